@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what building, testing and benchmarking the library needs on Debian 12.
+# Works as root or, for other users, through sudo. Does nothing when everything is present.
+set -euo pipefail
+
+packages=(cmake g++ make libgtest-dev libbenchmark-dev libasound2-dev python3 python3-numpy python3-scipy)
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=()
+else
+  as_root=(sudo)
+fi
+echo "Installing: ${missing[*]}"
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
