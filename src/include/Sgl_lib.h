@@ -1,0 +1,18 @@
+// Everything a client of the library needs.
+#pragma once
+
+#define Sgl_VER_MAJOR 0
+#define Sgl_VER_MINOR 20
+#define Sgl_VER_BUILD 24
+// major.minor.build as text
+#define Sgl_VER "0.20.24"
+
+#include "dbg/Sgl_setup.h"
+#include "Sgl_types.h"
+#include "Sgl_logstream.h"
+#include "Sgl_misc.h"
+#include "Sgl_Fourier.h"
+#include "Sgl_IO.h"
+#include "dot/Sgl_DOT_types.h"
+#include "comm/Sgl_comm_types.h"
+#include "audio/Sgl_AudioMixer_types.h"
