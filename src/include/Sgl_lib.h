@@ -16,3 +16,6 @@
 #include "dot/Sgl_DOT_types.h"
 #include "comm/Sgl_comm_types.h"
 #include "audio/Sgl_AudioMixer_types.h"
+// Subsystem headers, one line each:
+#include "Sgl_clocks.h"
+#include "Sgl_modules.h"

@@ -1,0 +1,184 @@
+// Blocks: input lines, constant inputs, the default input routine and the teardown of feeders.
+#include "Sgl_modules.h"
+
+#include <algorithm>
+
+namespace Sgl {
+
+Block::Block()
+    : NoOfInputs(0),
+      NoOfInputsProcessed(0),
+      NoOfRealInputs(0),
+      IsComplex_real_odd(false),
+      NoOfInputsConnected(0),
+      InitialNoOfInputsProcessed(0),
+      IsUsingConstants(false),
+      BlockAllowsForConstantInputs(false),
+      IsMultirate(false) {
+  Type = Type | e::ComponentType::block;
+  AutoFree = false;
+  SetName("Noname block");
+  Component::SetNoOfOutputs(0, true);
+  SetNoOfInputs(0, 0, false);
+  DefinedInputs.clear();
+  DefinedOutputs.clear();
+  Execute_ptr = &Block::DummyExecute;
+}
+
+Block::~Block() {
+  // Every output line in the registry that still feeds this block goes back to the dummy block.
+  // The lines are found by their receiver alone, so a constant line that was also connected, or
+  // a line whose input number no longer exists, cannot be left pointing at a destroyed block.
+  for (int64_t i = 0; i < NoOfComponentsInTable; ++i) {
+    Component_ptr feeder = ComponentsTable[i];
+    for (uint32_t k = 0; k < feeder->NoOfOutputs; ++k)
+      if (feeder->OutputBlocks[k] == this) feeder->ClearOutput(k);
+  }
+  SetNoOfInputs(0, 0, false);
+  DefinedInputs.clear();
+}
+
+void Block::SetNoOfInputs(unsigned No_real, unsigned No_complex, bool AllowForConstantInputs) {
+  NoOfInputsConnected = 0;
+  ConstantInputValues.clear();
+  IsConstantInput.clear();
+  InputClocks.clear();
+  NoOfRealInputs = No_real;
+  NoOfInputs = No_real + 2 * No_complex;
+  IsComplex_real_odd = (No_real % 2) == 1;
+  if (NoOfInputs != 0)
+    InputClocks.assign(NoOfInputs, nullptr);
+  else
+    AllowForConstantInputs = false;
+  IsUsingConstants = false;
+  BlockAllowsForConstantInputs = AllowForConstantInputs;
+  InitialNoOfInputsProcessed = 0;
+  NoOfInputsProcessed = 0;
+}
+
+void Block::SetNoOfInputs(unsigned No_real, bool AllowForConstantInputs) {
+  SetNoOfInputs(No_real, 0, AllowForConstantInputs);
+}
+
+Clock_ptr Block::GetBlockInputClock(unsigned InputNo) {
+  return InputNo < InputClocks.size() ? InputClocks[InputNo] : nullptr;
+}
+
+void Block::DummyExecute(Block_ptr block, uint32_t /*InputNo*/, Float /*value*/, Component_ptr Caller) {
+  if (block == &DummyBlock) {
+    log << e::LogMode::Error << "Sgl::Block::Execute" << e::LogMode::second
+        << "WARNING: Unconnected output detected (" << (Caller ? Caller->GetName() : std::string())
+        << ")" << std::endl;
+    return;
+  }
+  log << e::LogMode::Error << "Sgl::Block::Execute" << e::LogMode::second
+      << "WARNING: Block uses DummyExecute. Check block constructor if Execute_ptr is set correctly ("
+      << (block ? block->GetName() : std::string()) << ")" << std::endl;
+}
+
+// --- connections seen from the receiving side --------------------------------------------------
+
+bool Block::ClearInput(unsigned InputNo) {
+  if (NoOfInputsConnected == 0) {
+    log << e::LogMode::Error << "Sgl::Block::ClearInput" << e::LogMode::second
+        << "ClearInput: Input (" << GetName() << ":" << InputNo
+        << ") must have already been cleared !!!" << std::endl;
+  } else {
+    Component_ptr feeder;
+    unsigned feeder_line;
+    if (IsOutputConnectedToThisInput2(this, InputNo, feeder, feeder_line)) {
+      SetBlockInputClock(InputNo, nullptr);
+      --NoOfInputsConnected;
+    }
+  }
+  return NoOfInputsConnected == InitialNoOfInputsProcessed && AutoFree;
+}
+
+bool Block::IsInputAvailable(unsigned InputNo) {
+  if (InputNo >= NoOfInputs) return false;
+  if (IsUsingConstants && InputNo < IsConstantInput.size() && IsConstantInput[InputNo]) {
+    log << e::LogMode::Error << "IsInputAvailable" << e::LogMode::second
+        << "tried to connect to constant input (" << GetName() << ":" << InputNo << ")" << std::endl;
+    return false;
+  }
+  Component_ptr feeder;
+  unsigned feeder_line;
+  if (IsOutputConnectedToThisInput2(this, InputNo, feeder, feeder_line) && feeder != nullptr) {
+    log << e::LogMode::Error << "IsInputAvailable" << e::LogMode::second << "There is output ("
+        << feeder->GetName() << ":" << feeder_line << ") already connected to this input ("
+        << GetName() << ":" << InputNo << ")" << std::endl;
+    return false;
+  }
+  return true;
+}
+
+unsigned Block::FindOutputIndex_by_InputIndex(unsigned InputIndex) {
+  for (int64_t i = 0; i < NoOfComponentsInTable; ++i) {
+    Component_ptr feeder = ComponentsTable[i];
+    for (uint32_t k = 0; k < feeder->NoOfOutputs; ++k)
+      if (feeder->OutputBlocks[k] == this && feeder->OutputBlocks_InputNo[k] == InputIndex)
+        return feeder->NoOfOutputs == 1 ? FO_TheOnlyOutput : k;
+  }
+  return FO_NoOutput;
+}
+
+// --- constant inputs ---------------------------------------------------------------------------
+
+namespace {
+// First line of the port, or `fallback` for the null port (and for a port without lines).
+unsigned FirstLine(const input& port, unsigned fallback) {
+  return (port.is_null() || port.Inputs.empty()) ? fallback : port.Inputs[0];
+}
+}  // namespace
+
+bool Block::SetConstInput(const std::string& InputName, Float value) {
+  if (!BlockAllowsForConstantInputs) {
+    log << e::LogMode::Error << "Sgl::Block::SetConstInput" << e::LogMode::second << "Block >>"
+        << GetName() << "<< doesn't support constant inputs !!!" << std::endl;
+    return false;
+  }
+  const unsigned line = FirstLine(Input(InputName), NoOfInputs);
+  if (line >= NoOfInputs) return false;
+  if (IsConstantInput.size() != NoOfInputs) {
+    ConstantInputValues.assign(NoOfInputs, 0);
+    IsConstantInput.assign(NoOfInputs, false);
+  }
+  ConstantInputValues[line] = value;
+  IsConstantInput[line] = true;
+  InitialNoOfInputsProcessed =
+      static_cast<uint32_t>(std::count(IsConstantInput.begin(), IsConstantInput.end(), true));
+  NoOfInputsProcessed = InitialNoOfInputsProcessed;
+  IsUsingConstants = true;
+  RecalculateInitials();
+  return true;
+}
+
+bool Block::SetConstInput(const std::string& InputName, Float real_value, Float imag_value) {
+  if (!BlockAllowsForConstantInputs) {
+    log << e::LogMode::Error << "Sgl::Block::SetConstInput" << e::LogMode::second << "Block >>"
+        << GetName() << "<< doesn't support for constant inputs !!!" << std::endl;
+    return false;
+  }
+  const unsigned line = FirstLine(Input(InputName), NoOfInputs);
+  if (static_cast<uint64_t>(line) + 1 >= NoOfInputs) return false;
+  if (IsConstantInput.size() != NoOfInputs) {
+    ConstantInputValues.assign(NoOfInputs, 0);
+    IsConstantInput.assign(NoOfInputs, false);
+  }
+  ConstantInputValues[line] = real_value;
+  ConstantInputValues[line + 1] = imag_value;
+  IsConstantInput[line] = true;
+  IsConstantInput[line + 1] = true;
+  InitialNoOfInputsProcessed =
+      static_cast<uint32_t>(std::count(IsConstantInput.begin(), IsConstantInput.end(), true));
+  NoOfInputsProcessed = InitialNoOfInputsProcessed;
+  IsUsingConstants = true;
+  RecalculateInitials();
+  return true;
+}
+
+bool Block::SetConstInput(const std::string& InputName, Complex value) {
+  return SetConstInput(InputName, value.re, value.im);
+}
+
+}  // namespace Sgl

@@ -1,0 +1,522 @@
+// Clock domains: creation and reuse of clocks, cycle-length arithmetic, sampling rates,
+// registration tables and release.
+#include "Sgl_clocks.h"
+#include "Sgl_logstream.h"
+#include "Sgl_misc.h"
+#include "Sgl_modules.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace Sgl {
+
+// The domain tables carry the core's priority so that they outlive every client static: a
+// component destroyed at exit may still withdraw from its clocks.
+uint32_t Clock::NoOfMasterClocks = 0;
+std::vector<Clock_ptr> Clock::MasterClocks SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
+std::vector<uint64_t> Clock::global_cycle_lengths SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
+std::vector<uint64_t> Clock::current_discrete_times SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
+std::vector<uint64_t> Clock::global_discrete_times_to_next_step SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
+std::vector<std::vector<Clock_ptr>> Clock::ActiveClocksList SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
+std::vector<int32_t> Clock::ActiveClocksListLength SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
+std::vector<std::vector<Clock_ptr>> Clock::SignalActivatedClocksList SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
+std::vector<std::vector<uint64_t>> Clock::SignalActivatedClocks_cycles_List
+    SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
+std::vector<int32_t> Clock::SignalActivatedClocksListLength SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
+std::vector<Clock_ptr> Clock::First SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
+std::vector<uint32_t> Clock::NoOfClocks SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
+std::vector<char> Clock::Terminated SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
+std::vector<char> Clock::InputNeedsMoreTime SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
+std::vector<uint32_t> Clock::ExecuteDepth SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
+
+// --- domains -----------------------------------------------------------------------------------
+
+void Clock::ResetSlot(uint32_t slot) {
+  global_cycle_lengths[slot] = 1;
+  current_discrete_times[slot] = 0;
+  global_discrete_times_to_next_step[slot] = 0;
+  MasterClocks[slot] = nullptr;
+  First[slot] = nullptr;
+  NoOfClocks[slot] = 0;
+  ActiveClocksList[slot].clear();
+  ActiveClocksListLength[slot] = 0;
+  SignalActivatedClocksList[slot].assign(MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS, nullptr);
+  SignalActivatedClocks_cycles_List[slot].assign(MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS, 0);
+  SignalActivatedClocksListLength[slot] = 0;
+  Terminated[slot] = true;
+  InputNeedsMoreTime[slot] = false;
+}
+
+Clock_ptr Clock::CreateMasterClock() {
+  Clock_ptr clock = nullptr;
+  for (uint32_t slot = 0; slot < NoOfMasterClocks; ++slot) {
+    if (MasterClocks[slot] == nullptr) {
+      ResetSlot(slot);
+      clock = new Clock(slot);
+      break;
+    }
+  }
+  if (clock == nullptr) {
+    MasterClocks.push_back(nullptr);
+    global_cycle_lengths.push_back(1);
+    current_discrete_times.push_back(0);
+    global_discrete_times_to_next_step.push_back(0);
+    ActiveClocksList.emplace_back();
+    ActiveClocksListLength.push_back(0);
+    SignalActivatedClocksList.emplace_back();
+    SignalActivatedClocks_cycles_List.emplace_back();
+    SignalActivatedClocksListLength.push_back(0);
+    First.push_back(nullptr);
+    NoOfClocks.push_back(0);
+    Terminated.push_back(true);
+    InputNeedsMoreTime.push_back(false);
+    ExecuteDepth.push_back(0);
+    ResetSlot(NoOfMasterClocks);
+    ++NoOfMasterClocks;
+    clock = new Clock();
+  }
+  clock->cycle_length = 1;
+  return clock;
+}
+
+bool Clock::IsLiveClock(Clock_ptr clock) {
+  if (clock == nullptr) return false;
+  for (uint32_t d = 0; d < NoOfMasterClocks; ++d)
+    for (Clock_ptr c = First[d]; c != nullptr; c = c->Next)
+      if (c == clock) return true;
+  return false;
+}
+
+uint64_t Clock::GetNoOfClocks() {
+  uint64_t count = 0;
+  for (uint32_t d = 0; d < NoOfMasterClocks; ++d) count += NoOfClocks[d];
+  return count;
+}
+
+// --- construction ------------------------------------------------------------------------------
+
+Clock::Clock() { Init(nullptr, 0, 0, NoOfMasterClocks - 1, true); }
+Clock::Clock(unsigned new_MasterClockIndex) { Init(nullptr, 0, 0, new_MasterClockIndex, true); }
+Clock::Clock(Clock_ptr ReferenceClock) { Init(ReferenceClock, 1, 1, 0, false); }
+Clock::Clock(Clock_ptr ReferenceClock, long L_in, long M_in) { Init(ReferenceClock, L_in, M_in, 0, false); }
+
+void Clock::Init(Clock_ptr Parent, int64_t L_in, int64_t M_in, uint32_t slot, bool IsMaster) {
+  cycle_length = 1;
+  MasterClockIndex = NoDomain;
+  ParentClock = nullptr;
+  L = L_in;
+  M = M_in;
+  Next = nullptr;
+  NoOfSources = 0;
+  NoOfComponents = 0;
+  CurrentSource = 0;
+  n = 0;
+  SamplingRate = -1;
+  GlobalSamplingRate = -1;
+
+  if (!IsMaster) {
+    // A refused clock joins no domain: nothing will ever execute or rescale it.
+    if (Parent == nullptr) {
+      log << e::LogMode::Error << "Sgl::Clock::Clock" << e::LogMode::second << "ParrentClock undefined"
+          << std::endl;
+      return;
+    }
+    if (L_in < 1 || M_in < 1) {
+      log << e::LogMode::Error << "Sgl::Clock::Clock" << e::LogMode::second
+          << "L and M must be at least 1 (L = " << L_in << ", M = " << M_in << ")" << std::endl;
+      return;
+    }
+    const uint32_t d = Parent->MasterClockIndex;
+    if (d >= NoOfMasterClocks || MasterClocks[d] == nullptr) {
+      log << e::LogMode::Error << "Sgl::Clock::Clock" << e::LogMode::second
+          << "ParrentClock belongs to no clock domain" << std::endl;
+      return;
+    }
+    if (ExecuteDepth[d] > 0) {
+      log << e::LogMode::Error << "Sgl::Clock::Clock" << e::LogMode::second
+          << "Cannot add a clock to a domain while Sgl::Clock::Execute runs it" << std::endl;
+      return;
+    }
+    ParentClock = Parent;
+    MasterClockIndex = d;
+  } else {
+    MasterClockIndex = slot;
+    MasterClocks[slot] = this;
+  }
+
+  const uint32_t d = MasterClockIndex;
+  if (First[d] == nullptr) {
+    First[d] = this;
+  } else {
+    Clock_ptr last = First[d];
+    while (last->Next != nullptr) last = last->Next;
+    last->Next = this;
+  }
+  ++NoOfClocks[d];
+  ActiveClocksList[d].assign(NoOfClocks[d], nullptr);
+  ActiveClocksListLength[d] = 0;
+  if (ParentClock != nullptr) UpdateCycleLengths(MasterClocks[d]);
+  MasterClocks[d]->UpdateSamplingRates();
+}
+
+Clock_ptr Clock::GetClock(Clock_ptr ParentClock, int64_t L, int64_t M) {
+  if (ParentClock == nullptr) {
+    log << e::LogMode::Error << "GetClock" << e::LogMode::second << "ParrentClock undefined" << std::endl;
+    return nullptr;
+  }
+  if (L < 1 || M < 1) {
+    log << e::LogMode::Error << "GetClock" << e::LogMode::second << "L and M must be at least 1 (L = "
+        << L << ", M = " << M << ")" << std::endl;
+    return nullptr;
+  }
+  const uint32_t d = ParentClock->MasterClockIndex;
+  if (d >= NoOfMasterClocks || MasterClocks[d] == nullptr) {
+    log << e::LogMode::Error << "GetClock" << e::LogMode::second
+        << "ParrentClock belongs to no clock domain" << std::endl;
+    return nullptr;
+  }
+  uint64_t multiplier = 1;
+  const uint64_t new_cycle = CalculateNewCycle(ParentClock->cycle_length, L, M, multiplier);
+  if (multiplier == 1) {
+    // Clocks are identified by their rate: the last clock of that cycle length wins.
+    Clock_ptr candidate = nullptr;
+    for (Clock_ptr c = First[d]; c != nullptr; c = c->Next)
+      if (c->cycle_length == new_cycle) candidate = c;
+    if (candidate != nullptr) return candidate;
+  }
+  if (ExecuteDepth[d] > 0) {
+    log << e::LogMode::Error << "GetClock" << e::LogMode::second
+        << "Cannot add a clock to a domain while Sgl::Clock::Execute runs it" << std::endl;
+    return nullptr;
+  }
+  return new Clock(ParentClock, static_cast<long>(L), static_cast<long>(M));
+}
+
+// --- cycle lengths -----------------------------------------------------------------------------
+
+uint64_t Clock::CalculateNewCycle(uint64_t old_cycle, int64_t L, int64_t M, uint64_t& multiplier) {
+  const uint64_t uL = static_cast<uint64_t>(L);
+  const uint64_t uM = static_cast<uint64_t>(M);
+  const uint64_t g = f::gcd(old_cycle * uM, uL);
+  multiplier = uL / g;
+  return (old_cycle * uM * multiplier) / uL;
+}
+
+void Clock::UpdateCycleLengths(Clock_ptr RootParentClock) {
+  if (RootParentClock == nullptr) {
+    log << e::LogMode::Error << "Sgl::Clock::UpdateCycleLengths" << e::LogMode::second
+        << "RootParentClock undefined" << std::endl;
+    return;
+  }
+  const uint32_t d = RootParentClock->MasterClockIndex;
+  std::vector<Clock_ptr> waiting;
+  for (Clock_ptr c = First[d]; c != nullptr; c = c->Next)
+    if (c != RootParentClock) waiting.push_back(c);
+
+  global_cycle_lengths[d] = 1;
+  RootParentClock->cycle_length = 1;
+  std::vector<Clock_ptr> processed{RootParentClock};
+  for (size_t pi = 0; pi < processed.size(); ++pi) {
+    Clock_ptr parent = processed[pi];
+    for (auto it = waiting.begin(); it != waiting.end();) {
+      Clock_ptr child = *it;
+      if (child->ParentClock != parent) {
+        ++it;
+        continue;
+      }
+      it = waiting.erase(it);
+      uint64_t multiplier = 1;
+      child->cycle_length = CalculateNewCycle(parent->cycle_length, child->L, child->M, multiplier);
+      uint64_t common = child->cycle_length;
+      for (Clock_ptr done : processed) {
+        done->cycle_length *= multiplier;
+        if (common % done->cycle_length != 0) common *= done->cycle_length / f::gcd(common, done->cycle_length);
+      }
+      global_cycle_lengths[d] = common;
+      processed.push_back(child);
+    }
+  }
+  RootParentClock->UpdateGlobalSamplingRate();
+}
+
+// --- sampling rates ----------------------------------------------------------------------------
+
+void Clock::SetSamplingRate(long double SR) {
+  SamplingRate = SR;
+  GlobalSamplingRate = static_cast<long double>(cycle_length) * SR;
+  if (MasterClockIndex != NoDomain) UpdateSamplingRates();
+}
+
+void Clock::UpdateSamplingRates() {
+  long double rate = GlobalSamplingRate;
+  if (!(rate > 0)) {
+    for (Clock_ptr c = First[MasterClockIndex]; c != nullptr; c = c->Next) {
+      if (c != this && c->GlobalSamplingRate > 0) {
+        rate = c->GlobalSamplingRate;
+        break;
+      }
+    }
+  }
+  for (Clock_ptr c = First[MasterClockIndex]; c != nullptr; c = c->Next) {
+    c->SamplingRate = rate > 0 ? rate / static_cast<long double>(c->cycle_length) : -1;
+    c->GlobalSamplingRate = rate;
+  }
+}
+
+void Clock::UpdateGlobalSamplingRate() {
+  long double reference = -1;
+  bool have_reference = false;
+  for (Clock_ptr c = First[MasterClockIndex]; c != nullptr; c = c->Next) {
+    if (!(c->SamplingRate > 0)) continue;
+    c->GlobalSamplingRate = static_cast<long double>(c->cycle_length) * c->SamplingRate;
+    if (!have_reference) {
+      reference = c->GlobalSamplingRate;
+      have_reference = true;
+    } else if (c->GlobalSamplingRate != reference) {
+      // Default stream formatting, whatever the log's own state is.
+      std::ostringstream text;
+      text << "Sgl::Clock::UpdateGlobalSamplingRate: clocks_GlobalSamplingRate = " << reference
+           << " but current->GlobalSamplingRate = " << c->GlobalSamplingRate;
+      log << e::LogMode::Error << text.str() << std::endl;
+    }
+  }
+}
+
+// --- registration tables -----------------------------------------------------------------------
+
+bool Clock::RegisterSource(Source_ptr source) {
+  CurrentSource = 0;
+  if (std::find(SourcesTable.begin(), SourcesTable.end(), source) != SourcesTable.end()) return false;
+  SourcesTable.push_back(source);
+  NoOfSources = static_cast<uint32_t>(SourcesTable.size());
+  return true;
+}
+
+bool Clock::RegisterNotification(Component_ptr component) {
+  auto& table = ComponentsNotifications_Table;
+  if (std::find(table.begin(), table.end(), component) != table.end()) return false;
+  table.push_back(component);
+  NoOfComponents = static_cast<uint32_t>(table.size());
+  return true;
+}
+
+bool Clock::UnregisterSource(Clock_ptr SourceClock, Source_ptr source) {
+  if (NoOfMasterClocks == 0 || !IsLiveClock(SourceClock)) return false;
+  auto& table = SourceClock->SourcesTable;
+  auto it = std::find(table.begin(), table.end(), source);
+  if (it == table.end()) return false;
+  // Sources that already emitted in this instant stay gathered at the front.
+  if (static_cast<uint32_t>(it - table.begin()) < SourceClock->CurrentSource) --SourceClock->CurrentSource;
+  table.erase(it);
+  if (table.empty()) table.shrink_to_fit();
+  SourceClock->NoOfSources = static_cast<uint32_t>(table.size());
+  return true;
+}
+
+bool Clock::UnregisterNotification(Clock_ptr NotificationClock, Component_ptr component) {
+  if (NoOfMasterClocks == 0 || !IsLiveClock(NotificationClock)) return false;
+  auto& table = NotificationClock->ComponentsNotifications_Table;
+  auto it = std::find(table.begin(), table.end(), component);
+  if (it == table.end()) return false;
+  table.erase(it);
+  if (table.empty()) table.shrink_to_fit();
+  NotificationClock->NoOfComponents = static_cast<uint32_t>(table.size());
+  return true;
+}
+
+int64_t Clock::GetAlgorithmClocks(Clock_ptr ReferenceClock, std::vector<Clock_ptr>& ClocksList,
+                                  bool /*FindSignalActivatedClocks*/) {
+  if (ReferenceClock == nullptr) return 0;
+  const uint32_t d = ReferenceClock->MasterClockIndex;
+  if (d >= NoOfMasterClocks) return 0;
+  int64_t count = 0;
+  for (Clock_ptr c = First[d]; c != nullptr; c = c->Next) {
+    ClocksList.push_back(c);
+    ++count;
+  }
+  // The domains of the signal-activated clocks started from this domain are appended here by
+  // the clock triggers once they exist (FindSignalActivatedClocks).
+  return count;
+}
+
+// --- release -----------------------------------------------------------------------------------
+
+void Clock::DropFromSchedulerTables() {
+  const uint32_t d = MasterClockIndex;
+  std::vector<Clock_ptr>& active = ActiveClocksList[d];
+  int32_t& length = ActiveClocksListLength[d];
+  for (int32_t i = 0; i < length;) {
+    if (active[i] == this) {
+      active[i] = active[length - 1];
+      --length;
+    } else {
+      ++i;
+    }
+  }
+  for (uint32_t q = 0; q < NoOfMasterClocks; ++q) {
+    int32_t& qlen = SignalActivatedClocksListLength[q];
+    for (int32_t k = 0; k < qlen;) {
+      if (SignalActivatedClocksList[q][k] == this) {
+        SignalActivatedClocksList[q][k] = SignalActivatedClocksList[q][qlen - 1];
+        SignalActivatedClocks_cycles_List[q][k] = SignalActivatedClocks_cycles_List[q][qlen - 1];
+        --qlen;
+      } else {
+        ++k;
+      }
+    }
+  }
+}
+
+Clock::~Clock() {
+  const uint32_t d = MasterClockIndex;
+  if (d == NoDomain || d >= NoOfMasterClocks) return;
+  DropFromSchedulerTables();
+  const bool is_master = (MasterClocks[d] == this);
+
+  if (!is_master) {
+    // Children keep their rate: they are re-derived from this clock's parent.
+    for (Clock_ptr c = First[d]; c != nullptr; c = c->Next) {
+      if (c->ParentClock != this) continue;
+      c->ParentClock = ParentClock;
+      c->L *= L;
+      c->M *= M;
+    }
+  }
+  if (First[d] == this) {
+    First[d] = Next;
+  } else {
+    for (Clock_ptr c = First[d]; c != nullptr; c = c->Next) {
+      if (c->Next == this) {
+        c->Next = Next;
+        break;
+      }
+    }
+  }
+  SourcesTable.clear();
+  NoOfSources = 0;
+  ComponentsNotifications_Table.clear();
+  NoOfComponents = 0;
+  --NoOfClocks[d];
+
+  if (!is_master) {
+    UpdateCycleLengths(MasterClocks[d]);
+    return;
+  }
+  if (NoOfClocks[d] == 0) {
+    ReleaseMasterClock(d);
+    return;
+  }
+  // The master goes while other clocks remain: the oldest remaining clock (always a child of
+  // the master) becomes the master and its siblings are re-derived from it.
+  Clock_ptr heir = First[d];
+  for (Clock_ptr c = First[d]; c != nullptr; c = c->Next) {
+    if (c == heir || c->ParentClock != this) continue;
+    int64_t newL = c->L * heir->M;
+    int64_t newM = c->M * heir->L;
+    const int64_t g = static_cast<int64_t>(f::gcd(static_cast<uint64_t>(newL), static_cast<uint64_t>(newM)));
+    if (g > 1) {
+      newL /= g;
+      newM /= g;
+    }
+    c->ParentClock = heir;
+    c->L = newL;
+    c->M = newM;
+  }
+  MasterClocks[d] = nullptr;
+  SetAsNewMasterClock(heir);
+}
+
+void Clock::SetAsNewMasterClock(Clock_ptr new_master) {
+  const uint32_t d = new_master->MasterClockIndex;
+  if (MasterClocks[d] != nullptr) {
+    log << e::LogMode::Error << "Sgl::Clock::SetAsNewMasterClock" << e::LogMode::second
+        << "Cannot set new master clock if the old has not been released" << std::endl;
+    return;
+  }
+  if (First[d] == nullptr) {
+    log << e::LogMode::Error << "Sgl::Clock::SetAsNewMasterClock" << e::LogMode::second
+        << "There are no clocks on the list for given master clock !!!" << std::endl;
+    return;
+  }
+  global_cycle_lengths[d] = 1;
+  current_discrete_times[d] = 0;
+  global_discrete_times_to_next_step[d] = 0;
+  new_master->cycle_length = 1;
+  new_master->ParentClock = nullptr;
+  new_master->L = 0;
+  new_master->M = 0;
+  MasterClocks[d] = new_master;
+  uint32_t count = 0;
+  for (Clock_ptr c = First[d]; c != nullptr; c = c->Next) ++count;
+  NoOfClocks[d] = count;
+  ActiveClocksList[d].assign(count, nullptr);
+  ActiveClocksListLength[d] = 0;
+  SignalActivatedClocksList[d].assign(MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS, nullptr);
+  SignalActivatedClocks_cycles_List[d].assign(MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS, 0);
+  SignalActivatedClocksListLength[d] = 0;
+  Terminated[d] = true;
+  InputNeedsMoreTime[d] = false;
+  UpdateCycleLengths(new_master);
+}
+
+void Clock::ReleaseMasterClock(uint32_t slot) {
+  if (slot >= NoOfMasterClocks) return;
+  ResetSlot(slot);
+  // A released slot keeps no queue arrays.
+  SignalActivatedClocksList[slot].clear();
+  SignalActivatedClocks_cycles_List[slot].clear();
+  for (uint32_t d = 0; d < NoOfMasterClocks; ++d)
+    if (MasterClocks[d] != nullptr) return;
+  NoOfMasterClocks = 0;
+  MasterClocks.clear();
+  global_cycle_lengths.clear();
+  current_discrete_times.clear();
+  global_discrete_times_to_next_step.clear();
+  ActiveClocksList.clear();
+  ActiveClocksListLength.clear();
+  SignalActivatedClocksList.clear();
+  SignalActivatedClocks_cycles_List.clear();
+  SignalActivatedClocksListLength.clear();
+  First.clear();
+  NoOfClocks.clear();
+  Terminated.clear();
+  InputNeedsMoreTime.clear();
+  ExecuteDepth.clear();
+}
+
+void Clock::FreeClocks() {
+  for (uint32_t slot = 0; slot < NoOfMasterClocks; ++slot) {
+    Clock_ptr master = MasterClocks[slot];
+    for (Clock_ptr c = First[slot]; c != nullptr;) {
+      Clock_ptr next = c->Next;
+      if (c != master) delete c;
+      c = next;
+    }
+    // Destroying the last master clock releases every table, which ends the loop.
+    if (master != nullptr) delete master;
+  }
+}
+
+void Clock::FreeClocks(Clock_ptr ReferenceClock) {
+  if (ReferenceClock == nullptr) {
+    log << "Sgl::Clock::FreeClocks" << e::LogMode::second << "Reference clock is NULL" << std::endl;
+    return;
+  }
+  if (!IsLiveClock(ReferenceClock)) {
+    log << e::LogMode::Error << "Sgl::Clock::FreeClocks" << e::LogMode::second
+        << "Reference clock refers to Master Clock which it is not related to (it's possible that "
+           "Reference clock is invalid or was deleted before)"
+        << std::endl;
+    return;
+  }
+  const uint32_t d = ReferenceClock->MasterClockIndex;
+  Clock_ptr master = MasterClocks[d];
+  for (Clock_ptr c = First[d]; c != nullptr;) {
+    Clock_ptr next = c->Next;
+    if (c != master) delete c;
+    c = next;
+  }
+  delete master;
+}
+
+}  // namespace Sgl

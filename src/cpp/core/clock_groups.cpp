@@ -1,0 +1,267 @@
+// Clock groups, multirate factors and the propagation of clocks along connections.
+#include "Sgl_misc.h"
+#include "Sgl_modules.h"
+
+#include <algorithm>
+
+clock_group::clock_group() : GroupClock(nullptr) {}
+
+bool clock_group::IsInputInGroup(const int& input_no) const {
+  return std::find(InputsIndexes.begin(), InputsIndexes.end(), input_no) != InputsIndexes.end();
+}
+
+namespace Sgl {
+
+namespace {
+
+void AddIndex(std::vector<int32_t>& indexes, int32_t index) {
+  if (std::find(indexes.begin(), indexes.end(), index) == indexes.end()) indexes.push_back(index);
+}
+
+void AddRange(std::vector<int32_t>& indexes, int32_t first, int32_t last) {
+  for (int64_t i = std::max<int64_t>(first, 0); i <= last; ++i) AddIndex(indexes, static_cast<int32_t>(i));
+}
+
+}  // namespace
+
+clock_groups::clock_groups() = default;
+clock_groups::~clock_groups() = default;
+
+void clock_groups::AddInput2Group(const std::string group_name, const int32_t index) {
+  if (index < 0) return;
+  AddIndex(groups[group_name].InputsIndexes, index);
+}
+
+void clock_groups::AddInput2Group(const std::string group_name, const Sgl::input port) {
+  for (unsigned line : port.Inputs) AddInput2Group(group_name, static_cast<int32_t>(line));
+}
+
+void clock_groups::AddInputs2Group(const std::string group_name, const int32_t first, const int32_t last) {
+  if (last < 0) return;
+  AddRange(groups[group_name].InputsIndexes, first, last);
+}
+
+void clock_groups::AddOutput2Group(const std::string group_name, const int32_t index) {
+  if (index < 0) return;
+  AddIndex(groups[group_name].OutputsIndexes, index);
+}
+
+void clock_groups::AddOutput2Group(const std::string group_name, const Sgl::output port) {
+  for (unsigned line : port.Outputs) AddOutput2Group(group_name, static_cast<int32_t>(line));
+}
+
+void clock_groups::AddOutputs2Group(const std::string group_name, const int32_t first, const int32_t last) {
+  if (last < 0) return;
+  AddRange(groups[group_name].OutputsIndexes, first, last);
+}
+
+void clock_groups::AddClockRelation(const std::string parent_group, const std::string child_group,
+                                    const int64_t L, const int64_t M) {
+  clocks_relations[parent_group][child_group] = clocks_relation(L, M);
+}
+
+std::string clock_groups::FindGroupName4Input(int32_t index) {
+  for (const auto& entry : groups)
+    if (entry.second.IsInputInGroup(index)) return entry.first;
+  return "";
+}
+
+std::string clock_groups::FindGroupName4Output(int32_t index) {
+  for (const auto& entry : groups) {
+    const std::vector<int32_t>& outs = entry.second.OutputsIndexes;
+    if (std::find(outs.begin(), outs.end(), index) != outs.end()) return entry.first;
+  }
+  return "";
+}
+
+namespace {
+
+// Relation from group `from` to group `to`, falling back on the inverse of [to][from].
+// L == 0 in the result: no relation either way.
+clocks_relation FindRelation(clock_groups& cg, const std::string& from, const std::string& to) {
+  clocks_relation rel = cg.clocks_relations[from][to];
+  if (rel.L == 0) {
+    const clocks_relation inverse = cg.clocks_relations[to][from];
+    rel.L = inverse.M;
+    rel.M = inverse.L;
+  }
+  return rel;
+}
+
+void NoRelationError() {
+  log << e::LogMode::Error << "Sgl::clock_groups::FindClock4Input" << e::LogMode::second
+      << "there is no clocks' groups relation defined for given reference group and input index"
+      << std::endl;
+}
+
+}  // namespace
+
+Clock_ptr clock_groups::FindClock4Input(const std::string group_name, const int32_t index) {
+  Clock_ptr reference = groups[group_name].GroupClock;
+  const std::string name = FindGroupName4Input(index);
+  if (name == group_name) return reference;
+  const clocks_relation rel = FindRelation(*this, group_name, name);
+  if (rel.L != 0) {
+    if (rel.L == -1 || rel.M == -1) return nullptr;
+    return Clock::GetClock(reference, rel.L, rel.M);
+  }
+  NoRelationError();
+  return nullptr;
+}
+
+Clock_ptr clock_groups::FindClock4Output(const std::string group_name, const int32_t index) {
+  Clock_ptr reference = groups[group_name].GroupClock;
+  const std::string name = FindGroupName4Output(index);
+  if (name == group_name) return reference;
+  const clocks_relation rel = FindRelation(*this, group_name, name);
+  if (rel.L != 0) {
+    if (rel.L == -1 || rel.M == -1) return nullptr;
+    return Clock::GetClock(reference, rel.L, rel.M);
+  }
+  NoRelationError();
+  return reference;
+}
+
+// --- Block side --------------------------------------------------------------------------------
+
+bool Block::GetMultirateFactorsFromClocks(Clock_ptr InputClock, Clock_ptr OutputClock, int64_t& L,
+                                          int64_t& M, bool ClocksShouldBeSynchronous) {
+  if (InputClock == nullptr || OutputClock == nullptr) {
+    log << e::LogMode::Error << "Sgl::Block::GetMultirateFactorsFromClocks" << e::LogMode::second
+        << "NULL clock given to component >>" << GetName() << "<<" << std::endl;
+    L = -1;
+    M = -1;
+    return true;
+  }
+  if (InputClock->MasterClockIndex == OutputClock->MasterClockIndex &&
+      InputClock->MasterClockIndex != Clock::NoDomain) {
+    const uint64_t g = f::gcd(OutputClock->cycle_length, InputClock->cycle_length);
+    L = static_cast<int64_t>(InputClock->cycle_length / g);
+    M = static_cast<int64_t>(OutputClock->cycle_length / g);
+  } else {
+    L = -1;
+    M = -1;
+    if (ClocksShouldBeSynchronous)
+      log << e::LogMode::Error << "Sgl::Block::GetMultirateFactorsFromClocks" << e::LogMode::second
+          << "Detected asynchronous clock in component >>" << GetName() << "<< !!!" << std::endl;
+  }
+  return !(L == 1 && M == 1);
+}
+
+void Block::SetBlockInputClock(unsigned InputNo, Clock_ptr InputClock) {
+  if (ClockGroups.groups.empty()) {
+    log << "Sgl::Block::SetBlockInputClock" << e::LogMode::second
+        << "creating clock group >>all<< for block " << GetName() << std::endl;
+    ClockGroups.groups["all"];
+    if (NoOfInputs > 0) ClockGroups.AddInputs2Group("all", 0, static_cast<int32_t>(NoOfInputs - 1));
+    if (NoOfOutputs > 0) ClockGroups.AddOutputs2Group("all", 0, static_cast<int32_t>(NoOfOutputs - 1));
+  }
+  if (InputNo >= NoOfInputs) {
+    log << e::LogMode::Error << "Sgl::Block::SetBlockInputClock" << e::LogMode::second
+        << "Input number " << InputNo << " out of range for block: " << GetName() << std::endl;
+    return;
+  }
+
+  if (InputClock == nullptr) {
+    // The line was disconnected: withdraw the derived output clocks downstream.
+    InputClocks[InputNo] = nullptr;
+    if (NoOfOutputs > 0 && Convert2Source() == nullptr) {
+      if (IsMultiClock) {
+        for (uint32_t k = 0; k < NoOfOutputs; ++k) {
+          if (OutputClocks[k] == nullptr) continue;
+          OutputClocks[k] = nullptr;
+          Block_ptr receiver = OutputBlocks[k];
+          if (receiver != nullptr && receiver != &DummyBlock)
+            receiver->SetBlockInputClock(OutputBlocks_InputNo[k], nullptr);
+        }
+      } else if (OutputClocks[0] != nullptr) {
+        OutputClocks[0] = nullptr;
+        for (uint32_t k = 0; k < NoOfOutputs; ++k) {
+          Block_ptr receiver = OutputBlocks[k];
+          if (receiver != nullptr && receiver != &DummyBlock)
+            receiver->SetBlockInputClock(OutputBlocks_InputNo[k], nullptr);
+        }
+      }
+    }
+    return;
+  }
+
+  if (InputClocks[InputNo] != nullptr)
+    log << e::LogMode::Error << "Input clock has been already set" << std::endl;
+  InputClocks[InputNo] = InputClock;
+
+  const std::string G = ClockGroups.FindGroupName4Input(static_cast<int32_t>(InputNo));
+  {
+    clock_group& group = ClockGroups.groups[G];
+    if (group.GroupClock != nullptr && group.GroupClock != InputClock)
+      log << e::LogMode::Error << GetName() << e::LogMode::second
+          << "Group clock has been already set to different value." << std::endl;
+    else if (group.GroupClock == nullptr)
+      group.GroupClock = InputClock;
+  }
+
+  bool mismatch = false;
+  for (uint32_t i = 0; i < NoOfInputs; ++i) {
+    Clock_ptr expected;
+    if (ClockGroups.groups[G].IsInputInGroup(static_cast<int>(i))) {
+      expected = InputClock;
+    } else if (!ClockGroups.FindGroupName4Input(static_cast<int32_t>(i)).empty()) {
+      expected = ClockGroups.FindClock4Input(G, static_cast<int32_t>(i));
+    } else {
+      log << "Sgl::Block::SetBlockInputClock" << e::LogMode::second << "In block <" << GetName()
+          << "> There is no group defined for input number " << i << std::endl;
+      expected = InputClock;
+    }
+    if (InputClocks[i] != nullptr && expected != nullptr && InputClocks[i] != expected) mismatch = true;
+  }
+  if (mismatch)
+    log << e::LogMode::Error << "SetBlockInputClock" << e::LogMode::second
+        << "Input clocks mismatch in block (" << GetName() << ") possibly at input (" << InputNo
+        << ")" << std::endl;
+
+  if (NoOfOutputs == 0) return;
+  if (IsMultiClock) {
+    for (uint32_t k = 0; k < NoOfOutputs; ++k) {
+      Clock_ptr c;
+      if (!ClockGroups.FindGroupName4Output(static_cast<int32_t>(k)).empty()) {
+        c = ClockGroups.FindClock4Output(G, static_cast<int32_t>(k));
+      } else {
+        log << "Sgl::Block::SetBlockInputClock" << e::LogMode::second << "In block <" << GetName()
+            << "> There is no group defined for output number " << k << std::endl;
+        c = InputClock;
+      }
+      if (c == nullptr) continue;
+      if (OutputClocks[k] == nullptr) {
+        OutputClocks[k] = c;
+        Block_ptr receiver = OutputBlocks[k];
+        if (receiver != nullptr && receiver != &DummyBlock)
+          receiver->SetBlockInputClock(OutputBlocks_InputNo[k], c);
+      } else if (OutputClocks[k] != c) {
+        log << e::LogMode::Error << "SetBlockInputClock" << e::LogMode::second
+            << "Input clock differs from output clock for (" << GetName() << ":" << k
+            << ") probably at input (" << InputNo << ")!!!" << std::endl;
+      }
+    }
+    return;
+  }
+  Clock_ptr c = ClockGroups.FindClock4Output(G, 0);
+  if (c == nullptr) return;
+  if (OutputClocks[0] == nullptr) {
+    OutputClocks[0] = c;
+    for (uint32_t k = 0; k < NoOfOutputs; ++k) {
+      Block_ptr receiver = OutputBlocks[k];
+      if (receiver != nullptr && receiver != &DummyBlock)
+        receiver->SetBlockInputClock(OutputBlocks_InputNo[k], c);
+    }
+  } else if (OutputClocks[0] != c) {
+    Clock_ptr present = OutputClocks[0];
+    log << e::LogMode::Error << "SetBlockInputClock" << e::LogMode::second
+        << "Input clock differs from output clock for (" << GetName() << ") probably at input ("
+        << InputNo << ") \n >> Master clock index: " << c->MasterClockIndex
+        << "; Output clock cycle_length based on input clock: " << c->cycle_length
+        << "\n >> Master clock index: " << present->MasterClockIndex
+        << "; Actual output clock cycle_length: " << present->cycle_length << std::endl;
+  }
+}
+
+}  // namespace Sgl

@@ -1,0 +1,224 @@
+// Names, the component root class, the registry, output lines and notifications.
+#include "Sgl_modules.h"
+
+#include <algorithm>
+
+namespace Sgl {
+
+// --- name --------------------------------------------------------------------------------------
+
+name::name() : ObjectName("unknown object") {}
+name::name(const std::string& name_in) : ObjectName(name_in) {}
+
+void name::SetName(const std::string& name_in, bool Append) {
+  if (Append)
+    ObjectName += "<" + name_in + ">";
+  else
+    ObjectName = name_in;
+}
+
+std::string name::GetName() const { return ObjectName; }
+
+// --- registry ----------------------------------------------------------------------------------
+
+// Plain pointers: constant-initialised, so the registry works before any dynamic initialisation
+// (the dummy block registers during static initialisation).
+Component_ptr* Component::ComponentsTable = nullptr;
+int64_t Component::ComponentsTableSize = 0;
+int64_t Component::NoOfComponentsInTable = 0;
+
+void Component::RegisterComponent() {
+  if (ComponentsTableSize == NoOfComponentsInTable) {
+    const int64_t new_size = ComponentsTableSize + static_cast<int64_t>(ComponentsTableSegmentSize);
+    Component_ptr* table = new Component_ptr[new_size];
+    std::copy(ComponentsTable, ComponentsTable + NoOfComponentsInTable, table);
+    delete[] ComponentsTable;
+    ComponentsTable = table;
+    ComponentsTableSize = new_size;
+  }
+  ComponentsTable[NoOfComponentsInTable++] = this;
+}
+
+void Component::UnregisterComponent() {
+  const int64_t index = GetComponentIndexInTable(this);
+  if (index < 0) {
+    log << e::LogMode::Error << "UnregisterComponent" << e::LogMode::second
+        << "WARNING: trying unregister component (" << GetName()
+        << ") which is not in the ComponentsTable." << std::endl;
+    return;
+  }
+  std::copy(ComponentsTable + index + 1, ComponentsTable + NoOfComponentsInTable,
+            ComponentsTable + index);
+  --NoOfComponentsInTable;
+}
+
+int64_t Component::GetComponentIndexInTable(Component_ptr component) {
+  for (int64_t i = 0; i < NoOfComponentsInTable; ++i)
+    if (ComponentsTable[i] == component) return i;
+  return -1;
+}
+
+int64_t Component::GetNoOfComponentsInTable() { return NoOfComponentsInTable; }
+
+Component_ptr Component::GetComponent(long index) {
+  if (index < 0 || index >= NoOfComponentsInTable) return nullptr;
+  return ComponentsTable[index];
+}
+
+// --- construction and destruction --------------------------------------------------------------
+
+Component::Component()
+    : Type(e::ComponentType::none),
+      IsMultiClock(false),
+      NoOfOutputs(0),
+      AutoFree(false),
+      IsAutoSplit(false),
+      MacrosStackLength(0) {
+  // The copy of the macro stack (macros under construction) is taken here once macros exist.
+  RegisterComponent();
+}
+
+Component::~Component() {
+  // Receivers that lose their last connection and are AutoFree (automatic splitters) go with
+  // this component.
+  std::vector<Component_ptr> to_delete;
+  for (uint32_t k = 0; k < NoOfOutputs; ++k) {
+    Block_ptr receiver = OutputBlocks[k];
+    if (receiver == nullptr || receiver == &DummyBlock) continue;
+    if (receiver->ClearInput(OutputBlocks_InputNo[k]) && Type != e::ComponentType::copy) {
+      Component_ptr as_component = receiver;
+      if (std::find(to_delete.begin(), to_delete.end(), as_component) == to_delete.end())
+        to_delete.push_back(as_component);
+      OutputBlocks[k] = nullptr;
+    }
+  }
+  SetNoOfOutputs(0, true);
+  DefinedOutputs.clear();
+  UnregisterNotifications();
+  UnregisterComponent();
+  MacrosStack.clear();
+  MacrosStackLength = 0;
+  for (Component_ptr component : to_delete) delete component;
+}
+
+Block_ptr Component::Convert2Block() { return nullptr; }
+Source_ptr Component::Convert2Source() { return nullptr; }
+File_ptr Component::Convert2File() { return nullptr; }
+Clock_trigger_ptr Component::Convert2ClockTrigger() { return nullptr; }
+u::Copy_ptr Component::Convert2Copy() { return nullptr; }
+void Component::RecalculateInitials() {}
+bool Component::Reset() { return true; }
+
+// --- output lines ------------------------------------------------------------------------------
+
+void Component::SetNoOfOutputs(unsigned No, bool reset) {
+  const uint32_t old = NoOfOutputs;
+  std::vector<Clock_ptr> clocks(No, nullptr);
+  std::vector<Block_ptr> blocks(No, &DummyBlock);
+  std::vector<uint32_t> inputs(No, 0);
+  if (old > 0 && !reset) {
+    const uint32_t kept = std::min<uint32_t>(old, No);
+    std::copy(OutputClocks.begin(), OutputClocks.begin() + kept, clocks.begin());
+    std::copy(OutputBlocks.begin(), OutputBlocks.begin() + kept, blocks.begin());
+    std::copy(OutputBlocks_InputNo.begin(), OutputBlocks_InputNo.begin() + kept, inputs.begin());
+  }
+  OutputClocks.swap(clocks);
+  OutputBlocks.swap(blocks);
+  OutputBlocks_InputNo.swap(inputs);
+  NoOfOutputs = No;
+}
+
+int Component::AddOutputLine() {
+  SetNoOfOutputs(NoOfOutputs + 1, false);
+  return static_cast<int>(NoOfOutputs - 1);
+}
+
+Clock_ptr Component::GetOutputClock(unsigned OutputNo) {
+  if (NoOfOutputs == 0 || OutputNo >= NoOfOutputs) return nullptr;
+  return IsMultiClock ? OutputClocks[OutputNo] : OutputClocks[0];
+}
+
+void Component::ClearOutput(unsigned No) {
+  if (No < NoOfOutputs) OutputBlocks[No] = &DummyBlock;
+}
+
+// --- notifications -----------------------------------------------------------------------------
+
+void Component::RegisterForNotification(Clock_ptr clock) {
+  if (clock == nullptr) {
+    log << e::LogMode::Error << "Sgl::Source::RegisterClockForNotification" << e::LogMode::second
+        << "Attempt to register source <" << GetName() << "> to NULL clock" << std::endl;
+    return;
+  }
+  NotificationClocks.push_back(clock);
+  clock->RegisterNotification(this);
+}
+
+void Component::UnregisterNotifications() {
+  for (Clock_ptr clock : NotificationClocks) Clock::UnregisterNotification(clock, this);
+  NotificationClocks.clear();
+}
+
+void Component::Notify(Clock_ptr /*clock*/) {
+  log << e::LogMode::Error << "Sgl::Component::Notify" << e::LogMode::second << "Component >>"
+      << GetName() << "<< registered for notifications but notification function not implemented !!!"
+      << std::endl;
+}
+
+// --- Source ------------------------------------------------------------------------------------
+
+Source::Source() {
+  Type = Type | e::ComponentType::source;
+  AutoFree = false;
+  SetName("Noname source");
+  SetNoOfOutputs(0);
+  DefinedOutputs.clear();
+  OutputExecute_ptr = &Source::DummyExecute;
+}
+
+Source::~Source() { UnregisterOutputClocks(); }
+
+void Source::SetNoOfOutputs(unsigned No) {
+  SourceReady.clear();
+  Component::SetNoOfOutputs(No, true);
+  SourceReady.assign(No, false);
+  IsMultiClock = false;
+}
+
+void Source::RegisterOutputClock(Clock_ptr clock, unsigned output_index) {
+  if (clock == nullptr) {
+    log << e::LogMode::Error << "Sgl::Source::RegisterOutputClock" << e::LogMode::second
+        << "Attempt to register source <" << GetName() << "> to NULL clock (output_index = "
+        << output_index << ")" << std::endl;
+    return;
+  }
+  if (output_index >= NoOfOutputs) {
+    log << e::LogMode::Error << "Sgl::Source::RegisterOutputClock" << e::LogMode::second
+        << "Attempt to register source output with index out of range = " << output_index
+        << std::endl;
+    return;
+  }
+  OutputClocks[output_index] = clock;
+  IsMultiClock = (output_index != 0);
+  clock->RegisterSource(this);
+}
+
+void Source::UnregisterOutputClocks() {
+  // Every line that holds a clock is withdrawn, whatever IsMultiClock says now: a later
+  // registration of line 0 clears the flag but leaves the source on the other lines' clocks.
+  for (uint32_t k = 0; k < NoOfOutputs; ++k) {
+    if (OutputClocks[k] == nullptr) continue;
+    Clock::UnregisterSource(OutputClocks[k], this);
+    OutputClocks[k] = nullptr;
+  }
+}
+
+bool Source::DummyExecute(Source_ptr source, Clock_ptr /*clock*/) {
+  log << e::LogMode::Error << "Sgl::Block::Execute" << e::LogMode::second
+      << "WARNING: Source uses DummyExecute. Check source constructor if OutputExecute_ptr is set "
+         "correctly ("
+      << (source ? source->GetName() : std::string()) << ")" << std::endl;
+  return true;
+}
+
+}  // namespace Sgl

@@ -1,0 +1,216 @@
+// Port objects and the define / undefine / lookup operations of components and blocks.
+#include "Sgl_modules.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace Sgl {
+
+output::output(const bool& create_null) : _is_null(create_null), component(nullptr) {}
+
+void output::set_name(const std::string& name) {
+  if (_is_null) {
+    log << e::LogMode::Error << "Sgl::output::set_name" << e::LogMode::second
+        << "Attempt to set name to null output object" << std::endl;
+    return;
+  }
+  _name = name;
+}
+
+output& output::null() { return _null; }
+
+input::input(const bool& create_null) : _is_null(create_null), component(nullptr) {}
+
+void input::set_name(const std::string& name) {
+  if (_is_null) {
+    log << e::LogMode::Error << "Sgl::input::set_name" << e::LogMode::second
+        << "Attempt to set name to null input object" << std::endl;
+    return;
+  }
+  _name = name;
+}
+
+input& input::null() { return _null; }
+
+namespace {
+
+// Removes every port called `name` that is already defined, with the two information lines
+// per port; `blanks` is the source of the second line.
+template <typename Port>
+void RemoveClashingPorts(std::vector<Port>& ports, const std::string& Name, const char* source,
+                         const char* blanks, const std::string& owner,
+                         const std::function<bool(const std::string&)>& undefine) {
+  bool found = false;
+  for (const Port& port : ports) {
+    if (port.get_name() != Name) continue;
+    found = true;
+    log << source << e::LogMode::second << "Name >" << Name << "< already defined for block: >"
+        << owner << "<" << std::endl;
+    log << blanks << e::LogMode::second << "Name will be deleted before redefining" << std::endl;
+  }
+  if (found) undefine(Name);
+}
+
+template <typename Port>
+bool RemoveByName(std::vector<Port>& ports, const std::string& Name) {
+  const size_t before = ports.size();
+  ports.erase(std::remove_if(ports.begin(), ports.end(),
+                             [&](const Port& port) { return port.get_name() == Name; }),
+              ports.end());
+  return ports.size() != before;
+}
+
+}  // namespace
+
+// --- Output ports ------------------------------------------------------------------------------
+
+bool Component::DefineOutput(const std::string& Name, const unsigned& OutputNo) {
+  if (OutputNo >= NoOfOutputs) {
+    log << e::LogMode::Error << "DefineOutput" << e::LogMode::second
+        << "Output number out too large for block: >" << GetName() << "<" << std::endl;
+    return false;
+  }
+  return DefineOutput(Name, std::vector<unsigned>{OutputNo});
+}
+
+bool Component::DefineOutput(const std::string& Name, const unsigned& OutputNo_re,
+                             const unsigned& OutputNo_im) {
+  if (OutputNo_re >= NoOfOutputs) {
+    log << e::LogMode::Error << "DefineOutput" << e::LogMode::second
+        << "Output number (realis) out too large for block: " << GetName() << std::endl;
+    return false;
+  }
+  if (OutputNo_im >= NoOfOutputs) {
+    log << e::LogMode::Error << "DefineOutput" << e::LogMode::second
+        << "Output number (imaginaris) out too large for block: " << GetName() << std::endl;
+    return false;
+  }
+  return DefineOutput(Name, std::vector<unsigned>{OutputNo_re, OutputNo_im});
+}
+
+bool Component::DefineOutput(const std::string& Name, const std::vector<unsigned>& Outputs) {
+  for (size_t i = 0; i < Outputs.size(); ++i) {
+    if (Outputs[i] >= NoOfOutputs) {
+      log << e::LogMode::Error << "DefineOutput" << e::LogMode::second << "Output number (" << i
+          << ") out too large for block: " << GetName() << std::endl;
+      return false;
+    }
+  }
+  RemoveClashingPorts(DefinedOutputs, Name, "DefineOutput", "            ", GetName(),
+                      [this](const std::string& n) { return UndefineOutput(n); });
+  output port(false);
+  port.set_name(Name.empty() ? std::to_string(DefinedOutputs.size()) : Name);
+  port.component = this;
+  port.Outputs = Outputs;
+  DefinedOutputs.push_back(std::move(port));
+  return true;
+}
+
+bool Component::UndefineOutput(const std::string& Name) {
+  if (Name.empty()) {
+    DefinedOutputs.clear();
+    return true;
+  }
+  if (RemoveByName(DefinedOutputs, Name)) return true;
+  log << "UndefineOutput" << e::LogMode::second << "Name >" << Name
+      << "< was not defined for block: >" << GetName() << "<" << std::endl;
+  return false;
+}
+
+output& Component::Output(const std::string& Name) {
+  for (output& port : DefinedOutputs)
+    if (port.get_name() == Name) return port;
+  log << e::LogMode::Error << "Sgl::Component::Output" << e::LogMode::second << "Block<" << GetName()
+      << "> has no output named <" << Name << ">" << std::endl;
+  log << "Sgl::Component::Output" << e::LogMode::second << "Available output names:" << std::endl;
+  for (const output& port : DefinedOutputs)
+    log << "Sgl::Component::Output" << e::LogMode::second << "   \"" << port.get_name() << "\""
+        << std::endl;
+  log << e::LogMode::Error << "Sgl::Component::Output" << e::LogMode::second
+      << "Use one of defined outputs or define new one using Sgl::Component::DefineOutput function"
+      << std::endl;
+  return output::null();
+}
+
+input& Component::Input(const std::string& /*Name*/) {
+  log << e::LogMode::Error << "Sgl::Block::Input" << e::LogMode::second << "Block<" << GetName()
+      << "> should not have Input() method called." << std::endl;
+  return input::null();
+}
+
+// --- Input ports -------------------------------------------------------------------------------
+
+namespace {
+std::string DefineInputSource(const std::string& Name) { return "DefineInput(\"" + Name + "\")"; }
+}  // namespace
+
+bool Block::DefineInput(const std::string& Name, const unsigned& InputNo) {
+  if (InputNo >= NoOfInputs) {
+    log << e::LogMode::Error << DefineInputSource(Name) << e::LogMode::second
+        << "Input number:" << InputNo << ", too large for block: " << GetName() << std::endl;
+    return false;
+  }
+  return DefineInput(Name, std::vector<unsigned>{InputNo});
+}
+
+bool Block::DefineInput(const std::string& Name, const unsigned& InputNo_re,
+                        const unsigned& InputNo_im) {
+  if (InputNo_re >= NoOfInputs) {
+    log << e::LogMode::Error << DefineInputSource(Name) << e::LogMode::second
+        << "Input number:" << InputNo_re << ", (realis) too large for block: " << GetName()
+        << std::endl;
+    return false;
+  }
+  if (InputNo_im >= NoOfInputs) {
+    log << e::LogMode::Error << DefineInputSource(Name) << e::LogMode::second << "Input number "
+        << InputNo_im << " (imaginaris) too large for block: " << GetName() << std::endl;
+    return false;
+  }
+  return DefineInput(Name, std::vector<unsigned>{InputNo_re, InputNo_im});
+}
+
+bool Block::DefineInput(const std::string& Name, const std::vector<unsigned>& Inputs) {
+  for (size_t i = 0; i < Inputs.size(); ++i) {
+    if (Inputs[i] >= NoOfInputs) {
+      log << e::LogMode::Error << DefineInputSource(Name) << e::LogMode::second
+          << "Input number:" << i << ", too large for block: " << GetName() << std::endl;
+      return false;
+    }
+  }
+  RemoveClashingPorts(DefinedInputs, Name, "DefineInput", "           ", GetName(),
+                      [this](const std::string& n) { return UndefineInput(n); });
+  input port(false);
+  port.set_name(Name.empty() ? std::to_string(DefinedInputs.size()) : Name);
+  port.component = this;
+  port.Inputs = Inputs;
+  DefinedInputs.push_back(std::move(port));
+  return true;
+}
+
+bool Block::UndefineInput(const std::string& Name) {
+  if (Name.empty()) {
+    DefinedInputs.clear();
+    return true;
+  }
+  if (RemoveByName(DefinedInputs, Name)) return true;
+  log << "UndefineInput" << e::LogMode::second << "Name >" << Name
+      << "< was not defined for block: >" << GetName() << "<" << std::endl;
+  return false;
+}
+
+input& Block::Input(const std::string& Name) {
+  for (input& port : DefinedInputs)
+    if (port.get_name() == Name) return port;
+  log << "Sgl::Block::Input" << e::LogMode::second << "Block<" << GetName()
+      << "> has no input named <" << Name << ">" << std::endl;
+  log << "Sgl::Block::Input" << e::LogMode::second << "Available input names:" << std::endl;
+  for (const input& port : DefinedInputs)
+    log << "Sgl::Block::Input" << e::LogMode::second << "   \"" << port.get_name() << "\""
+        << std::endl;
+  log << e::LogMode::Error << "Sgl::Block::Input" << e::LogMode::second
+      << "Use one of defined inputs or define new one using Sgl::Block::DefineInput function"
+      << std::endl;
+  return input::null();
+}
+
+}  // namespace Sgl

@@ -1,0 +1,134 @@
+// Clocks, clock domains and the scheduler.
+//
+// A domain is a master clock and the clocks derived from it by L/M factors. Time is counted in
+// base ticks; each clock's cycle_length is its number of base ticks per cycle, the smallest
+// integers that represent all the domain's rates. Sgl::Clock::Execute runs a domain instant by
+// instant: it notifies the components registered with the clocks due at an instant, then polls
+// those clocks' sources until every one has emitted.
+#pragma once
+
+#include "Sgl_types.h"
+
+#include <vector>
+
+namespace Sgl {
+
+// Most 1 ms sleeps one Execute call makes while an input needs more time.
+const unsigned long MAX_timeout_counter = 1000;
+
+class Clock {
+  friend class Component;
+  friend class Block;
+  friend class Source;
+  friend class u::AudioInput;     // sets InputNeedsMoreTime of its domain
+  friend class ClockTestAccess;  // white-box checks of the domain tables in the core's tests
+
+ public:
+  // A new clock running L/M times as fast as ReferenceClock (never reuses an existing one).
+  // A null parent, L or M below 1, or a domain that Execute is running right now is refused
+  // with an error: the clock then joins no domain, is never executed, and FreeClocks does not
+  // know it (whoever created it deletes it).
+  Clock(Clock_ptr ReferenceClock, long L, long M);
+  explicit Clock(Clock_ptr ReferenceClock);
+  ~Clock();
+  Clock(const Clock&) = delete;
+  Clock& operator=(const Clock&) = delete;
+
+  // Opens a new domain and returns its master clock.
+  static Clock_ptr CreateMasterClock();
+  // A clock of ParentClock's domain running L/M times as fast as ParentClock: an existing clock
+  // of that rate when the domain needs no rescaling, else a new one. Null on bad arguments.
+  static Clock_ptr GetClock(Clock_ptr ParentClock, int64_t L, int64_t M);
+
+  static void FreeClocks();
+  static void FreeClocks(Clock_ptr ReferenceClock);
+
+  uint32_t GetMasterClockIndex() const { return MasterClockIndex; }
+  static uint64_t GetNoOfClocks();
+  // Appends the clocks of ReferenceClock's domain (and of the domains its clock triggers
+  // start) to ClocksList; returns how many were appended.
+  static int64_t GetAlgorithmClocks(Clock_ptr ReferenceClock, std::vector<Clock_ptr>& ClocksList,
+                                    bool FindSignalActivatedClocks);
+
+  long double GetSamplingRate() const { return SamplingRate; }
+  void SetSamplingRate(long double SR);
+
+  // Runs ReferenceClock's domain for NoOfCyclesToProcess cycles of ReferenceClock; returns the
+  // base ticks left (0 when done), which the next call continues.
+  static uint64_t Execute(Clock_ptr ReferenceClock, uint64_t NoOfCyclesToProcess,
+                          bool ReferenceClock_is_signal_activated = false);
+  // Queues `cycles` cycles of `clock` to run inside the current instant of domain MasterClockIndex.
+  static void AddSignalActivatedClock(uint32_t MasterClockIndex, Clock_ptr clock, uint64_t cycles);
+
+  // An input with no data yet asks its domain's Execute to wait (1 ms per idle pass) instead of
+  // reporting a stuck instant. Execute clears the flag itself.
+  static void SetInputNeedsMoreTime(uint32_t MasterClockIndex);
+
+  // Per-clock state, read by the diagram export and the listings.
+  uint64_t cycle_length;       // base ticks per cycle
+  uint32_t MasterClockIndex;   // domain index; NoDomain for a clock that joined none
+  Clock_ptr ParentClock;       // null for a master clock
+  int64_t L;                   // runs L/M times as fast as ParentClock (0/0 for a master)
+  int64_t M;
+  Clock_ptr Next;              // next clock of the domain, in creation order
+  std::vector<Source_ptr> SourcesTable;                 // polling order
+  uint32_t NoOfSources;
+  std::vector<Component_ptr> ComponentsNotifications_Table;  // notification order
+  uint32_t NoOfComponents;
+  uint32_t CurrentSource;      // sources that emitted in the current instant (table front)
+  uint32_t n;                  // completed cycles
+  long double SamplingRate;        // -1 until set
+  long double GlobalSamplingRate;  // rate of the domain's base tick; -1 until set
+
+  // MasterClockIndex of a clock refused at construction.
+  static constexpr uint32_t NoDomain = 0xFFFFFFFF;
+
+ private:
+  Clock();                                  // master clock of the last slot
+  explicit Clock(unsigned new_MasterClockIndex);  // master clock of the given slot
+  void Init(Clock_ptr Parent, int64_t L_in, int64_t M_in, uint32_t slot, bool IsMaster);
+
+  bool RegisterSource(Source_ptr source);
+  bool RegisterNotification(Component_ptr component);
+  static bool UnregisterSource(Clock_ptr SourceClock, Source_ptr source);
+  static bool UnregisterNotification(Clock_ptr NotificationClock, Component_ptr component);
+  // True when the pointer is a clock on the list of a live domain (nothing of it is read).
+  static bool IsLiveClock(Clock_ptr clock);
+
+  static uint64_t CalculateNewCycle(uint64_t old_cycle, int64_t L, int64_t M, uint64_t& multiplier);
+  static void UpdateCycleLengths(Clock_ptr RootParentClock);
+  void UpdateSamplingRates();
+  void UpdateGlobalSamplingRate();
+  static void ReleaseMasterClock(uint32_t slot);
+  static void ResetSlot(uint32_t slot);
+  void SetAsNewMasterClock(Clock_ptr new_master);
+  // Removes every reference the scheduler tables hold to this clock.
+  void DropFromSchedulerTables();
+
+  bool ProcessSources(int32_t& NoOfProcessedSources);
+  void NotifyComponents();
+  static Clock_ptr* FindNextActiveClocks(Clock_ptr master, uint64_t& time_to_next_step);
+  uint64_t GetTimeToNextCycle(Clock_ptr master);
+  static void WriteStuckInstant(uint32_t d);
+
+  // Per-domain tables, one entry per slot.
+  static uint32_t NoOfMasterClocks;
+  static std::vector<Clock_ptr> MasterClocks;             // null: free slot
+  static std::vector<uint64_t> global_cycle_lengths;      // common period in base ticks
+  static std::vector<uint64_t> current_discrete_times;    // time of the next instant
+  static std::vector<uint64_t> global_discrete_times_to_next_step;
+  static std::vector<std::vector<Clock_ptr>> ActiveClocksList;  // clocks due now
+  static std::vector<int32_t> ActiveClocksListLength;
+  static std::vector<std::vector<Clock_ptr>> SignalActivatedClocksList;
+  static std::vector<std::vector<uint64_t>> SignalActivatedClocks_cycles_List;
+  static std::vector<int32_t> SignalActivatedClocksListLength;
+  static std::vector<Clock_ptr> First;                    // head of each domain's list
+  static std::vector<uint32_t> NoOfClocks;
+  static std::vector<char> Terminated;                    // no run in progress
+  static std::vector<char> InputNeedsMoreTime;
+  // How many Execute calls are running each domain right now (a clock must not join a domain
+  // under a running Execute: that would replace the active list it walks).
+  static std::vector<uint32_t> ExecuteDepth;
+};
+
+}  // namespace Sgl

@@ -1,0 +1,11 @@
+// The simulation core's component model: components, blocks, sources, ports, connections
+// (operator>>), clock groups and the automatic splitter. Block headers include this one.
+#pragma once
+
+#include "Sgl_types.h"
+#include "Sgl_logstream.h"
+#include "Sgl_clocks.h"
+#include "core/ports.h"
+#include "core/clock_groups.h"
+#include "core/component.h"
+#include "core/splitter.h"

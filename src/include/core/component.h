@@ -1,0 +1,260 @@
+// The component model: names, the component root class, blocks (inputs), sources (outputs on a
+// clock), the global registry and its dummy block.
+//
+// Samples travel by direct calls: a component emits value v on output line k with
+//   EXECUTE_PTR(OutputBlocks[k], OutputBlocks_InputNo[k], v, this);
+// a block's stored input routine collects its inputs and, when the set is complete, computes and
+// emits in the same way; a source's stored output routine is polled once per cycle of its clock.
+#pragma once
+
+#include "Sgl_types.h"
+#include "core/clock_groups.h"
+#include "core/ports.h"
+
+#include <string>
+#include <vector>
+
+// Connects the output port's lines one to one to the input port's lines; a line that already
+// feeds a block is routed through an automatic splitter. False (with an error) on failure.
+bool operator>>(const Sgl::output& out, const Sgl::input& in);
+// The same connection written the other way round.
+bool operator<<(const Sgl::input& in, const Sgl::output& out);
+
+namespace Sgl {
+
+class MacroStack;
+
+// Colour tables of the diagram export: clock domains, and edges by output line.
+extern std::vector<std::string> DOT_colors;
+extern std::vector<std::string> DOT_edge_colors;
+
+// The name of every component and macro.
+class name {
+ public:
+  name();
+  explicit name(const std::string& name_in);
+  // Append == false replaces the name; true appends "<" + text + ">".
+  void SetName(const std::string& name_in, bool Append = false);
+  std::string GetName() const;
+
+ private:
+  std::string ObjectName;
+};
+
+// Holder of the connection operations used by operator>> and the constructors.
+class _connect_class {
+  friend bool ::operator>>(const Sgl::output& out, const Sgl::input& in);
+  friend bool ::operator<<(const Sgl::input& in, const Sgl::output& out);
+
+ protected:
+  static bool connect(const output& out, const input& in, bool AllowSplit);
+  static bool splitconnect(const output& out, const input& in);
+};
+
+class Component : public virtual name, public _connect_class {
+  friend class _connect_class;
+  friend class Block;
+  friend class Source;
+  friend class Clock;
+  friend class Macro;
+  friend class MacroStack;
+  friend class u::Copy;
+
+ public:
+  Component();
+  virtual ~Component();
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+
+  // What a component is. Blocks, sources, file sources, clock triggers and copy blocks
+  // override the matching conversion.
+  virtual Block_ptr Convert2Block();
+  virtual Source_ptr Convert2Source();
+  virtual File_ptr Convert2File();
+  virtual Clock_trigger_ptr Convert2ClockTrigger();
+  virtual u::Copy_ptr Convert2Copy();
+  // Called after every successful SetConstInput, with the constant tables already updated.
+  virtual void RecalculateInitials();
+  // Input port lookup; only blocks have inputs (the base version reports an error).
+  virtual input& Input(const std::string& Name);
+  virtual bool Reset();
+
+  // Diagram export attributes.
+  virtual std::string GetComponentEdgeParams_DOTfile(const unsigned& output_index);
+  virtual std::string GetComponentNodeParams_DOTfile(const std::string& leading_space);
+  virtual std::string GetComponentNodeParams_DOTfile();
+  virtual bool UsePorts_DOTfile();
+  static std::string GetHtmlNodeLabel_DOTfile(const unsigned long& no_of_inputs,
+                                              const unsigned long& no_of_outputs,
+                                              const std::string& node_name,
+                                              const std::string& leading_space,
+                                              const unsigned& border_width);
+
+  // Called at the start of every cycle of each clock the component registered with.
+  virtual void Notify(Clock_ptr clock);
+
+  // Registry (the dummy block is entry 0).
+  static int64_t GetNoOfComponentsInTable();
+  static Component_ptr GetComponent(long index);
+
+  unsigned GetNoOfOutputs() const { return NoOfOutputs; }
+  // Null when there is no such line; line 0's clock unless the component is multi-clock.
+  Clock_ptr GetOutputClock(unsigned OutputNo);
+
+  void RegisterForNotification(Clock_ptr clock);
+  void UnregisterNotifications();
+
+  // Output ports.
+  bool DefineOutput(const std::string& Name, const unsigned& OutputNo);
+  bool DefineOutput(const std::string& Name, const unsigned& OutputNo_re, const unsigned& OutputNo_im);
+  bool DefineOutput(const std::string& Name, const std::vector<unsigned>& Outputs);
+  // An empty name removes every output port.
+  bool UndefineOutput(const std::string& Name);
+  output& Output(const std::string& Name);
+
+ protected:
+  // Adds this component to the registry / removes it (both called by the constructor and
+  // the destructor of Sgl::Component).
+  void RegisterComponent();
+  void UnregisterComponent();
+
+  void SetNoOfOutputs(unsigned No, bool reset);
+  // Appends one unconnected line; returns its index.
+  int AddOutputLine();
+  // The line feeds the dummy block again; its receiver's count and clock are left as they are.
+  void ClearOutput(unsigned No);
+
+  bool SetOutput(unsigned OutputNo, Component_ptr component, unsigned InputNo);
+  bool SetOutput(Component_ptr Block, unsigned InputNo);
+
+  // Who feeds input line InputNo of OutputBlock (a constant line counts as fed, with no
+  // feeder). The first form reports a feed that ends at a copy block; the second follows copy
+  // blocks to the real producer.
+  static bool IsOutputConnectedToThisInput(Component_ptr OutputBlock, unsigned InputNo,
+                                           Component_ptr& tempBlock, unsigned& tempNo);
+  static bool IsOutputConnectedToThisInput2(Component_ptr OutputBlock, unsigned InputNo,
+                                            Component_ptr& tempBlock, unsigned& tempNo);
+
+  e::ComponentType Type;
+  bool IsMultiClock;                            // output lines run on different clocks
+  std::vector<Clock_ptr> OutputClocks;          // per output line
+  std::vector<Block_ptr> OutputBlocks;          // receiver per line; the dummy block when unconnected
+  std::vector<uint32_t> OutputBlocks_InputNo;   // receiver's input line per line
+  uint32_t NoOfOutputs;
+  bool AutoFree;                                // destroyed when its last connected input is cleared
+
+ private:
+  bool IsAutoSplit;                             // a splitter inserted by a connection
+
+ protected:
+  std::vector<output> DefinedOutputs;
+
+ private:
+  std::vector<Clock_ptr> NotificationClocks;    // one entry per RegisterForNotification call
+  // Macros (outermost first) under construction when this component was built.
+  std::vector<Macro_ptr> MacrosStack;
+  uint32_t MacrosStackLength;
+
+  static int64_t GetComponentIndexInTable(Component_ptr component);
+
+  static Component_ptr* ComponentsTable;
+  static int64_t ComponentsTableSize;
+  static int64_t NoOfComponentsInTable;
+  static constexpr uint64_t ComponentsTableSegmentSize = 1024;
+
+ protected:
+  // Receiver of every unconnected output line; registry entry 0.
+  static Block DummyBlock;
+};
+
+class Block : public virtual Component {
+  friend class Component;
+  friend class _connect_class;
+  friend class Clock;
+  friend class u::Copy;
+
+ public:
+  Block();
+  ~Block() override;
+
+  Block_ptr Convert2Block() override { return this; }
+  input& Input(const std::string& Name) override;
+  // Records the clock of an input line and propagates the derived output clocks downstream;
+  // a null clock withdraws them.
+  virtual void SetBlockInputClock(unsigned InputNo, Clock_ptr InputClock);
+  // The line may receive a new connection (not constant, not fed yet).
+  virtual bool IsInputAvailable(unsigned InputNo);
+
+  unsigned GetNoOfInputs() const { return NoOfInputs; }
+  Clock_ptr GetBlockInputClock(unsigned InputNo);
+
+  bool DefineInput(const std::string& Name, const unsigned& InputNo);
+  bool DefineInput(const std::string& Name, const unsigned& InputNo_re, const unsigned& InputNo_im);
+  bool DefineInput(const std::string& Name, const std::vector<unsigned>& Inputs);
+  // An empty name removes every input port.
+  bool UndefineInput(const std::string& Name);
+
+  // Constant inputs: the first line of the port (and the line after it for the two-value forms).
+  bool SetConstInput(const std::string& InputName, Float value);
+  bool SetConstInput(const std::string& InputName, Float real_value, Float imag_value);
+  bool SetConstInput(const std::string& InputName, Complex value);
+
+  // Default input routine: warns and discards the sample.
+  static void DummyExecute(Block_ptr block, uint32_t InputNo, Float value, Component_ptr Caller);
+
+ protected:
+  void SetNoOfInputs(unsigned No_real, unsigned No_complex, bool AllowForConstantInputs);
+  void SetNoOfInputs(unsigned No_real, bool AllowForConstantInputs);
+  // Takes one connection off the count; true when the block should now be deleted.
+  bool ClearInput(unsigned InputNo);
+  unsigned FindOutputIndex_by_InputIndex(unsigned InputIndex);
+  // L/M by which OutputClock runs faster than InputClock; false only when both are 1.
+  bool GetMultirateFactorsFromClocks(Clock_ptr InputClock, Clock_ptr OutputClock, int64_t& L,
+                                     int64_t& M, bool ClocksShouldBeSynchronous);
+
+  std::vector<input> DefinedInputs;
+  std::vector<Clock_ptr> InputClocks;   // per input line; null until a connection hands one over
+  clock_groups ClockGroups;
+  uint32_t NoOfInputs;
+  uint32_t NoOfInputsProcessed;         // inputs arrived in the current set
+  uint32_t NoOfRealInputs;              // real lines first, then complex pairs
+  bool IsComplex_real_odd;
+  uint32_t NoOfInputsConnected;
+  uint32_t InitialNoOfInputsProcessed;  // number of constant lines
+  bool IsUsingConstants;
+  bool BlockAllowsForConstantInputs;
+  std::vector<Float> ConstantInputValues;
+  std::vector<bool> IsConstantInput;
+  bool IsMultirate;
+
+ public:
+  Block_Execute_ptr Execute_ptr;  // input routine
+};
+
+class Source : public virtual Component {
+  friend class Component;
+  friend class Clock;
+
+ public:
+  Source();
+  ~Source() override;
+
+  Source_ptr Convert2Source() override { return this; }
+
+  // Default output routine: warns and reports the cycle as done.
+  static bool DummyExecute(Source_ptr source, Clock_ptr clock);
+
+ protected:
+  // All lines new and unconnected.
+  void SetNoOfOutputs(unsigned No);
+  // Sets the clock of one output line and has that clock poll this source once per cycle.
+  void RegisterOutputClock(Clock_ptr clock, unsigned output_index);
+  void UnregisterOutputClocks();
+
+  std::vector<bool> SourceReady;  // per output line; free for the source's own use
+
+ public:
+  Source_Execute_ptr OutputExecute_ptr;  // output routine
+};
+
+}  // namespace Sgl

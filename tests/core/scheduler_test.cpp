@@ -1,0 +1,294 @@
+// The scheduler: instants, passes, notifications, reordering, waits and stuck instants.
+#include "core_test_util.h"
+
+using Sgl::Clock;
+using Sgl::ClockTestAccess;
+using namespace coretest;
+
+namespace {
+
+std::vector<std::string> EventsOf(const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const auto& e : Events())
+    if (e.rfind(prefix, 0) == 0) out.push_back(e);
+  return out;
+}
+
+TEST_F(CoreTest, OneSourceOneClock) {
+  Sgl::Clock_ptr m = Clock::CreateMasterClock();
+  TestSource s("s", m);
+  EXPECT_EQ(Clock::Execute(m, 5), 0u);
+  EXPECT_EQ(s.polls, 5u);
+  EXPECT_EQ(m->n, 5u);
+  EXPECT_TRUE(ClockTestAccess::Terminated(0));
+}
+
+// A domain: derived clocks (parent index, L, M; index 0 is the master), one source per clock,
+// a sequence of Execute(reference index, cycles) calls and the emissions expected per clock.
+struct MultirateCase {
+  std::vector<std::array<int64_t, 3>> derived;
+  std::vector<std::pair<int, uint64_t>> calls;
+  std::vector<unsigned> emissions;
+};
+void PrintTo(const MultirateCase& c, std::ostream* os) {
+  for (unsigned e : c.emissions) *os << e << " ";
+}
+
+class Multirate : public CoreTest, public ::testing::WithParamInterface<MultirateCase> {};
+
+TEST_P(Multirate, EmissionCounts) {
+  const MultirateCase& c = GetParam();
+  std::vector<Sgl::Clock_ptr> clocks{Clock::CreateMasterClock()};
+  for (const auto& d : c.derived) clocks.push_back(Clock::GetClock(clocks[d[0]], d[1], d[2]));
+  std::vector<std::unique_ptr<TestSource>> sources;
+  for (size_t i = 0; i < clocks.size(); ++i)
+    sources.push_back(std::make_unique<TestSource>("s" + std::to_string(i), clocks[i]));
+  std::vector<std::unique_ptr<TestBlock>> sinks;
+  for (size_t i = 0; i < clocks.size(); ++i) {
+    sinks.push_back(std::make_unique<TestBlock>("k" + std::to_string(i)));
+    sources[i]->Output("out") >> sinks[i]->Input("in");
+  }
+  for (const auto& call : c.calls) EXPECT_EQ(Clock::Execute(clocks[call.first], call.second), 0u);
+  std::vector<unsigned> emitted;
+  for (const auto& s : sources) emitted.push_back(s->emitted);
+  EXPECT_EQ(emitted, c.emissions);
+  for (size_t i = 0; i < clocks.size(); ++i) EXPECT_EQ(sinks[i]->sets.size(), c.emissions[i]);
+  EXPECT_EQ(capture.ErrorCount(), 0u) << capture.Dump();
+  for (size_t i = 0; i < clocks.size(); ++i) EXPECT_EQ(clocks[i]->n, c.emissions[i]);
+  for (const auto& s : sources)
+    for (size_t k = 0; k < s->seen_clocks.size(); ++k) ASSERT_EQ(s->seen_clocks[k], s->GetOutputClock(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Core, Multirate,
+    ::testing::Values(
+        // master at 2/1 and 1/3 of the master, two calls: master 2x3, fast 2x6, slow 2x1
+        MultirateCase{{{0, 2, 1}, {0, 1, 3}}, {{0, 3}, {0, 3}}, {6, 12, 2}},
+        // master of cycle length 2 with a child of length 1: three cycles are six instants
+        MultirateCase{{{0, 2, 1}}, {{0, 3}}, {3, 6}},
+        MultirateCase{{{0, 2, 1}}, {{0, 1}}, {1, 2}},
+        // the reference is the slow clock: one of its cycles is three master cycles
+        MultirateCase{{{0, 1, 3}}, {{1, 1}}, {3, 1}},
+        MultirateCase{{{0, 1, 2}, {0, 1, 3}}, {{0, 6}, {2, 1}}, {9, 5, 3}}));
+
+TEST_F(CoreTest, StuckRunIsContinuedExactly) {
+  Sgl::Clock_ptr m = Clock::CreateMasterClock();
+  Sgl::Clock_ptr half = Clock::GetClock(m, 1, 2);
+  TestSource gate("gate", m), slow("slow", half);
+  TestBlock sink("sink", 1), sink2("sink2", 1);
+  gate.Output("out") >> sink.Input("in");
+  slow.Output("out") >> sink2.Input("in");
+  gate.block_at = 2;  // stuck at the third instant
+  EXPECT_EQ(Clock::Execute(m, 5), 3u);
+  EXPECT_FALSE(ClockTestAccess::Terminated(0));
+  EXPECT_TRUE(capture.Has("Sgl::Clock::Execute", "Not all sources processed but no source is ready"));
+  EXPECT_EQ(Clock::Execute(m, 3), 3u);  // still stuck: the same instant, reported again
+  EXPECT_EQ(slow.emitted, 2u);          // instants 0 and 2: the slow source is not polled twice
+  gate.block_at = ~0u;
+  EXPECT_EQ(Clock::Execute(m, 3), 0u);  // the remaining base ticks
+  EXPECT_EQ(gate.emitted, 5u);
+  EXPECT_EQ(slow.emitted, 3u);
+  EXPECT_EQ(Clock::Execute(m, 1), 0u);
+  EXPECT_EQ(gate.emitted, 6u);
+  EXPECT_EQ(slow.emitted, 3u);
+}
+
+TEST_F(CoreTest, NotificationsPrecedePollsOfAnInstant) {
+  Sgl::Clock_ptr m = Clock::CreateMasterClock();
+  Sgl::Clock_ptr half = Clock::GetClock(m, 1, 2);
+  Listener lm("Lm"), lc("Lc");
+  lm.RegisterForNotification(m);
+  lc.RegisterForNotification(half);
+  TestSource sm("Sm", m), sc("Sc", half);
+  TestBlock km("km"), kc("kc");
+  sm.Output("out") >> km.Input("in");
+  sc.Output("out") >> kc.Input("in");
+  Events().clear();
+  EXPECT_EQ(Clock::Execute(m, 2), 0u);
+  const std::vector<std::string> expected = {"notify:Lm", "notify:Lc", "poll:Sc", "in:kc:0=1", "poll:Sm",
+                                             "in:km:0=1", "notify:Lm", "poll:Sm", "in:km:0=2"};
+  EXPECT_EQ(Events(), expected);
+}
+
+TEST_F(CoreTest, SourceNotReadyIsPolledAgainAndMovesBack) {
+  Sgl::Clock_ptr m = Clock::CreateMasterClock();
+  TestSource a("A", m), b("B", m), c("C", m);
+  TestBlock sink("sink", 3);
+  a.Output("out") >> sink.Input("in1");
+  b.Output("out") >> sink.Input("in2");
+  c.Output("out") >> sink.Input("in3");
+  a.refusals_total = 1;
+  EXPECT_EQ(Clock::Execute(m, 1), 0u);
+  EXPECT_EQ(EventsOf("poll:"), (std::vector<std::string>{"poll:A", "poll:B", "poll:C", "poll:A"}));
+  EXPECT_EQ(m->SourcesTable, (std::vector<Sgl::Source_ptr>{&b, &c, &a}));
+  ASSERT_EQ(sink.sets.size(), 1u);
+
+  // Refusing once in every instant costs one extra pass per instant.
+  Events().clear();
+  b.refuse_per_instant = 1;
+  EXPECT_EQ(Clock::Execute(m, 3), 0u);
+  EXPECT_EQ(b.emitted, 4u);
+  EXPECT_EQ(EventsOf("poll:B").size(), 6u);
+  EXPECT_EQ(sink.sets.size(), 4u);
+}
+
+TEST_F(CoreTest, StuckInstantReport) {
+  Sgl::Clock_ptr m = Clock::CreateMasterClock();
+  Listener l("L");
+  l.RegisterForNotification(m);
+  TestSource stuck("stuck", m), ok("ok", m);
+  TestBlock sink("sink", 2);
+  stuck.Output("out") >> sink.Input("in1");
+  ok.Output("out") >> sink.Input("in2");
+  stuck.refusals_total = -1;
+  capture.clear();
+  EXPECT_EQ(Clock::Execute(m, 4), 4u);
+  const std::string report =
+      "I|Sgl::Clock::Execute|Not all sources processed but no source is ready\n"
+      "I|Sgl::Clock::Execute|>> Check if there is the feedback loop without Sgl::u::LoopDelay.\n"
+      "I|Sgl::Clock::Execute  >>|Number of signal activated clocks still on the list:0\n"
+      "I|Sgl::Clock::Execute  >>|0:0) NOTIFY: L\n"
+      "I|Sgl::Clock::Execute  >>|0:0) PROCESS: ok\n"
+      "I|Sgl::Clock::Execute  >>|0:1) PROCESS: stuck\n";
+  EXPECT_EQ(capture.Dump(), report);
+  capture.clear();
+  EXPECT_EQ(Clock::Execute(m, 4), 4u);  // continues the same instant, in base ticks
+  EXPECT_EQ(capture.Dump(), report);
+  EXPECT_EQ(ok.emitted, 1u);
+}
+
+int g_sleeps = 0;
+void CountSleep(uint32_t ms) {
+  EXPECT_EQ(ms, 1u);
+  ++g_sleeps;
+}
+
+TEST_F(CoreTest, InputNeedingTimeSleepsAtMostTheLimit) {
+  Sgl::Clock_ptr m = Clock::CreateMasterClock();
+  TestSource in("audio", m);
+  TestBlock sink("sink", 1);
+  in.Output("out") >> sink.Input("in");
+  in.refusals_total = 1500;
+  in.ask_for_time = true;
+  capture.clear();
+  g_sleeps = 0;
+  Sgl::f::SetSleepFunction(&CountSleep);
+  EXPECT_EQ(Clock::Execute(m, 2), 0u);
+  Sgl::f::SetSleepFunction(nullptr);
+  EXPECT_EQ(g_sleeps, static_cast<int>(Sgl::MAX_timeout_counter));
+  EXPECT_EQ(in.polls, 1502u);
+  EXPECT_EQ(in.emitted, 2u);
+  EXPECT_EQ(capture.lines().size(), 0u) << capture.Dump();
+}
+
+// A block that queues `cycles` cycles of `target` for every sample it receives.
+class Trigger : public Sgl::Block {
+ public:
+  Trigger(Sgl::Clock_ptr target, uint64_t cycles) : target_(target), cycles_(cycles) {
+    SetName("trig");
+    SetNoOfInputs(1, false);
+    DefineInput("in", 0);
+    Execute_ptr = &Trigger::InputRoutine;
+  }
+
+ private:
+  static void InputRoutine(INPUT_EXECUTE_ARGS) {
+    auto* self = static_cast<Trigger*>(block);
+    Events().push_back("trigger");
+    Clock::AddSignalActivatedClock(self->GetBlockInputClock(0)->GetMasterClockIndex(), self->target_,
+                                   self->cycles_);
+  }
+  Sgl::Clock_ptr target_;
+  uint64_t cycles_;
+};
+
+TEST_F(CoreTest, QueuedClockRunsInsideTheTriggeringInstant) {
+  Sgl::Clock_ptr a = Clock::CreateMasterClock();
+  Sgl::Clock_ptr b = Clock::CreateMasterClock();
+  TestSource sa("Sa", a), sb("Sb", b);
+  Trigger trig(b, 2);
+  TestBlock sink("sink", 1);
+  sa.Output("out") >> trig.Input("in");
+  sb.Output("out") >> sink.Input("in");
+  Events().clear();
+  EXPECT_EQ(Clock::Execute(a, 2), 0u);
+  const std::vector<std::string> expected = {"poll:Sa", "trigger", "poll:Sb", "in:sink:0=1", "poll:Sb", "in:sink:0=2",
+                                             "poll:Sa", "trigger", "poll:Sb", "in:sink:0=3", "poll:Sb", "in:sink:0=4"};
+  EXPECT_EQ(Events(), expected);
+  EXPECT_EQ(ClockTestAccess::QueueLength(0), 0);
+  EXPECT_TRUE(ClockTestAccess::Terminated(1));
+}
+
+TEST_F(CoreTest, QueueHoldsAHundredEntries) {
+  Sgl::Clock_ptr a = Clock::CreateMasterClock();
+  Sgl::Clock_ptr b = Clock::CreateMasterClock();
+  for (int i = 0; i < MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS + 1; ++i) Clock::AddSignalActivatedClock(0, b, 1);
+  EXPECT_EQ(ClockTestAccess::QueueLength(0), MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS);
+  EXPECT_EQ(capture.Dump(),
+            "E|Sgl::Clock::AddSignalActivatedClock|Trying too add more than MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS "
+            "clocks.\n");
+  TestSource sb("Sb", b);
+  TestBlock sink("sink", 1);
+  sb.Output("out") >> sink.Input("in");
+  EXPECT_EQ(Clock::Execute(a, 1), 0u);
+  EXPECT_EQ(sb.emitted, 100u);
+  EXPECT_EQ(ClockTestAccess::QueueLength(0), 0);
+}
+
+TEST_F(CoreTest, ExecuteRefusesBadArguments) {
+  Sgl::Clock_ptr m = Clock::CreateMasterClock();
+  TestSource s("s", m);
+  EXPECT_EQ(Clock::Execute(m, 0), 0u);
+  EXPECT_EQ(Clock::Execute(nullptr, 3), 0u);
+  EXPECT_EQ(capture.Dump(),
+            "E|Sgl::Clock::Execute|NoOfCyclesToProcess must be positive\n"
+            "E|Sgl::Clock::Execute|NULL ReferenceClock\n");
+  EXPECT_EQ(s.polls, 0u);
+  EXPECT_TRUE(ClockTestAccess::Terminated(0));
+}
+
+// A source that tries to add clocks to its own domain while that domain runs.
+class ClockMaker : public Sgl::Source {
+ public:
+  explicit ClockMaker(Sgl::Clock_ptr clock) {
+    SetName("maker");
+    SetNoOfOutputs(1);
+    RegisterOutputClock(clock, 0);
+    OutputExecute_ptr = &ClockMaker::Emit;
+  }
+  Sgl::Clock_ptr reused = nullptr, added = nullptr;
+  Clock* direct = nullptr;
+
+ private:
+  static bool Emit(OUTPUT_EXECUTE_ARGS) {
+    auto* self = static_cast<ClockMaker*>(source);
+    if (self->direct != nullptr) return true;
+    self->reused = Clock::GetClock(clock, 1, 1);
+    self->added = Clock::GetClock(clock, 1, 5);
+    self->direct = new Clock(clock, 1, 7);
+    return true;
+  }
+};
+
+TEST_F(CoreTest, NoClockJoinsADomainWhileItRuns) {
+  Sgl::Clock_ptr m = Clock::CreateMasterClock();
+  TestSource s("s", m);
+  TestBlock sink("sink", 1);
+  s.Output("out") >> sink.Input("in");
+  EXPECT_EQ(Clock::Execute(m, 3), 0u);
+  ClockMaker running(m);
+  EXPECT_EQ(Clock::Execute(m, 3), 0u);
+  EXPECT_EQ(running.reused, m);
+  EXPECT_EQ(running.added, nullptr);
+  ASSERT_NE(running.direct, nullptr);
+  EXPECT_EQ(running.direct->GetMasterClockIndex(), Clock::NoDomain);
+  EXPECT_EQ(Clock::GetNoOfClocks(), 1u);
+  EXPECT_EQ(s.emitted, 6u);
+  EXPECT_TRUE(capture.HasError("GetClock", "Cannot add a clock to a domain while Sgl::Clock::Execute runs it"));
+  EXPECT_TRUE(capture.HasError("Sgl::Clock::Clock", "Cannot add a clock to a domain while Sgl::Clock::Execute runs it"));
+  delete running.direct;
+  // Outside a run the same requests succeed.
+  EXPECT_NE(Clock::GetClock(m, 1, 5), nullptr);
+}
+
+}  // namespace
