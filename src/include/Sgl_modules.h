@@ -9,3 +9,9 @@
 #include "core/clock_groups.h"
 #include "core/component.h"
 #include "core/splitter.h"
+// Processing blocks built on the core.
+#include "blocks/arithmetic.h"
+#include "blocks/generators.h"
+#include "blocks/delays.h"
+#include "blocks/filters.h"
+#include "blocks/multirate.h"

@@ -1,0 +1,163 @@
+// Differentiator and accumulator: one value of state per line, every line on its own.
+#include "block_util.h"
+#include "blocks/filters.h"
+
+namespace Sgl {
+namespace blocks_detail {
+
+template <typename DiffAccBlock>
+void DefineDiffAccLayout(DiffAccBlock* block, int NoOfInputs_in, bool IsInputComplex) {
+  const unsigned channels = NoOfInputs_in > 0 ? static_cast<unsigned>(NoOfInputs_in) : 0;
+  const unsigned lines = IsInputComplex ? 2 * channels : channels;
+  block->SetNoOfInputs(lines, false);
+  block->Sgl::Component::SetNoOfOutputs(lines, true);
+
+  // "in" and "out" name the first input only, like "in1" and "out1".
+  auto define_channel = [&](const std::string& in, const std::string& out, unsigned k) {
+    if (IsInputComplex) {
+      block->DefineInput(in, 2 * k - 2, 2 * k - 1);
+      block->DefineInput(in + ".re", 2 * k - 2);
+      block->DefineInput(in + ".im", 2 * k - 1);
+      block->DefineOutput(out, 2 * k - 2, 2 * k - 1);
+      block->DefineOutput(out + ".re", 2 * k - 2);
+      block->DefineOutput(out + ".im", 2 * k - 1);
+    } else {
+      block->DefineInput(in, k - 1);
+      block->DefineInput(in + ".re", k - 1);
+      block->DefineOutput(out, k - 1);
+      block->DefineOutput(out + ".re", k - 1);
+    }
+  };
+  define_channel("in", "out", 1);
+  for (unsigned k = 1; k <= channels; ++k)
+    define_channel(Numbered("in", k), Numbered("out", k), k);
+
+  block->ClockGroups.AddInputs2Group("all", 0, static_cast<int>(block->NoOfInputs) - 1);
+  block->ClockGroups.AddOutputs2Group("all", 0, static_cast<int>(block->NoOfOutputs) - 1);
+  block->State.assign(block->NoOfInputs, 0.0f);
+}
+
+namespace {
+
+// Shared by both blocks' SetInitialState; `source` names the reporting class, `word` is its
+// own spelling of the refusal.
+bool CheckInitialStateLength(const char* source, const char* word, size_t n, unsigned lines) {
+  if (n > lines) {
+    Sgl::log << Sgl::e::LogMode::Error << source << Sgl::e::LogMode::second << word << "length("
+             << n << ") > size of internal state(" << lines << ")" << std::endl;
+    return false;
+  }
+  if (n < lines)
+    Sgl::log << source << Sgl::e::LogMode::second << "length(" << n
+             << ") < size of internal state(" << lines << ")" << std::endl;
+  return true;
+}
+
+}  // namespace
+}  // namespace blocks_detail
+
+namespace u {
+
+// ---------------------------------------------------------------------------------------------
+// Differator
+
+Differator::Differator(int NoOfInputs_in, bool IsInputComplex) {
+  SetName("Differator", false);
+  blocks_detail::DefineDiffAccLayout(this, NoOfInputs_in, IsInputComplex);
+  Execute_ptr = InputExecute;
+}
+
+Differator::~Differator() {
+  State.clear();
+  State.shrink_to_fit();
+}
+
+void Differator::SetInitialState(Sgl::Float State_init) {
+  SetInitialState(Sgl::Float_vector{State_init});
+}
+
+void Differator::SetInitialState(Sgl::Float State_init_re, Sgl::Float State_init_im) {
+  SetInitialState(Sgl::Float_vector{State_init_re, State_init_im});
+}
+
+void Differator::SetInitialState(Sgl::Complex State_init) {
+  SetInitialState(Sgl::Float_vector{State_init.re, State_init.im});
+}
+
+// Lines past the given values keep their state.
+void Differator::SetInitialState(const Sgl::Float_vector& State_init) {
+  if (!blocks_detail::CheckInitialStateLength("Sgl::u::Differator::SetInitialState", "ABORDING: ",
+                                              State_init.size(), NoOfInputs))
+    return;
+  for (size_t k = 0; k < State_init.size(); ++k) State[k] = State_init[k];
+}
+
+void Differator::InputExecute(INPUT_EXECUTE_ARGS) {
+  Differator* self = static_cast<Differator*>(block);
+  const Sgl::Float result = value - self->State[InputNo];
+  SGL_EMIT(self, InputNo, result);
+  self->State[InputNo] = value;
+  if (++self->NoOfInputsProcessed >= self->NoOfInputs) self->NoOfInputsProcessed = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Accumulator
+
+Accumulator::Accumulator(int NoOfInputs_in, bool IsInputComplex) {
+  Init(NoOfInputs_in, 0.0f, IsInputComplex);
+  Execute_ptr = InputExecute_classic;
+}
+
+Accumulator::Accumulator(Sgl::Float lambda_in, int NoOfInputs_in, bool IsInputComplex) {
+  Init(NoOfInputs_in, lambda_in, IsInputComplex);
+  Execute_ptr = InputExecute_leakage;
+}
+
+Accumulator::~Accumulator() {
+  State.clear();
+  State.shrink_to_fit();
+}
+
+void Accumulator::Init(int NoOfInputs_in, Sgl::Float lambda_in, bool IsInputComplex) {
+  SetName("Accumulator", false);
+  blocks_detail::DefineDiffAccLayout(this, NoOfInputs_in, IsInputComplex);
+  lambda = lambda_in;
+  one_minus_lambda = 1.0f - lambda_in;
+}
+
+void Accumulator::SetInitialState(Sgl::Float State_init) {
+  SetInitialState(Sgl::Float_vector{State_init});
+}
+
+void Accumulator::SetInitialState(Sgl::Float State_init_re, Sgl::Float State_init_im) {
+  SetInitialState(Sgl::Float_vector{State_init_re, State_init_im});
+}
+
+void Accumulator::SetInitialState(Sgl::Complex State_init) {
+  SetInitialState(Sgl::Float_vector{State_init.re, State_init.im});
+}
+
+// Lines past the given values keep their state.
+void Accumulator::SetInitialState(const Sgl::Float_vector& State_init) {
+  if (!blocks_detail::CheckInitialStateLength("Sgl::u::Accumulator::SetInitialState",
+                                              "ABORTING: ", State_init.size(), NoOfInputs))
+    return;
+  for (size_t k = 0; k < State_init.size(); ++k) State[k] = State_init[k];
+}
+
+void Accumulator::InputExecute_classic(INPUT_EXECUTE_ARGS) {
+  Accumulator* self = static_cast<Accumulator*>(block);
+  self->State[InputNo] = self->State[InputNo] + value;
+  SGL_EMIT(self, InputNo, self->State[InputNo]);
+  if (++self->NoOfInputsProcessed >= self->NoOfInputs) self->NoOfInputsProcessed = 0;
+}
+
+void Accumulator::InputExecute_leakage(INPUT_EXECUTE_ARGS) {
+  Accumulator* self = static_cast<Accumulator*>(block);
+  self->State[InputNo] = self->State[InputNo] * self->lambda + value;
+  SGL_EMIT(self, InputNo, self->State[InputNo] * self->one_minus_lambda);
+  if (++self->NoOfInputsProcessed >= self->NoOfInputs) self->NoOfInputsProcessed = 0;
+}
+
+}  // namespace u
+}  // namespace Sgl

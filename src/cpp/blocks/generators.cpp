@@ -1,0 +1,182 @@
+// Constant source and cosine pulse source.
+#include "blocks/generators.h"
+
+#include "block_util.h"
+
+namespace Sgl {
+namespace u {
+
+using blocks_detail::Numbered;
+
+// ---------------------------------------------------------------------------------------------
+// Const
+
+Const::Const(Sgl::Clock_ptr ParentClock, Sgl::Float value) : const_val(0), const_state(nullptr) {
+  SetName("Const", false);
+  Sgl::Source::SetNoOfOutputs(1);
+  DefineOutput("out", 0u);
+  DefineOutput("out.re", 0u);
+  RegisterOutputClock(ParentClock, 0);
+  const_val = value;
+  OutputExecute_ptr = OutputExecute_one;
+}
+
+Const::Const(Sgl::Clock_ptr ParentClock, Sgl::Float value_re, Sgl::Float value_im)
+    : Const(ParentClock, Sgl::Complex(value_re, value_im)) {}
+
+Const::Const(Sgl::Clock_ptr ParentClock, Sgl::Complex value) : const_val(0), const_state(nullptr) {
+  SetName("Const", false);
+  Sgl::Source::SetNoOfOutputs(2);
+  DefineOutput("out", 0u, 1u);
+  DefineOutput("out.re", 0u);
+  DefineOutput("out.im", 1u);
+  RegisterOutputClock(ParentClock, 0);
+  const_state = new Sgl::Float[2];
+  const_state[0] = value.re;
+  const_state[1] = value.im;
+  OutputExecute_ptr = OutputExecute_many;
+}
+
+Const::Const(Sgl::Clock_ptr ParentClock, unsigned NoOfOutputs_in, Sgl::Float_ptr values)
+    : const_val(0), const_state(nullptr) {
+  SetName("Const", false);
+  Sgl::Source::SetNoOfOutputs(NoOfOutputs_in);
+  std::vector<unsigned> lines;
+  for (unsigned k = 1; k <= NoOfOutputs_in; ++k) {
+    DefineOutput(Numbered("out", k), k - 1);
+    DefineOutput(Numbered("out", k, ".re"), k - 1);
+    lines.push_back(k - 1);
+  }
+  DefineOutput("out", lines);
+  RegisterOutputClock(ParentClock, 0);
+  const_state = new Sgl::Float[NoOfOutputs_in]();
+  if (values == nullptr && NoOfOutputs_in > 0) {
+    Sgl::log << Sgl::e::LogMode::Error << "Sgl::u::Const::Const" << Sgl::e::LogMode::second
+             << "values == NULL - the source emits zeros" << std::endl;
+  } else {
+    for (unsigned k = 0; k < NoOfOutputs_in; ++k) const_state[k] = values[k];
+  }
+  OutputExecute_ptr = OutputExecute_many;
+}
+
+Const::Const(Sgl::Clock_ptr ParentClock, unsigned NoOfOutputs_in, Sgl::Complex_ptr values)
+    : const_val(0), const_state(nullptr) {
+  SetName("Const", false);
+  Sgl::Source::SetNoOfOutputs(2 * NoOfOutputs_in);
+  std::vector<unsigned> lines;
+  for (unsigned k = 1; k <= NoOfOutputs_in; ++k) {
+    DefineOutput(Numbered("out", k), 2 * k - 2, 2 * k - 1);
+    DefineOutput(Numbered("out", k, ".re"), 2 * k - 2);
+    DefineOutput(Numbered("out", k, ".im"), 2 * k - 1);
+    lines.push_back(2 * k - 2);
+    lines.push_back(2 * k - 1);
+  }
+  DefineOutput("out", lines);
+  RegisterOutputClock(ParentClock, 0);
+  const_state = new Sgl::Float[2 * NoOfOutputs_in]();
+  if (values == nullptr && NoOfOutputs_in > 0) {
+    Sgl::log << Sgl::e::LogMode::Error << "Sgl::u::Const::Const" << Sgl::e::LogMode::second
+             << "values == NULL - the source emits zeros" << std::endl;
+  } else {
+    for (unsigned k = 0; k < NoOfOutputs_in; ++k) {
+      const_state[2 * k] = values[k].re;
+      const_state[2 * k + 1] = values[k].im;
+    }
+  }
+  OutputExecute_ptr = OutputExecute_many;
+}
+
+Const::~Const() {
+  delete[] const_state;
+  const_state = nullptr;
+}
+
+bool Const::OutputExecute_one(OUTPUT_EXECUTE_ARGS) {
+  Const* self = static_cast<Const*>(source);
+  SGL_EMIT(self, 0, self->const_val);
+  return true;
+}
+
+bool Const::OutputExecute_many(OUTPUT_EXECUTE_ARGS) {
+  Const* self = static_cast<Const*>(source);
+  for (unsigned j = 0; j < self->NoOfOutputs; ++j) SGL_EMIT(self, j, self->const_state[j]);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// COSpulse
+
+COSpulse::COSpulse(Sgl::Clock_ptr ParentClock, Sgl::Float A_in, Sgl::Float alfa_in,
+                   Sgl::Float omega_in, Sgl::Float phase_in, unsigned long N0_in,
+                   unsigned long N1_in, unsigned long period_in)
+    : COSpulse(ParentClock, false, A_in, alfa_in, omega_in, phase_in, N0_in, N1_in, period_in) {}
+
+COSpulse::COSpulse(Sgl::Clock_ptr ParentClock, bool IsComplex, Sgl::Float A_in,
+                   Sgl::Float alfa_in, Sgl::Float omega_in, Sgl::Float phase_in,
+                   unsigned long N0_in, unsigned long N1_in, unsigned long period_in) {
+  SetName("COSpulse", false);
+  if (IsComplex) {
+    Sgl::Source::SetNoOfOutputs(2);
+    DefineOutput("out", 0u, 1u);
+    DefineOutput("out.re", 0u);
+    DefineOutput("out.im", 1u);
+  } else {
+    Sgl::Source::SetNoOfOutputs(1);
+    DefineOutput("out", 0u);
+    DefineOutput("out.re", 0u);
+  }
+  IsMultiClock = false;
+  Init(A_in, alfa_in, omega_in, phase_in, N0_in, N1_in, period_in, ParentClock);
+  OutputExecute_ptr = OutputExecute;
+}
+
+COSpulse::~COSpulse() {}
+
+void COSpulse::Init(Sgl::Float A_in, Sgl::Float alfa_in, Sgl::Float omega_in,
+                    Sgl::Float phase_in, unsigned long N0_in, unsigned long N1_in,
+                    unsigned long period_in, Sgl::Clock_ptr ParentClock) {
+  RegisterOutputClock(ParentClock, 0);
+  A = A_in;
+  alfa = alfa_in;
+  omega = omega_in;
+  phase = phase_in;
+  N0 = N0_in;
+  N1 = N1_in;
+  period = period_in;
+  n = 0;
+}
+
+void COSpulse::SetAmplitude(Sgl::Float new_amplitude) { A = new_amplitude; }
+
+void COSpulse::SetAngularFrequency(Sgl::Float omega_in) { omega = omega_in; }
+
+void COSpulse::SetPulseLength(int pulse_length) {
+  // A length of 0 or less means a pulse without end (N1 <= N0); adding a negative length to an
+  // unsigned index could wrap to a huge end instead.
+  N1 = pulse_length > 0 ? N0 + static_cast<uint64_t>(pulse_length) : N0;
+}
+
+void COSpulse::SetPulsePeriod(int pulse_period) {
+  // A negative period would wrap to a huge one; no repetition is the closest sound reading.
+  period = pulse_period > 0 ? static_cast<uint64_t>(pulse_period) : 0;
+}
+
+bool COSpulse::OutputExecute(OUTPUT_EXECUTE_ARGS) {
+  COSpulse* self = static_cast<COSpulse*>(source);
+  const bool inside = self->n >= self->N0 && (self->N1 <= self->N0 || self->n < self->N1);
+  const Sgl::Float x = static_cast<Sgl::Float>(self->n);
+  Sgl::Float value = 0;
+  if (inside) value = (self->A * expf(self->alfa * x)) * cosf(self->omega * x + self->phase);
+  SGL_EMIT(self, 0, value);
+  if (self->NoOfOutputs == 2) {
+    Sgl::Float value_im = 0;
+    if (inside) value_im = (self->A * expf(self->alfa * x)) * sinf(self->omega * x + self->phase);
+    SGL_EMIT(self, 1, value_im);
+  }
+  self->n = self->n + 1;
+  if (self->period != 0) self->n = self->n % self->period;
+  return true;
+}
+
+}  // namespace u
+}  // namespace Sgl

@@ -1,0 +1,316 @@
+// IIR filter block (transposed direct form II, coefficients normalised by a[0]).
+#include "block_util.h"
+#include "blocks/filters.h"
+
+namespace Sgl {
+namespace u {
+
+namespace {
+
+// The order a coefficient pair needs: the longer vector's length minus one, 0 for two empty ones.
+template <typename T>
+int64_t RequiredOrder(const T& a_in, const T& b_in) {
+  int64_t order = static_cast<int64_t>(a_in.size()) - 1;
+  if (order < static_cast<int64_t>(b_in.size()) - 1) order = static_cast<int64_t>(b_in.size()) - 1;
+  return order < 0 ? 0 : order;
+}
+
+// Copies `in` into `out` (P + 1 entries): the single coefficient 1 for an empty vector, zeros
+// after the given entries.
+template <typename V>
+void FillCoefs(const V& in, V& out, int64_t P) {
+  using Value = typename V::value_type;
+  out.assign(static_cast<size_t>(P + 1), Value(0.0f));
+  if (in.empty()) {
+    out[0] = Value(1.0f);
+    return;
+  }
+  for (size_t k = 0; k < in.size(); ++k) out[k] = in[k];
+}
+
+// Partial sums of the complex-coefficient forms: s[i] = v*b[i+1] + ((s[i+1]) - a[i+1]*y), with
+// every product and difference formed as the Complex operators form them; `a` and `b` are the
+// coefficients as interleaved floats. The real and the imaginary parts are written in separate
+// passes: in one loop the vectoriser pairs them into alternating add/sub lanes, which the x86
+// back end fuses with the products into vfmaddsub even under -ffp-contract=off.
+inline void ComplexStateUpdate(Sgl::Float* __restrict s, const Sgl::Float* __restrict a,
+                               const Sgl::Float* __restrict b, Sgl::Complex v, Sgl::Complex y,
+                               int64_t count) {
+  for (int64_t i = 0; i < count; ++i) {
+    const Sgl::Float t_re = v.re * b[2 * i + 2] - v.im * b[2 * i + 3];
+    const Sgl::Float p_re = a[2 * i + 2] * y.re - a[2 * i + 3] * y.im;
+    s[2 * i] = t_re + (s[2 * i + 2] - p_re);
+  }
+  for (int64_t i = 0; i < count; ++i) {
+    const Sgl::Float t_im = v.im * b[2 * i + 2] + v.re * b[2 * i + 3];
+    const Sgl::Float p_im = a[2 * i + 3] * y.re + a[2 * i + 2] * y.im;
+    s[2 * i + 1] = t_im + (s[2 * i + 3] - p_im);
+  }
+}
+
+}  // namespace
+
+IIR::IIR(Sgl::Float_vector& a_in) {
+  Sgl::Float_vector b_in(1, 1.0f);
+  Init(false, false, a_in, b_in);
+}
+
+IIR::IIR(Sgl::Float_vector& a_in, Sgl::Float_vector& b_in) { Init(false, false, a_in, b_in); }
+
+IIR::IIR(bool IsInputComplex, Sgl::Float_vector& a_in) {
+  Sgl::Float_vector b_in(1, 1.0f);
+  Init(IsInputComplex, false, a_in, b_in);
+}
+
+IIR::IIR(bool IsInputComplex, Sgl::Float_vector& a_in, Sgl::Float_vector& b_in) {
+  Init(IsInputComplex, false, a_in, b_in);
+}
+
+IIR::IIR(Sgl::Complex_vector& a_in) {
+  Sgl::Complex_vector b_in(1, Sgl::Complex(1.0f, 0.0f));
+  Init(false, true, a_in, b_in);
+}
+
+IIR::IIR(Sgl::Complex_vector& a_in, Sgl::Complex_vector& b_in) { Init(false, true, a_in, b_in); }
+
+IIR::IIR(bool IsInputComplex, Sgl::Complex_vector& a_in) {
+  Sgl::Complex_vector b_in(1, Sgl::Complex(1.0f, 0.0f));
+  Init(IsInputComplex, true, a_in, b_in);
+}
+
+IIR::IIR(bool IsInputComplex, Sgl::Complex_vector& a_in, Sgl::Complex_vector& b_in) {
+  Init(IsInputComplex, true, a_in, b_in);
+}
+
+IIR::~IIR() {
+  State.clear();
+  State.shrink_to_fit();
+  a.clear();
+  a.shrink_to_fit();
+  b.clear();
+  b.shrink_to_fit();
+  aC.clear();
+  aC.shrink_to_fit();
+  bC.clear();
+  bC.shrink_to_fit();
+}
+
+template <typename T>
+void IIR::Init(bool IsInputComplex, bool AreCoeficientsComplex, T& a_in, T& b_in) {
+  SetName("IIR", false);
+  if (IsInputComplex) {
+    Sgl::Component::SetNoOfOutputs(2, true);
+    SetNoOfInputs(2, false);
+    DefineInput("in", 0u, 1u);
+    DefineInput("in.re", 0u);
+    DefineInput("in.im", 1u);
+    DefineOutput("out", 0u, 1u);
+    DefineOutput("out.re", 0u);
+    DefineOutput("out.im", 1u);
+  } else {
+    if (AreCoeficientsComplex) {
+      Sgl::Component::SetNoOfOutputs(2, true);
+      DefineOutput("out", 0u, 1u);
+      DefineOutput("out.re", 0u);
+      DefineOutput("out.im", 1u);
+    } else {
+      Sgl::Component::SetNoOfOutputs(1, true);
+      DefineOutput("out", 0u);
+      DefineOutput("out.re", 0u);
+    }
+    SetNoOfInputs(1, false);
+    DefineInput("in", 0u);
+    DefineInput("in.re", 0u);
+  }
+  ClockGroups.AddInputs2Group("all", 0, static_cast<int>(NoOfInputs) - 1);
+  ClockGroups.AddOutputs2Group("all", 0, static_cast<int>(NoOfOutputs) - 1);
+
+  FilterOrder = RequiredOrder(a_in, b_in);
+  const int64_t P = FilterOrder;
+  State.assign(static_cast<size_t>(NoOfOutputs * P), 0.0f);
+  if (AreCoeficientsComplex) {
+    a.clear();
+    b.clear();
+    aC.assign(static_cast<size_t>(P + 1), Sgl::Complex());
+    bC.assign(static_cast<size_t>(P + 1), Sgl::Complex());
+  } else {
+    a.assign(static_cast<size_t>(P + 1), 0.0f);
+    b.assign(static_cast<size_t>(P + 1), 0.0f);
+    aC.clear();
+    bC.clear();
+  }
+  SetCoefs(a_in, b_in);
+
+  const bool real_input = NoOfInputs == 1;
+  if (!AreCoeficientsComplex) {
+    if (real_input)
+      Execute_ptr = P == 0 ? InputExecute_real_coefs_real_input_zero_order
+                           : InputExecute_real_coefs_real_input;
+    else
+      Execute_ptr = P == 0 ? InputExecute_real_coefs_cplx_input_zero_order
+                           : InputExecute_real_coefs_cplx_input;
+  } else {
+    if (real_input)
+      Execute_ptr = P == 0 ? InputExecute_cplx_coefs_real_input_zero_order
+                           : InputExecute_cplx_coefs_real_input;
+    else
+      Execute_ptr = P == 0 ? InputExecute_cplx_coefs_cplx_input_zero_order
+                           : InputExecute_cplx_coefs_cplx_input;
+  }
+}
+
+bool IIR::SetCoefs(Sgl::Float_vector& a_in, Sgl::Float_vector& b_in) {
+  if (FilterOrder < RequiredOrder(a_in, b_in)) {
+    Sgl::log << Sgl::e::LogMode::Error << "Sgl::u::IIR::SetCoefs<Sgl::Float_vector>"
+             << Sgl::e::LogMode::second << "Too many coefficients for current filter order"
+             << std::endl;
+    return false;
+  }
+  const int64_t P = FilterOrder;
+  FillCoefs(a_in, a, P);
+  FillCoefs(b_in, b, P);
+  if (a[0] == 0.0f) a[0] = 1.0f;
+  const Sgl::Float a0 = a[0];
+  for (int64_t k = 0; k <= P; ++k) {
+    a[k] = a[k] / a0;
+    b[k] = b[k] / a0;
+  }
+  return true;
+}
+
+bool IIR::SetCoefs(Sgl::Complex_vector& a_in, Sgl::Complex_vector& b_in) {
+  if (FilterOrder < RequiredOrder(a_in, b_in)) {
+    Sgl::log << Sgl::e::LogMode::Error << "Sgl::u::IIR::SetCoefs<Sgl::Complex_vector>"
+             << Sgl::e::LogMode::second << "Too many coefficients for current filter order"
+             << std::endl;
+    return false;
+  }
+  const int64_t P = FilterOrder;
+  FillCoefs(a_in, aC, P);
+  FillCoefs(b_in, bC, P);
+  if (aC[0].re == 0.0f && aC[0].im == 0.0f) aC[0] = Sgl::Complex(1.0f, 0.0f);
+  const Sgl::Complex a0 = aC[0];
+  for (int64_t k = 0; k <= P; ++k) {
+    aC[k].divide_by(a0);
+    bC[k].divide_by(a0);
+  }
+  return true;
+}
+
+inline bool IIR::TakeComplexInput(uint32_t InputNo, Sgl::Float value) {
+  if (InputNo == 0)
+    in_value.re = value;
+  else
+    in_value.im = value;
+  if (++NoOfInputsProcessed < NoOfInputs) return false;
+  NoOfInputsProcessed = 0;
+  return true;
+}
+
+inline void IIR::EmitComplex(const Sgl::Complex& y) {
+  SGL_EMIT(this, 0, y.re);
+  SGL_EMIT(this, 1, y.im);
+}
+
+void IIR::InputExecute_real_coefs_real_input(INPUT_EXECUTE_ARGS) {
+  IIR* self = static_cast<IIR*>(block);
+  self->in_value.re = value;
+  const Sgl::Float* __restrict ap = self->a.data();
+  const Sgl::Float* __restrict bp = self->b.data();
+  Sgl::Float* __restrict s = self->State.data();
+  const int64_t P = self->FilterOrder;
+  const Sgl::Float x = value;
+  const Sgl::Float y = (s[0] + bp[0] * x) * ap[0];
+  for (int64_t i = 0; i < P - 1; ++i) s[i] = (x * bp[i + 1] - y * ap[i + 1]) + s[i + 1];
+  s[P - 1] = x * bp[P] - y * ap[P];
+  SGL_EMIT(self, 0, y);
+}
+
+void IIR::InputExecute_real_coefs_cplx_input(INPUT_EXECUTE_ARGS) {
+  IIR* self = static_cast<IIR*>(block);
+  if (!self->TakeComplexInput(InputNo, value)) return;
+  const Sgl::Float* __restrict ap = self->a.data();
+  const Sgl::Float* __restrict bp = self->b.data();
+  Sgl::Float* __restrict s = self->State.data();
+  const int64_t P = self->FilterOrder;
+  const Sgl::Complex u = self->in_value;
+  Sgl::Complex y;
+  y.re = (s[0] + bp[0] * u.re) * ap[0];
+  y.im = (s[1] + bp[0] * u.im) * ap[0];
+  for (int64_t i = 0; i < P - 1; ++i) {
+    s[2 * i] = (u.re * bp[i + 1] - y.re * ap[i + 1]) + s[2 * i + 2];
+    s[2 * i + 1] = (u.im * bp[i + 1] - y.im * ap[i + 1]) + s[2 * i + 3];
+  }
+  s[2 * P - 2] = u.re * bp[P] - y.re * ap[P];
+  s[2 * P - 1] = u.im * bp[P] - y.im * ap[P];
+  self->EmitComplex(y);
+}
+
+void IIR::InputExecute_cplx_coefs_real_input(INPUT_EXECUTE_ARGS) {
+  IIR* self = static_cast<IIR*>(block);
+  self->in_value.re = value;
+  const Sgl::Complex* ap = self->aC.data();
+  const Sgl::Complex* bp = self->bC.data();
+  Sgl::Float* s = self->State.data();
+  const int64_t P = self->FilterOrder;
+  const Sgl::Float x = value;
+  const Sgl::Complex xc(x, 0.0f);
+  Sgl::Complex y;
+  y.re = x * bp[0].re + s[0];
+  y.im = x * bp[0].im + s[1];
+  y = y * ap[0];
+  ComplexStateUpdate(s, &ap[0].re, &bp[0].re, xc, y, P - 1);
+  const Sgl::Complex e = ap[P] * y;
+  const Sgl::Complex t = xc * bp[P];
+  s[2 * P - 2] = t.re - e.re;
+  s[2 * P - 1] = t.im - e.im;
+  self->EmitComplex(y);
+}
+
+void IIR::InputExecute_cplx_coefs_cplx_input(INPUT_EXECUTE_ARGS) {
+  IIR* self = static_cast<IIR*>(block);
+  if (!self->TakeComplexInput(InputNo, value)) return;
+  const Sgl::Complex* ap = self->aC.data();
+  const Sgl::Complex* bp = self->bC.data();
+  Sgl::Float* s = self->State.data();
+  const int64_t P = self->FilterOrder;
+  const Sgl::Complex u = self->in_value;
+  Sgl::Complex y = u * bp[0];
+  y.re += s[0];
+  y.im += s[1];
+  y = y * ap[0];
+  ComplexStateUpdate(s, &ap[0].re, &bp[0].re, u, y, P - 1);
+  const Sgl::Complex e = ap[P] * y;
+  const Sgl::Complex t = u * bp[P];
+  s[2 * P - 2] = t.re - e.re;
+  s[2 * P - 1] = t.im - e.im;
+  self->EmitComplex(y);
+}
+
+void IIR::InputExecute_real_coefs_real_input_zero_order(INPUT_EXECUTE_ARGS) {
+  IIR* self = static_cast<IIR*>(block);
+  SGL_EMIT(self, 0, self->b[0] * value);
+}
+
+void IIR::InputExecute_real_coefs_cplx_input_zero_order(INPUT_EXECUTE_ARGS) {
+  IIR* self = static_cast<IIR*>(block);
+  if (!self->TakeComplexInput(InputNo, value)) return;
+  const Sgl::Complex u = self->in_value;
+  self->EmitComplex(Sgl::Complex(u.re * self->b[0], u.im * self->b[0]));
+}
+
+void IIR::InputExecute_cplx_coefs_real_input_zero_order(INPUT_EXECUTE_ARGS) {
+  IIR* self = static_cast<IIR*>(block);
+  Sgl::Complex y = self->bC[0];
+  y.multiply_by(value);
+  self->EmitComplex(y);
+}
+
+void IIR::InputExecute_cplx_coefs_cplx_input_zero_order(INPUT_EXECUTE_ARGS) {
+  IIR* self = static_cast<IIR*>(block);
+  if (!self->TakeComplexInput(InputNo, value)) return;
+  self->EmitComplex(self->in_value * self->bC[0]);
+}
+
+}  // namespace u
+}  // namespace Sgl

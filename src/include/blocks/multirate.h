@@ -1,0 +1,106 @@
+// Multirate blocks: raw decimation, zero insertion and L/M sampling-rate conversion. Each is a
+// block on its input clock and a source of a clock derived from it.
+#pragma once
+
+#include "Sgl_modules.h"
+
+namespace Sgl {
+namespace u {
+
+// Keeps one of every M input sets and emits it on a clock M times slower.
+class RawDecimator final : public Sgl::Block, public Sgl::Source {
+ public:
+  RawDecimator(Sgl::Clock_ptr ParentClock, unsigned int M_in, unsigned int InputsNo);
+  ~RawDecimator() override;
+
+ private:
+  int32_t M;
+  bool IsReady;
+  int32_t InnerCounter;
+  Sgl::Float_ptr State;
+
+  static void InputExecute(INPUT_EXECUTE_ARGS);
+  static bool OutputExecute(OUTPUT_EXECUTE_ARGS);
+};
+
+// Emits every input sample followed by L-1 zeros (or L-1 repeats with Hold) on a clock L times
+// faster.
+class Zeroinserter final : public Sgl::Block, public Sgl::Source {
+ public:
+  Zeroinserter(Sgl::Clock_ptr ParentClock, unsigned int L_in, bool Hold);
+  Zeroinserter(bool IsInputComplex, Sgl::Clock_ptr ParentClock, unsigned int L_in, bool Hold);
+  ~Zeroinserter() override;
+
+ private:
+  uint32_t L;
+  bool IsInputReady;
+  bool IsReady;
+  uint32_t InnerCounter;
+  Sgl::Float tempInput_re;
+  Sgl::Float tempInput_im;
+  Sgl::Float State_re;
+  Sgl::Float State_im;
+  bool IsHold;
+
+  void Init(bool IsInputComplex, Sgl::Clock_ptr ParentClock, unsigned int L_in, bool Hold);
+
+  static void InputExecute_real(INPUT_EXECUTE_ARGS);
+  static void InputExecute_cplx(INPUT_EXECUTE_ARGS);
+  static bool OutputExecute_real(OUTPUT_EXECUTE_ARGS);
+  static bool OutputExecute_cplx(OUTPUT_EXECUTE_ARGS);
+};
+
+// Changes the sampling rate by L/M: conceptually L-1 zeros after every input, the filter h,
+// then every M-th sample; computed in polyphase form. Each input computes the outputs due
+// before the next input and queues them; the output side emits one per cycle of its clock.
+class SamplingRateConversion final : public Sgl::Block, public Sgl::Source {
+ public:
+  SamplingRateConversion(Sgl::Clock_ptr ParentClock, unsigned int L_in, unsigned int M_in,
+                         const Sgl::Complex_vector& h_in);
+  SamplingRateConversion(bool IsInputComplex, Sgl::Clock_ptr ParentClock, unsigned int L_in,
+                         unsigned int M_in, const Sgl::Complex_vector& h_in);
+  SamplingRateConversion(Sgl::Clock_ptr ParentClock, unsigned int L_in, unsigned int M_in,
+                         const Sgl::Float_vector& h_in);
+  SamplingRateConversion(bool IsInputComplex, Sgl::Clock_ptr ParentClock, unsigned int L_in,
+                         unsigned int M_in, const Sgl::Float_vector& h_in);
+  ~SamplingRateConversion() override;
+
+  void Init(bool IsInputComplex, unsigned int L_in, unsigned int M_in, const Sgl::Float_vector& h_in,
+            Sgl::Clock_ptr ParentClock);
+  void Init(bool IsInputComplex, unsigned int L_in, unsigned int M_in,
+            const Sgl::Complex_vector& h_in, Sgl::Clock_ptr ParentClock);
+
+ private:
+  Sgl::Float_vector h_real;
+  Sgl::Complex_vector h_cplx;
+  uint32_t CurrentFilterIndex;
+  uint32_t dn;
+  uint32_t L;
+  uint32_t M;
+  uint32_t NoOfSamplesReady;
+  Sgl::Float_vector OutputBuffer_real;
+  Sgl::Complex_vector OutputBuffer_cplx;
+  Sgl::Float_vector StateBuffer_real;
+  Sgl::Complex_vector StateBuffer_cplx;
+  Sgl::Complex in_value;
+
+  bool TakeComplexInput(uint32_t InputNo, Sgl::Float value);
+  // Next free slot of the output queue; when the queue is full (inputs arrive faster than the
+  // output side is polled) the oldest sample is dropped, so the queue never outgrows its table.
+  uint32_t ReserveOutputSlot(uint32_t capacity);
+  // Output phases due after the newest input, in either of the two phase bookkeepings.
+  template <typename Compute>
+  void RunRealCoefPhases(Compute compute);
+  template <typename Compute>
+  void RunCplxCoefPhases(Compute compute);
+
+  static void InputExecute_real_in_real_h(INPUT_EXECUTE_ARGS);
+  static void InputExecute_cplx_in_real_h(INPUT_EXECUTE_ARGS);
+  static void InputExecute_real_in_cplx_h(INPUT_EXECUTE_ARGS);
+  static void InputExecute_cplx_in_cplx_h(INPUT_EXECUTE_ARGS);
+  static bool OutputExecute_real_out(OUTPUT_EXECUTE_ARGS);
+  static bool OutputExecute_cplx_out(OUTPUT_EXECUTE_ARGS);
+};
+
+}  // namespace u
+}  // namespace Sgl
