@@ -21,15 +21,13 @@ echo "== test suite (AddressSanitizer + UndefinedBehaviorSanitizer) =="
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite "$root/build/sanitize" -DCMAKE_BUILD_TYPE=Debug -DSGL_SANITIZE=ON
 
-if [ -f "$root/tests/blocks/bit_identity_test.cpp" ]; then
-  echo "== bit identity (-O3 -march=x86-64-v3) =="
-  if grep -qw avx2 /proc/cpuinfo && grep -qw fma /proc/cpuinfo; then
-    build="$root/build/x86-64-v3"
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="-O3 -march=x86-64-v3"
-    cmake --build "$build" -j"$jobs" --target blocks_tests
-    ctest --test-dir "$build" --output-on-failure -R 'BitIdentity'
-  else
-    echo "this CPU cannot run x86-64-v3 code; bit identity checked in the builds above only"
-  fi
+echo "== bit identity (-O3 -march=x86-64-v3) =="
+if grep -qw avx2 /proc/cpuinfo && grep -qw fma /proc/cpuinfo; then
+  build="$root/build/x86-64-v3"
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="-O3 -march=x86-64-v3"
+  cmake --build "$build" -j"$jobs" --target foundation_tests blocks_tests
+  ctest --test-dir "$build" --output-on-failure -R 'BitIdentity'
+else
+  echo "this CPU cannot run x86-64-v3 code; bit identity checked in the builds above only"
 fi
 echo "== all tests passed =="

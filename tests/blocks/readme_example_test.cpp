@@ -2,6 +2,9 @@
 // FIR filter into a user-function sink.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "log_capture.h"
@@ -43,6 +46,30 @@ TEST(ReadmeExample, PulseThroughFirIntoUserFunction) {
   RunExample();
   EXPECT_EQ(results, std::vector<Sgl::Float>({0.25f, 0.75f, 1.0f, 1.0f, 0.75f, 0.25f, 0.0f, 0.0f}));
   EXPECT_EQ(log.ErrorCount(), 0u) << log.Dump();
+}
+
+}  // namespace
+
+namespace {
+
+// The README shows the code between the markers above; keep the two identical.
+TEST(ReadmeExample, ReadmeShowsThisCode) {
+  auto read = [](const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+  };
+  const std::string test_source = read(std::string(SGL_ORACLE_DIR) + "/../blocks/readme_example_test.cpp");
+  const std::string readme = read(std::string(SGL_ORACLE_DIR) + "/../../README.md");
+  const std::string begin = "// README-BEGIN\n", end = "// README-END";
+  const size_t from = test_source.find(begin);
+  const size_t to = test_source.find(end);
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  const std::string snippet = test_source.substr(from + begin.size(), to - from - begin.size());
+  EXPECT_NE(readme.find("```cpp\n" + snippet + "```"), std::string::npos)
+      << "README.md does not show the example of tests/blocks/readme_example_test.cpp";
 }
 
 }  // namespace
