@@ -60,6 +60,13 @@ class Clock {
   // Queues `cycles` cycles of `clock` to run inside the current instant of domain MasterClockIndex.
   static void AddSignalActivatedClock(uint32_t MasterClockIndex, Clock_ptr clock, uint64_t cycles);
 
+  // Listings written to the log: Sgl::Component::ListOfAllComponents framed by a start and an
+  // end line; the sources and blocks of every clock of every domain, or of the one domain whose
+  // master clock is given.
+  static void ListOfAllComponents(bool list_outputs);
+  static void ListComponents();
+  static void ListComponents(Clock_ptr MasterClock);
+
   // An input with no data yet asks its domain's Execute to wait (1 ms per idle pass) instead of
   // reporting a stuck instant. Execute clears the flag itself.
   static void SetInputNeedsMoreTime(uint32_t MasterClockIndex);
@@ -110,6 +117,11 @@ class Clock {
   static Clock_ptr* FindNextActiveClocks(Clock_ptr master, uint64_t& time_to_next_step);
   uint64_t GetTimeToNextCycle(Clock_ptr master);
   static void WriteStuckInstant(uint32_t d);
+  // Removes entry k of domain d's queue (the last entry takes its place).
+  static void RemoveQueueEntry(uint32_t d, int32_t k);
+  // The domain index of a live clock, or NoDomain for a pointer that is no live clock (nothing
+  // of it is read then).
+  static uint32_t LiveDomainOf(Clock_ptr clock);
 
   // Per-domain tables, one entry per slot.
   static uint32_t NoOfMasterClocks;
@@ -129,6 +141,9 @@ class Clock {
   // How many Execute calls are running each domain right now (a clock must not join a domain
   // under a running Execute: that would replace the active list it walks).
   static std::vector<uint32_t> ExecuteDepth;
+  // Grows with every emission and every step of any Execute: a pass of the queue of
+  // signal-activated clocks that leaves it unchanged made no progress anywhere.
+  static uint64_t ExecuteProgress;
 };
 
 }  // namespace Sgl

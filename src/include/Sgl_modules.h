@@ -1,5 +1,6 @@
 // The simulation core's component model: components, blocks, sources, ports, connections
-// (operator>>), clock groups and the automatic splitter. Block headers include this one.
+// (operator>>), clock groups, the automatic splitter, clock triggers and macros. Block headers
+// include this one.
 #pragma once
 
 #include "Sgl_types.h"
@@ -9,6 +10,8 @@
 #include "core/clock_groups.h"
 #include "core/component.h"
 #include "core/splitter.h"
+#include "core/trigger.h"
+#include "core/macro.h"
 // Processing blocks built on the core.
 #include "blocks/arithmetic.h"
 #include "blocks/generators.h"

@@ -28,6 +28,7 @@ std::vector<uint32_t> Clock::NoOfClocks SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
 std::vector<char> Clock::Terminated SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
 std::vector<char> Clock::InputNeedsMoreTime SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
 std::vector<uint32_t> Clock::ExecuteDepth SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
+uint64_t Clock::ExecuteProgress = 0;
 
 // --- domains -----------------------------------------------------------------------------------
 
@@ -86,6 +87,8 @@ bool Clock::IsLiveClock(Clock_ptr clock) {
       if (c == clock) return true;
   return false;
 }
+
+uint32_t Clock::LiveDomainOf(Clock_ptr clock) { return IsLiveClock(clock) ? clock->MasterClockIndex : NoDomain; }
 
 uint64_t Clock::GetNoOfClocks() {
   uint64_t count = 0;
@@ -325,17 +328,25 @@ bool Clock::UnregisterNotification(Clock_ptr NotificationClock, Component_ptr co
 }
 
 int64_t Clock::GetAlgorithmClocks(Clock_ptr ReferenceClock, std::vector<Clock_ptr>& ClocksList,
-                                  bool /*FindSignalActivatedClocks*/) {
-  if (ReferenceClock == nullptr) return 0;
-  const uint32_t d = ReferenceClock->MasterClockIndex;
-  if (d >= NoOfMasterClocks) return 0;
+                                  bool FindSignalActivatedClocks) {
+  const uint32_t d = LiveDomainOf(ReferenceClock);
+  if (d == NoDomain) return 0;
   int64_t count = 0;
   for (Clock_ptr c = First[d]; c != nullptr; c = c->Next) {
     ClocksList.push_back(c);
     ++count;
   }
-  // The domains of the signal-activated clocks started from this domain are appended here by
-  // the clock triggers once they exist (FindSignalActivatedClocks).
+  if (count == 0 || !FindSignalActivatedClocks) return count;
+  // The domains that the clock triggers of this domain start, each once.
+  for (int64_t i = 0; i < Component::GetNoOfComponentsInTable(); ++i) {
+    Clock_trigger_ptr trigger = Component::GetComponent(static_cast<long>(i))->Convert2ClockTrigger();
+    if (trigger == nullptr || trigger->MasterClockIndex != d) continue;
+    Clock_ptr started = trigger->SignalActivatedClock;
+    // A trigger may outlive the clocks it starts.
+    if (!IsLiveClock(started)) continue;
+    if (std::find(ClocksList.begin(), ClocksList.end(), started) != ClocksList.end()) continue;
+    count += GetAlgorithmClocks(started, ClocksList, true);
+  }
   return count;
 }
 

@@ -74,7 +74,11 @@ Component::Component()
       AutoFree(false),
       IsAutoSplit(false),
       MacrosStackLength(0) {
-  // The copy of the macro stack (macros under construction) is taken here once macros exist.
+  // Which macros, outermost first, this component is built inside.
+  Macro_ptr* stack = nullptr;
+  MacrosStackLength = MacroStack::GetCurrentMacroStack(stack);
+  if (MacrosStackLength > 0) MacrosStack.assign(stack, stack + MacrosStackLength);
+  delete[] stack;
   RegisterComponent();
 }
 
@@ -86,6 +90,9 @@ Component::~Component() {
     Block_ptr receiver = OutputBlocks[k];
     if (receiver == nullptr || receiver == &DummyBlock) continue;
     if (receiver->ClearInput(OutputBlocks_InputNo[k]) && Type != e::ComponentType::copy) {
+      // A splitter that a macro boundary routes through stays for the boundary's next producer
+      // (the boundary deletes it when it goes itself).
+      if (u::Copy::RecordsReceiver(receiver)) continue;
       Component_ptr as_component = receiver;
       if (std::find(to_delete.begin(), to_delete.end(), as_component) == to_delete.end())
         to_delete.push_back(as_component);
@@ -95,6 +102,8 @@ Component::~Component() {
   SetNoOfOutputs(0, true);
   DefinedOutputs.clear();
   UnregisterNotifications();
+  // Copy blocks must not keep naming a producer that is gone.
+  u::Copy::ForgetProducer(this);
   UnregisterComponent();
   MacrosStack.clear();
   MacrosStackLength = 0;

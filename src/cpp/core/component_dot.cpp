@@ -21,8 +21,11 @@ std::string Component::GetComponentNodeParams_DOTfile(const std::string& leading
   Block_ptr block = Convert2Block();
   std::string params = "[" + GetHtmlNodeLabel_DOTfile(block ? block->GetNoOfInputs() : 0, NoOfOutputs,
                                                       GetName(), leading_space, 0);
-  // A clock trigger adds ",penwidth=3.0,color=" and the colour of its signal-activated clock's
-  // domain here (Convert2ClockTrigger() is null for every component of the core).
+  // A clock trigger is drawn in the colour of the domain it starts (while that clock lives).
+  if (Clock_trigger_ptr trigger = Convert2ClockTrigger()) {
+    const uint32_t domain = Clock::LiveDomainOf(trigger->SignalActivatedClock);
+    if (domain != Clock::NoDomain) params += ",penwidth=3.0,color=" + DOT_colors[domain % DOT_colors.size()];
+  }
   return params + "]";
 }
 

@@ -77,20 +77,52 @@ void Clock::NotifyComponents() {
 }
 
 void Clock::AddSignalActivatedClock(uint32_t MasterClockIndex, Clock_ptr clock, uint64_t cycles) {
+  const char* const where = "Sgl::Clock::AddSignalActivatedClock";
   if (MasterClockIndex >= NoOfMasterClocks || SignalActivatedClocksList[MasterClockIndex].empty()) {
-    log << e::LogMode::Error << "Sgl::Clock::AddSignalActivatedClock" << e::LogMode::second
-        << "Given master clock index does not exist (" << MasterClockIndex << ")" << std::endl;
+    log << e::LogMode::Error << where << e::LogMode::second << "Given master clock index does not exist ("
+        << MasterClockIndex << ")" << std::endl;
+    return;
+  }
+  if (clock == nullptr) {
+    log << e::LogMode::Error << where << e::LogMode::second << "NULL clock" << std::endl;
+    return;
+  }
+  // A run of 0 cycles would never end.
+  if (cycles == 0) {
+    log << e::LogMode::Error << where << e::LogMode::second << "Number of cycles must be positive" << std::endl;
+    return;
+  }
+  const uint32_t qd = clock->MasterClockIndex;
+  if (qd >= NoOfMasterClocks || MasterClocks[qd] == nullptr) {
+    log << e::LogMode::Error << where << e::LogMode::second << "Clock belongs to no clock domain" << std::endl;
+    return;
+  }
+  // The queued clock runs in a nested Execute of its own domain: a domain that is being run
+  // (the triggering one above all) would be re-entered in the middle of its instant.
+  if (qd == MasterClockIndex || ExecuteDepth[qd] > 0) {
+    log << e::LogMode::Error << where << e::LogMode::second
+        << "Signal activated clock belongs to the triggering or a running clock domain (" << qd << ")"
+        << std::endl;
     return;
   }
   int32_t& length = SignalActivatedClocksListLength[MasterClockIndex];
   if (length > MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS - 1) {
-    log << e::LogMode::Error << "Sgl::Clock::AddSignalActivatedClock" << e::LogMode::second
+    log << e::LogMode::Error << where << e::LogMode::second
         << "Trying too add more than MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS clocks." << std::endl;
     return;
   }
   SignalActivatedClocksList[MasterClockIndex][length] = clock;
   SignalActivatedClocks_cycles_List[MasterClockIndex][length] = cycles;
   ++length;
+}
+
+void Clock::RemoveQueueEntry(uint32_t d, int32_t k) {
+  int32_t& length = SignalActivatedClocksListLength[d];
+  --length;
+  if (k < length) {
+    SignalActivatedClocksList[d][k] = SignalActivatedClocksList[d][length];
+    SignalActivatedClocks_cycles_List[d][k] = SignalActivatedClocks_cycles_List[d][length];
+  }
 }
 
 void Clock::SetInputNeedsMoreTime(uint32_t MasterClockIndex) {
@@ -122,6 +154,11 @@ void Clock::WriteStuckInstant(uint32_t d) {
 }
 
 namespace {
+// Consecutive passes of one instant in which neither this domain's sources nor the queued
+// signal-activated clocks make any progress, before the instant is reported as stuck. Such a
+// pass leaves every state as it was, so only sources that change on their own could still go on.
+constexpr uint32_t MaxIdleQueuePasses = 100;
+
 // Marks a domain as being run by Execute for the lifetime of one call.
 class ExecuteScope {
  public:
@@ -160,6 +197,7 @@ uint64_t Clock::Execute(Clock_ptr ReferenceClock, uint64_t NoOfCyclesToProcess,
   const uint32_t d = ReferenceClock->MasterClockIndex;
   ExecuteScope scope(ExecuteDepth, d);
   uint64_t idle_counter = 0;
+  uint32_t idle_queue_passes = 0;
   uint64_t ticks;
 
   if (Terminated[d]) {
@@ -209,10 +247,13 @@ uint64_t Clock::Execute(Clock_ptr ReferenceClock, uint64_t NoOfCyclesToProcess,
           --ActiveClocksListLength[d];
         }
       }
+      ExecuteProgress += static_cast<uint64_t>(SourcesDone);
+      bool input_waits = false;
       if (ActiveClocksListLength[d] > 0) {
         AllDone = false;
         if (SourcesDone == 0) {
           if (InputNeedsMoreTime[d]) {
+            input_waits = true;
             ++idle_counter;
             if (idle_counter > MAX_timeout_counter) {
               sleep_limit_reached = true;
@@ -227,26 +268,44 @@ uint64_t Clock::Execute(Clock_ptr ReferenceClock, uint64_t NoOfCyclesToProcess,
         InputNeedsMoreTime[d] = false;
       }
       // Signal-activated clocks queued meanwhile run inside this instant, last entry first.
+      const uint64_t progress_before = ExecuteProgress;
+      bool queue_changed = false;
       for (int32_t k = SignalActivatedClocksListLength[d] - 1; k >= 0; --k) {
         Clock_ptr queued = SignalActivatedClocksList[d][k];
+        const uint32_t qd = queued->MasterClockIndex;
+        if (qd < NoOfMasterClocks && ExecuteDepth[qd] > 0) {
+          // Queued from outside a run onto the domain that is running now.
+          log << e::LogMode::Error << "Sgl::Clock::Execute" << e::LogMode::second
+              << "Signal activated clock belongs to a running clock domain (" << qd << ")" << std::endl;
+          RemoveQueueEntry(d, k);
+          queue_changed = true;
+          continue;
+        }
         const uint64_t left = Execute(queued, SignalActivatedClocks_cycles_List[d][k], true);
         SignalActivatedClocks_cycles_List[d][k] = left;
-        const uint32_t qd = queued->MasterClockIndex;
         const bool finished = qd >= NoOfMasterClocks || Terminated[qd] || left == 0;
         if (finished) {
-          int32_t& length = SignalActivatedClocksListLength[d];
-          --length;
-          if (k < length) {
-            SignalActivatedClocksList[d][k] = SignalActivatedClocksList[d][length];
-            SignalActivatedClocks_cycles_List[d][k] = SignalActivatedClocks_cycles_List[d][length];
-          }
+          RemoveQueueEntry(d, k);
+          queue_changed = true;
         }
       }
-      if (SignalActivatedClocksListLength[d] > 0) AllDone = false;
+      if (SignalActivatedClocksListLength[d] > 0) {
+        AllDone = false;
+        // The queue keeps the instant open; it must not do so for ever without progress.
+        if (SourcesDone == 0 && !input_waits && !queue_changed && ExecuteProgress == progress_before) {
+          if (++idle_queue_passes >= MaxIdleQueuePasses) {
+            if (!ReferenceClock_is_signal_activated) WriteStuckInstant(d);
+            return ticks;
+          }
+        } else {
+          idle_queue_passes = 0;
+        }
+      }
     } while (!AllDone);
 
     if (sleep_limit_reached) continue;
 
+    ++ExecuteProgress;
     if (ticks > global_discrete_times_to_next_step[d]) {
       ticks -= global_discrete_times_to_next_step[d];
       FindNextActiveClocks(MasterClocks[d], global_discrete_times_to_next_step[d]);

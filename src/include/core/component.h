@@ -23,6 +23,7 @@ bool operator<<(const Sgl::input& in, const Sgl::output& out);
 namespace Sgl {
 
 class MacroStack;
+class ComponentTestAccess;
 
 // Colour tables of the diagram export: clock domains, and edges by output line.
 extern std::vector<std::string> DOT_colors;
@@ -59,6 +60,7 @@ class Component : public virtual name, public _connect_class {
   friend class Macro;
   friend class MacroStack;
   friend class u::Copy;
+  friend class ComponentTestAccess;
 
  public:
   Component();
@@ -96,6 +98,14 @@ class Component : public virtual name, public _connect_class {
   // Registry (the dummy block is entry 0).
   static int64_t GetNoOfComponentsInTable();
   static Component_ptr GetComponent(long index);
+
+  // Listings written to the log: the names of all components; the blocks whose input runs on
+  // `clock` (null: on no clock); every component with its kind, lines and clocks (and, with
+  // list_outputs, where each output line goes); the blocks whose inputs are not all fed.
+  static void ListComponents();
+  static void ListComponents(Clock_ptr clock);
+  static void ListOfAllComponents(bool list_outputs);
+  static void CheckInputsOfAllComponents();
 
   unsigned GetNoOfOutputs() const { return NoOfOutputs; }
   // Null when there is no such line; line 0's clock unless the component is multi-clock.
