@@ -9,6 +9,7 @@
 
 #include "Sgl_types.h"
 
+#include <memory>
 #include <vector>
 
 namespace Sgl {
@@ -112,35 +113,71 @@ class Clock {
   // Removes every reference the scheduler tables hold to this clock.
   void DropFromSchedulerTables();
 
-  bool ProcessSources(int32_t& NoOfProcessedSources);
+  inline bool ProcessSources(int32_t& NoOfProcessedSources);
   void NotifyComponents();
   static Clock_ptr* FindNextActiveClocks(Clock_ptr master, uint64_t& time_to_next_step);
   uint64_t GetTimeToNextCycle(Clock_ptr master);
   static void WriteStuckInstant(uint32_t d);
-  // Removes entry k of domain d's queue (the last entry takes its place).
-  static void RemoveQueueEntry(uint32_t d, int32_t k);
   // The domain index of a live clock, or NoDomain for a pointer that is no live clock (nothing
   // of it is read then).
   static uint32_t LiveDomainOf(Clock_ptr clock);
 
-  // Per-domain tables, one entry per slot.
-  static uint32_t NoOfMasterClocks;
-  static std::vector<Clock_ptr> MasterClocks;             // null: free slot
-  static std::vector<uint64_t> global_cycle_lengths;      // common period in base ticks
-  static std::vector<uint64_t> current_discrete_times;    // time of the next instant
-  static std::vector<uint64_t> global_discrete_times_to_next_step;
-  static std::vector<std::vector<Clock_ptr>> ActiveClocksList;  // clocks due now
-  static std::vector<int32_t> ActiveClocksListLength;
-  static std::vector<std::vector<Clock_ptr>> SignalActivatedClocksList;
-  static std::vector<std::vector<uint64_t>> SignalActivatedClocks_cycles_List;
-  static std::vector<int32_t> SignalActivatedClocksListLength;
-  static std::vector<Clock_ptr> First;                    // head of each domain's list
-  static std::vector<uint32_t> NoOfClocks;
-  static std::vector<char> Terminated;                    // no run in progress
-  static std::vector<char> InputNeedsMoreTime;
-  // How many Execute calls are running each domain right now (a clock must not join a domain
-  // under a running Execute: that would replace the active list it walks).
-  static std::vector<uint32_t> ExecuteDepth;
+  // The state of one domain slot. Each slot lives in its own allocation, so a reference to it
+  // stays valid while a routine called from Execute opens a new domain (which grows Domains).
+  struct Domain {
+    Clock_ptr MasterClock = nullptr;         // null: free slot
+    Clock_ptr First = nullptr;               // head of the domain's clock list
+    uint32_t NoOfClocks = 0;
+    uint64_t global_cycle_length = 1;        // common period in base ticks
+    uint64_t current_discrete_time = 0;      // time of the next instant, modulo the period
+    uint64_t global_discrete_time_to_next_step = 0;
+    // Every clock's next_cycle_start agrees with the time, the cycle lengths and the clock list.
+    // Whatever changes one of these clears it; the next step then recomputes with divisions.
+    bool next_cycle_starts_valid = false;
+    std::vector<Clock_ptr> ActiveClocksList;  // clocks due now, one entry per clock
+    int32_t ActiveClocksListLength = 0;
+    std::vector<Clock_ptr> SignalActivatedClocksList;
+    std::vector<uint64_t> SignalActivatedClocks_cycles_List;
+    int32_t SignalActivatedClocksListLength = 0;
+    bool Terminated = true;                  // no run in progress
+    bool InputNeedsMoreTime = false;
+    // How many Execute calls are running the domain right now (a clock must not join a domain
+    // under a running Execute: that would replace the active list it walks).
+    uint32_t ExecuteDepth = 0;
+  };
+
+  // The per-instant steps of Execute (the inline ones are defined, and used, in scheduler.cpp only).
+  // Fills a domain's active list with the clocks due now and steps its time to the next instant.
+  static inline void StepDomain(Domain& dom);
+  static void StepWithNextCycleStarts(Domain& dom);
+  static void StepWithDivisions(Domain& dom);
+  // Resets the counts of the clocks due now and notifies their components.
+  static inline void StartInstant(Domain& dom);
+  static inline void StepAndStartInstant(Domain& dom);
+  static inline bool IsLone(const Domain& dom);
+  static inline void StartLoneInstant(Domain& dom, Clock_ptr c);
+  // One pass over the clocks of the instant that have not finished; true when a source emitted.
+  static inline bool PollActiveClocks(Domain& dom);
+  // How a pass over the instant ended: another pass is due, the instant is done, the passes
+  // stop at the sleep limit, the instant is stuck; not_run: no pass of the new instant has run.
+  enum class PassEnd { again, instant_done, sleep_limit, stuck, not_run };
+  static inline PassEnd EndPass(Domain& dom, bool emitted, uint64_t& idle_counter,
+                                 uint32_t& idle_queue_passes);
+  template <bool lone>
+  static PassEnd RunSingleClockInstants(Domain& dom, uint64_t& ticks, uint64_t& idle_counter,
+                                        uint32_t& idle_queue_passes);
+  // Runs the queue of signal-activated clocks; true when an entry left it.
+  static bool RunSignalActivatedClocks(Domain& dom);
+  // Removes entry k of a domain's queue (the last entry takes its place).
+  static void RemoveQueueEntry(Domain& dom, int32_t k);
+  class ExecuteScope;
+
+  // Base tick (in the frame of the domain's current time) at which this clock's next cycle
+  // starts, while the domain's next_cycle_starts_valid holds.
+  uint64_t next_cycle_start;
+
+  static uint32_t NoOfMasterClocks;        // number of domain slots
+  static std::vector<std::unique_ptr<Domain>> Domains;
   // Grows with every emission and every step of any Execute: a pass of the queue of
   // signal-activated clocks that leaves it unchanged made no progress anywhere.
   static uint64_t ExecuteProgress;

@@ -16,11 +16,11 @@ namespace Sgl {
 // White-box view of the per-domain tables.
 class ClockTestAccess {
  public:
-  static uint64_t CommonPeriod(uint32_t d) { return Clock::global_cycle_lengths[d]; }
-  static bool Terminated(uint32_t d) { return Clock::Terminated[d] != 0; }
+  static uint64_t CommonPeriod(uint32_t d) { return Clock::Domains[d]->global_cycle_length; }
+  static bool Terminated(uint32_t d) { return Clock::Domains[d]->Terminated; }
   static uint32_t NoOfMasterClocks() { return Clock::NoOfMasterClocks; }
-  static Clock_ptr Master(uint32_t d) { return Clock::MasterClocks[d]; }
-  static int32_t QueueLength(uint32_t d) { return Clock::SignalActivatedClocksListLength[d]; }
+  static Clock_ptr Master(uint32_t d) { return Clock::Domains[d]->MasterClock; }
+  static int32_t QueueLength(uint32_t d) { return Clock::Domains[d]->SignalActivatedClocksListLength; }
 };
 }  // namespace Sgl
 

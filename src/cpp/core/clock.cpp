@@ -13,65 +13,41 @@ namespace Sgl {
 // The domain tables carry the core's priority so that they outlive every client static: a
 // component destroyed at exit may still withdraw from its clocks.
 uint32_t Clock::NoOfMasterClocks = 0;
-std::vector<Clock_ptr> Clock::MasterClocks SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
-std::vector<uint64_t> Clock::global_cycle_lengths SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
-std::vector<uint64_t> Clock::current_discrete_times SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
-std::vector<uint64_t> Clock::global_discrete_times_to_next_step SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
-std::vector<std::vector<Clock_ptr>> Clock::ActiveClocksList SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
-std::vector<int32_t> Clock::ActiveClocksListLength SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
-std::vector<std::vector<Clock_ptr>> Clock::SignalActivatedClocksList SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
-std::vector<std::vector<uint64_t>> Clock::SignalActivatedClocks_cycles_List
-    SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
-std::vector<int32_t> Clock::SignalActivatedClocksListLength SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
-std::vector<Clock_ptr> Clock::First SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
-std::vector<uint32_t> Clock::NoOfClocks SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
-std::vector<char> Clock::Terminated SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
-std::vector<char> Clock::InputNeedsMoreTime SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
-std::vector<uint32_t> Clock::ExecuteDepth SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
+std::vector<std::unique_ptr<Clock::Domain>> Clock::Domains SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
 uint64_t Clock::ExecuteProgress = 0;
 
 // --- domains -----------------------------------------------------------------------------------
 
+// Leaves ExecuteDepth alone: an Execute still running a released slot decrements it itself.
 void Clock::ResetSlot(uint32_t slot) {
-  global_cycle_lengths[slot] = 1;
-  current_discrete_times[slot] = 0;
-  global_discrete_times_to_next_step[slot] = 0;
-  MasterClocks[slot] = nullptr;
-  First[slot] = nullptr;
-  NoOfClocks[slot] = 0;
-  ActiveClocksList[slot].clear();
-  ActiveClocksListLength[slot] = 0;
-  SignalActivatedClocksList[slot].assign(MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS, nullptr);
-  SignalActivatedClocks_cycles_List[slot].assign(MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS, 0);
-  SignalActivatedClocksListLength[slot] = 0;
-  Terminated[slot] = true;
-  InputNeedsMoreTime[slot] = false;
+  Domain& dom = *Domains[slot];
+  dom.global_cycle_length = 1;
+  dom.current_discrete_time = 0;
+  dom.global_discrete_time_to_next_step = 0;
+  dom.next_cycle_starts_valid = false;
+  dom.MasterClock = nullptr;
+  dom.First = nullptr;
+  dom.NoOfClocks = 0;
+  dom.ActiveClocksList.clear();
+  dom.ActiveClocksListLength = 0;
+  dom.SignalActivatedClocksList.assign(MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS, nullptr);
+  dom.SignalActivatedClocks_cycles_List.assign(MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS, 0);
+  dom.SignalActivatedClocksListLength = 0;
+  dom.Terminated = true;
+  dom.InputNeedsMoreTime = false;
 }
 
 Clock_ptr Clock::CreateMasterClock() {
   Clock_ptr clock = nullptr;
   for (uint32_t slot = 0; slot < NoOfMasterClocks; ++slot) {
-    if (MasterClocks[slot] == nullptr) {
+    if (Domains[slot]->MasterClock == nullptr) {
       ResetSlot(slot);
       clock = new Clock(slot);
       break;
     }
   }
   if (clock == nullptr) {
-    MasterClocks.push_back(nullptr);
-    global_cycle_lengths.push_back(1);
-    current_discrete_times.push_back(0);
-    global_discrete_times_to_next_step.push_back(0);
-    ActiveClocksList.emplace_back();
-    ActiveClocksListLength.push_back(0);
-    SignalActivatedClocksList.emplace_back();
-    SignalActivatedClocks_cycles_List.emplace_back();
-    SignalActivatedClocksListLength.push_back(0);
-    First.push_back(nullptr);
-    NoOfClocks.push_back(0);
-    Terminated.push_back(true);
-    InputNeedsMoreTime.push_back(false);
-    ExecuteDepth.push_back(0);
+    Domains.push_back(std::make_unique<Domain>());
     ResetSlot(NoOfMasterClocks);
     ++NoOfMasterClocks;
     clock = new Clock();
@@ -83,7 +59,7 @@ Clock_ptr Clock::CreateMasterClock() {
 bool Clock::IsLiveClock(Clock_ptr clock) {
   if (clock == nullptr) return false;
   for (uint32_t d = 0; d < NoOfMasterClocks; ++d)
-    for (Clock_ptr c = First[d]; c != nullptr; c = c->Next)
+    for (Clock_ptr c = Domains[d]->First; c != nullptr; c = c->Next)
       if (c == clock) return true;
   return false;
 }
@@ -92,7 +68,7 @@ uint32_t Clock::LiveDomainOf(Clock_ptr clock) { return IsLiveClock(clock) ? cloc
 
 uint64_t Clock::GetNoOfClocks() {
   uint64_t count = 0;
-  for (uint32_t d = 0; d < NoOfMasterClocks; ++d) count += NoOfClocks[d];
+  for (uint32_t d = 0; d < NoOfMasterClocks; ++d) count += Domains[d]->NoOfClocks;
   return count;
 }
 
@@ -116,6 +92,7 @@ void Clock::Init(Clock_ptr Parent, int64_t L_in, int64_t M_in, uint32_t slot, bo
   n = 0;
   SamplingRate = -1;
   GlobalSamplingRate = -1;
+  next_cycle_start = 0;
 
   if (!IsMaster) {
     // A refused clock joins no domain: nothing will ever execute or rescale it.
@@ -130,12 +107,12 @@ void Clock::Init(Clock_ptr Parent, int64_t L_in, int64_t M_in, uint32_t slot, bo
       return;
     }
     const uint32_t d = Parent->MasterClockIndex;
-    if (d >= NoOfMasterClocks || MasterClocks[d] == nullptr) {
+    if (d >= NoOfMasterClocks || Domains[d]->MasterClock == nullptr) {
       log << e::LogMode::Error << "Sgl::Clock::Clock" << e::LogMode::second
           << "ParrentClock belongs to no clock domain" << std::endl;
       return;
     }
-    if (ExecuteDepth[d] > 0) {
+    if (Domains[d]->ExecuteDepth > 0) {
       log << e::LogMode::Error << "Sgl::Clock::Clock" << e::LogMode::second
           << "Cannot add a clock to a domain while Sgl::Clock::Execute runs it" << std::endl;
       return;
@@ -144,22 +121,23 @@ void Clock::Init(Clock_ptr Parent, int64_t L_in, int64_t M_in, uint32_t slot, bo
     MasterClockIndex = d;
   } else {
     MasterClockIndex = slot;
-    MasterClocks[slot] = this;
+    Domains[slot]->MasterClock = this;
   }
 
-  const uint32_t d = MasterClockIndex;
-  if (First[d] == nullptr) {
-    First[d] = this;
+  Domain& dom = *Domains[MasterClockIndex];
+  if (dom.First == nullptr) {
+    dom.First = this;
   } else {
-    Clock_ptr last = First[d];
+    Clock_ptr last = dom.First;
     while (last->Next != nullptr) last = last->Next;
     last->Next = this;
   }
-  ++NoOfClocks[d];
-  ActiveClocksList[d].assign(NoOfClocks[d], nullptr);
-  ActiveClocksListLength[d] = 0;
-  if (ParentClock != nullptr) UpdateCycleLengths(MasterClocks[d]);
-  MasterClocks[d]->UpdateSamplingRates();
+  ++dom.NoOfClocks;
+  dom.ActiveClocksList.assign(dom.NoOfClocks, nullptr);
+  dom.ActiveClocksListLength = 0;
+  dom.next_cycle_starts_valid = false;
+  if (ParentClock != nullptr) UpdateCycleLengths(dom.MasterClock);
+  dom.MasterClock->UpdateSamplingRates();
 }
 
 Clock_ptr Clock::GetClock(Clock_ptr ParentClock, int64_t L, int64_t M) {
@@ -173,7 +151,7 @@ Clock_ptr Clock::GetClock(Clock_ptr ParentClock, int64_t L, int64_t M) {
     return nullptr;
   }
   const uint32_t d = ParentClock->MasterClockIndex;
-  if (d >= NoOfMasterClocks || MasterClocks[d] == nullptr) {
+  if (d >= NoOfMasterClocks || Domains[d]->MasterClock == nullptr) {
     log << e::LogMode::Error << "GetClock" << e::LogMode::second
         << "ParrentClock belongs to no clock domain" << std::endl;
     return nullptr;
@@ -183,11 +161,11 @@ Clock_ptr Clock::GetClock(Clock_ptr ParentClock, int64_t L, int64_t M) {
   if (multiplier == 1) {
     // Clocks are identified by their rate: the last clock of that cycle length wins.
     Clock_ptr candidate = nullptr;
-    for (Clock_ptr c = First[d]; c != nullptr; c = c->Next)
+    for (Clock_ptr c = Domains[d]->First; c != nullptr; c = c->Next)
       if (c->cycle_length == new_cycle) candidate = c;
     if (candidate != nullptr) return candidate;
   }
-  if (ExecuteDepth[d] > 0) {
+  if (Domains[d]->ExecuteDepth > 0) {
     log << e::LogMode::Error << "GetClock" << e::LogMode::second
         << "Cannot add a clock to a domain while Sgl::Clock::Execute runs it" << std::endl;
     return nullptr;
@@ -211,12 +189,13 @@ void Clock::UpdateCycleLengths(Clock_ptr RootParentClock) {
         << "RootParentClock undefined" << std::endl;
     return;
   }
-  const uint32_t d = RootParentClock->MasterClockIndex;
+  Domain& dom = *Domains[RootParentClock->MasterClockIndex];
+  dom.next_cycle_starts_valid = false;
   std::vector<Clock_ptr> waiting;
-  for (Clock_ptr c = First[d]; c != nullptr; c = c->Next)
+  for (Clock_ptr c = dom.First; c != nullptr; c = c->Next)
     if (c != RootParentClock) waiting.push_back(c);
 
-  global_cycle_lengths[d] = 1;
+  dom.global_cycle_length = 1;
   RootParentClock->cycle_length = 1;
   std::vector<Clock_ptr> processed{RootParentClock};
   for (size_t pi = 0; pi < processed.size(); ++pi) {
@@ -235,7 +214,7 @@ void Clock::UpdateCycleLengths(Clock_ptr RootParentClock) {
         done->cycle_length *= multiplier;
         if (common % done->cycle_length != 0) common *= done->cycle_length / f::gcd(common, done->cycle_length);
       }
-      global_cycle_lengths[d] = common;
+      dom.global_cycle_length = common;
       processed.push_back(child);
     }
   }
@@ -253,14 +232,14 @@ void Clock::SetSamplingRate(long double SR) {
 void Clock::UpdateSamplingRates() {
   long double rate = GlobalSamplingRate;
   if (!(rate > 0)) {
-    for (Clock_ptr c = First[MasterClockIndex]; c != nullptr; c = c->Next) {
+    for (Clock_ptr c = Domains[MasterClockIndex]->First; c != nullptr; c = c->Next) {
       if (c != this && c->GlobalSamplingRate > 0) {
         rate = c->GlobalSamplingRate;
         break;
       }
     }
   }
-  for (Clock_ptr c = First[MasterClockIndex]; c != nullptr; c = c->Next) {
+  for (Clock_ptr c = Domains[MasterClockIndex]->First; c != nullptr; c = c->Next) {
     c->SamplingRate = rate > 0 ? rate / static_cast<long double>(c->cycle_length) : -1;
     c->GlobalSamplingRate = rate;
   }
@@ -269,7 +248,7 @@ void Clock::UpdateSamplingRates() {
 void Clock::UpdateGlobalSamplingRate() {
   long double reference = -1;
   bool have_reference = false;
-  for (Clock_ptr c = First[MasterClockIndex]; c != nullptr; c = c->Next) {
+  for (Clock_ptr c = Domains[MasterClockIndex]->First; c != nullptr; c = c->Next) {
     if (!(c->SamplingRate > 0)) continue;
     c->GlobalSamplingRate = static_cast<long double>(c->cycle_length) * c->SamplingRate;
     if (!have_reference) {
@@ -332,7 +311,7 @@ int64_t Clock::GetAlgorithmClocks(Clock_ptr ReferenceClock, std::vector<Clock_pt
   const uint32_t d = LiveDomainOf(ReferenceClock);
   if (d == NoDomain) return 0;
   int64_t count = 0;
-  for (Clock_ptr c = First[d]; c != nullptr; c = c->Next) {
+  for (Clock_ptr c = Domains[d]->First; c != nullptr; c = c->Next) {
     ClocksList.push_back(c);
     ++count;
   }
@@ -353,9 +332,9 @@ int64_t Clock::GetAlgorithmClocks(Clock_ptr ReferenceClock, std::vector<Clock_pt
 // --- release -----------------------------------------------------------------------------------
 
 void Clock::DropFromSchedulerTables() {
-  const uint32_t d = MasterClockIndex;
-  std::vector<Clock_ptr>& active = ActiveClocksList[d];
-  int32_t& length = ActiveClocksListLength[d];
+  Domain& dom = *Domains[MasterClockIndex];
+  std::vector<Clock_ptr>& active = dom.ActiveClocksList;
+  int32_t& length = dom.ActiveClocksListLength;
   for (int32_t i = 0; i < length;) {
     if (active[i] == this) {
       active[i] = active[length - 1];
@@ -365,11 +344,12 @@ void Clock::DropFromSchedulerTables() {
     }
   }
   for (uint32_t q = 0; q < NoOfMasterClocks; ++q) {
-    int32_t& qlen = SignalActivatedClocksListLength[q];
+    Domain& queue = *Domains[q];
+    int32_t& qlen = queue.SignalActivatedClocksListLength;
     for (int32_t k = 0; k < qlen;) {
-      if (SignalActivatedClocksList[q][k] == this) {
-        SignalActivatedClocksList[q][k] = SignalActivatedClocksList[q][qlen - 1];
-        SignalActivatedClocks_cycles_List[q][k] = SignalActivatedClocks_cycles_List[q][qlen - 1];
+      if (queue.SignalActivatedClocksList[k] == this) {
+        queue.SignalActivatedClocksList[k] = queue.SignalActivatedClocksList[qlen - 1];
+        queue.SignalActivatedClocks_cycles_List[k] = queue.SignalActivatedClocks_cycles_List[qlen - 1];
         --qlen;
       } else {
         ++k;
@@ -382,21 +362,23 @@ Clock::~Clock() {
   const uint32_t d = MasterClockIndex;
   if (d == NoDomain || d >= NoOfMasterClocks) return;
   DropFromSchedulerTables();
-  const bool is_master = (MasterClocks[d] == this);
+  Domain& dom = *Domains[d];
+  dom.next_cycle_starts_valid = false;
+  const bool is_master = (dom.MasterClock == this);
 
   if (!is_master) {
     // Children keep their rate: they are re-derived from this clock's parent.
-    for (Clock_ptr c = First[d]; c != nullptr; c = c->Next) {
+    for (Clock_ptr c = dom.First; c != nullptr; c = c->Next) {
       if (c->ParentClock != this) continue;
       c->ParentClock = ParentClock;
       c->L *= L;
       c->M *= M;
     }
   }
-  if (First[d] == this) {
-    First[d] = Next;
+  if (dom.First == this) {
+    dom.First = Next;
   } else {
-    for (Clock_ptr c = First[d]; c != nullptr; c = c->Next) {
+    for (Clock_ptr c = dom.First; c != nullptr; c = c->Next) {
       if (c->Next == this) {
         c->Next = Next;
         break;
@@ -407,20 +389,20 @@ Clock::~Clock() {
   NoOfSources = 0;
   ComponentsNotifications_Table.clear();
   NoOfComponents = 0;
-  --NoOfClocks[d];
+  --dom.NoOfClocks;
 
   if (!is_master) {
-    UpdateCycleLengths(MasterClocks[d]);
+    UpdateCycleLengths(dom.MasterClock);
     return;
   }
-  if (NoOfClocks[d] == 0) {
-    ReleaseMasterClock(d);
+  if (dom.NoOfClocks == 0) {
+    ReleaseMasterClock(d);  // may release dom itself
     return;
   }
   // The master goes while other clocks remain: the oldest remaining clock (always a child of
   // the master) becomes the master and its siblings are re-derived from it.
-  Clock_ptr heir = First[d];
-  for (Clock_ptr c = First[d]; c != nullptr; c = c->Next) {
+  Clock_ptr heir = dom.First;
+  for (Clock_ptr c = dom.First; c != nullptr; c = c->Next) {
     if (c == heir || c->ParentClock != this) continue;
     int64_t newL = c->L * heir->M;
     int64_t newM = c->M * heir->L;
@@ -433,40 +415,41 @@ Clock::~Clock() {
     c->L = newL;
     c->M = newM;
   }
-  MasterClocks[d] = nullptr;
+  dom.MasterClock = nullptr;
   SetAsNewMasterClock(heir);
 }
 
 void Clock::SetAsNewMasterClock(Clock_ptr new_master) {
-  const uint32_t d = new_master->MasterClockIndex;
-  if (MasterClocks[d] != nullptr) {
+  Domain& dom = *Domains[new_master->MasterClockIndex];
+  if (dom.MasterClock != nullptr) {
     log << e::LogMode::Error << "Sgl::Clock::SetAsNewMasterClock" << e::LogMode::second
         << "Cannot set new master clock if the old has not been released" << std::endl;
     return;
   }
-  if (First[d] == nullptr) {
+  if (dom.First == nullptr) {
     log << e::LogMode::Error << "Sgl::Clock::SetAsNewMasterClock" << e::LogMode::second
         << "There are no clocks on the list for given master clock !!!" << std::endl;
     return;
   }
-  global_cycle_lengths[d] = 1;
-  current_discrete_times[d] = 0;
-  global_discrete_times_to_next_step[d] = 0;
+  dom.global_cycle_length = 1;
+  dom.current_discrete_time = 0;
+  dom.global_discrete_time_to_next_step = 0;
+  dom.next_cycle_starts_valid = false;
   new_master->cycle_length = 1;
   new_master->ParentClock = nullptr;
   new_master->L = 0;
   new_master->M = 0;
-  MasterClocks[d] = new_master;
+  dom.MasterClock = new_master;
   uint32_t count = 0;
-  for (Clock_ptr c = First[d]; c != nullptr; c = c->Next) ++count;
-  NoOfClocks[d] = count;
-  ActiveClocksList[d].assign(count, nullptr);
-  ActiveClocksListLength[d] = 0;
-  SignalActivatedClocksList[d].assign(MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS, nullptr);
-  SignalActivatedClocks_cycles_List[d].assign(MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS, 0);
-  SignalActivatedClocksListLength[d] = 0;
-  Terminated[d] = true;
-  InputNeedsMoreTime[d] = false;
+  for (Clock_ptr c = dom.First; c != nullptr; c = c->Next) ++count;
+  dom.NoOfClocks = count;
+  dom.ActiveClocksList.assign(count, nullptr);
+  dom.ActiveClocksListLength = 0;
+  dom.SignalActivatedClocksList.assign(MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS, nullptr);
+  dom.SignalActivatedClocks_cycles_List.assign(MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS, 0);
+  dom.SignalActivatedClocksListLength = 0;
+  dom.Terminated = true;
+  dom.InputNeedsMoreTime = false;
   UpdateCycleLengths(new_master);
 }
 
@@ -474,31 +457,18 @@ void Clock::ReleaseMasterClock(uint32_t slot) {
   if (slot >= NoOfMasterClocks) return;
   ResetSlot(slot);
   // A released slot keeps no queue arrays.
-  SignalActivatedClocksList[slot].clear();
-  SignalActivatedClocks_cycles_List[slot].clear();
+  Domains[slot]->SignalActivatedClocksList.clear();
+  Domains[slot]->SignalActivatedClocks_cycles_List.clear();
   for (uint32_t d = 0; d < NoOfMasterClocks; ++d)
-    if (MasterClocks[d] != nullptr) return;
+    if (Domains[d]->MasterClock != nullptr) return;
   NoOfMasterClocks = 0;
-  MasterClocks.clear();
-  global_cycle_lengths.clear();
-  current_discrete_times.clear();
-  global_discrete_times_to_next_step.clear();
-  ActiveClocksList.clear();
-  ActiveClocksListLength.clear();
-  SignalActivatedClocksList.clear();
-  SignalActivatedClocks_cycles_List.clear();
-  SignalActivatedClocksListLength.clear();
-  First.clear();
-  NoOfClocks.clear();
-  Terminated.clear();
-  InputNeedsMoreTime.clear();
-  ExecuteDepth.clear();
+  Domains.clear();
 }
 
 void Clock::FreeClocks() {
   for (uint32_t slot = 0; slot < NoOfMasterClocks; ++slot) {
-    Clock_ptr master = MasterClocks[slot];
-    for (Clock_ptr c = First[slot]; c != nullptr;) {
+    Clock_ptr master = Domains[slot]->MasterClock;
+    for (Clock_ptr c = Domains[slot]->First; c != nullptr;) {
       Clock_ptr next = c->Next;
       if (c != master) delete c;
       c = next;
@@ -521,8 +491,8 @@ void Clock::FreeClocks(Clock_ptr ReferenceClock) {
     return;
   }
   const uint32_t d = ReferenceClock->MasterClockIndex;
-  Clock_ptr master = MasterClocks[d];
-  for (Clock_ptr c = First[d]; c != nullptr;) {
+  Clock_ptr master = Domains[d]->MasterClock;
+  for (Clock_ptr c = Domains[d]->First; c != nullptr;) {
     Clock_ptr next = c->Next;
     if (c != master) delete c;
     c = next;

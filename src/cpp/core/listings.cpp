@@ -155,7 +155,7 @@ void Clock::ListComponents() {
   for (uint32_t d = 0; d < NoOfMasterClocks; ++d) {
     log << where << e::LogMode::second << "Master clock (index = " << d << ") / Number of Master clocks "
         << NoOfMasterClocks << std::endl;
-    for (Clock_ptr c = First[d]; c != nullptr; c = c->Next) {
+    for (Clock_ptr c = Domains[d]->First; c != nullptr; c = c->Next) {
       for (uint32_t k = 0; k < c->NoOfSources; ++k)
         log << "  >>source" << e::LogMode::second << c->SourcesTable[k]->GetName() << std::endl;
       Component::ListComponents(c);
@@ -173,10 +173,10 @@ void Clock::ListComponents(Clock_ptr MasterClock) {
   log << where << e::LogMode::second << "Starting ..." << std::endl;
   uint32_t domain = NoDomain;
   for (uint32_t d = 0; d < NoOfMasterClocks && MasterClock != nullptr; ++d)
-    if (MasterClocks[d] == MasterClock) domain = d;
+    if (Domains[d]->MasterClock == MasterClock) domain = d;
   if (domain != NoDomain) {
     log << where << e::LogMode::second << "List for master clock with index: " << domain << std::endl;
-    for (Clock_ptr c = First[domain]; c != nullptr; c = c->Next) {
+    for (Clock_ptr c = Domains[domain]->First; c != nullptr; c = c->Next) {
       for (uint32_t k = 0; k < c->NoOfSources; ++k)
         log << "  >>source" << e::LogMode::second << c->SourcesTable[k]->GetName() << std::endl;
       Component::ListComponents(c);

@@ -1,7 +1,9 @@
 // The scheduler: Sgl::Clock::Execute and its helpers.
 //
-// The per-instant loop allocates nothing and holds no reference into the domain tables across a
-// call into a component (a routine may create a new domain, which grows the tables).
+// The per-instant loop allocates nothing, calls nothing virtual but Notify and divides only when
+// the domain's cycle lengths, clock list or time were changed from outside since the last step.
+// It works on the domain's state object, whose address stays put when a routine opens another
+// domain (the table of domains grows); it keeps no other reference across a call into a component.
 #include "Sgl_clocks.h"
 #include "Sgl_logstream.h"
 #include "Sgl_modules.h"
@@ -12,32 +14,86 @@
 namespace Sgl {
 
 uint64_t Clock::GetTimeToNextCycle(Clock_ptr /*master*/) {
-  if (cycle_length == 1) return 0;  // due at every base tick; spares a division per instant
-  const uint64_t r = current_discrete_times[MasterClockIndex] % cycle_length;
+  if (cycle_length == 1) return 0;  // due at every base tick; spares a division
+  const uint64_t r = Domains[MasterClockIndex]->current_discrete_time % cycle_length;
   return r == 0 ? 0 : cycle_length - r;
 }
 
 Clock_ptr* Clock::FindNextActiveClocks(Clock_ptr master, uint64_t& time_to_next_step) {
-  if (ActiveClocksList.empty()) {
+  if (Domains.empty()) {
     log << e::LogMode::Error << "Sgl::Clock::FindNextActiveClocks" << e::LogMode::second
         << "Error or there are no Clocks at all" << std::endl;
     return nullptr;
   }
-  const uint32_t d = master->MasterClockIndex;
-  if (ActiveClocksList[d].empty()) {
+  Domain& dom = *Domains[master->MasterClockIndex];
+  if (dom.ActiveClocksList.empty()) {
     log << e::LogMode::Error << "Sgl::Clock::FindNextActiveClocks" << e::LogMode::second
         << "Error or there are no Clocks at all (2)" << std::endl;
     return nullptr;
   }
-  Clock_ptr* active = ActiveClocksList[d].data();
+  StepDomain(dom);
+  time_to_next_step = dom.global_discrete_time_to_next_step;
+  return dom.ActiveClocksList.data();
+}
+
+// FindNextActiveClocks without its checks, which a live domain always passes. Afterwards the
+// active list holds the clocks due at the domain's current time T, the current time is the next
+// instant T' and the time to the next step is T' - T.
+inline void Clock::StepDomain(Domain& dom) {
+  if (dom.global_cycle_length == 1) {
+    // Every clock runs at the base rate, so every clock is due at every base tick.
+    Clock_ptr* active = dom.ActiveClocksList.data();
+    int32_t length = 0;
+    for (Clock_ptr c = dom.First; c != nullptr; c = c->Next) active[length++] = c;
+    dom.ActiveClocksListLength = length;
+    dom.global_discrete_time_to_next_step = 1;
+    dom.current_discrete_time = 0;
+  } else if (dom.next_cycle_starts_valid) {
+    StepWithNextCycleStarts(dom);
+  } else {
+    StepWithDivisions(dom);
+  }
+}
+
+// The common case: each clock's next cycle start is known, so one walk over the clocks finds the
+// due ones, moves their next start on by a cycle and takes the earliest start as the next instant.
+// All starts lie in (T, period], so reaching the period means every clock starts at 0 again.
+void Clock::StepWithNextCycleStarts(Domain& dom) {
+  Clock_ptr* active = dom.ActiveClocksList.data();
+  const uint64_t now = dom.current_discrete_time;
+  uint64_t next = UINT64_MAX;
   int32_t length = 0;
-  for (Clock_ptr c = First[d]; c != nullptr; c = c->Next)
+  for (Clock_ptr c = dom.First; c != nullptr; c = c->Next) {
+    if (c->next_cycle_start == now) {
+      active[length++] = c;
+      c->next_cycle_start = now + c->cycle_length;
+    }
+    if (c->next_cycle_start < next) next = c->next_cycle_start;
+  }
+  dom.ActiveClocksListLength = length;
+  dom.global_discrete_time_to_next_step = next - now;
+  const uint64_t period = dom.global_cycle_length;
+  if (next == period) {
+    for (Clock_ptr c = dom.First; c != nullptr; c = c->Next) c->next_cycle_start -= period;
+    next = 0;
+  }
+  dom.current_discrete_time = next;
+}
+
+// The step from the time as it stands (it may lie beyond a period that shrank since): the due
+// clocks and the distance to the next instant by the modulo formula. It then records every
+// clock's next cycle start, so that the following steps need no division.
+void Clock::StepWithDivisions(Domain& dom) {
+  Clock_ptr master = dom.MasterClock;
+  Clock_ptr* active = dom.ActiveClocksList.data();
+  int32_t length = 0;
+  for (Clock_ptr c = dom.First; c != nullptr; c = c->Next)
     if (c->GetTimeToNextCycle(master) == 0) active[length++] = c;
-  ActiveClocksListLength[d] = length;
+  dom.ActiveClocksListLength = length;
 
   // The time stays below the period and each step adds at most one period, so a conditional
   // subtraction is the modulo (the division remains for a time left beyond a shrunk period).
-  const uint64_t period = global_cycle_lengths[d];
+  const uint64_t period = dom.global_cycle_length;
   auto wrap = [period](uint64_t t) {
     if (t >= period) {
       t -= period;
@@ -45,30 +101,66 @@ Clock_ptr* Clock::FindNextActiveClocks(Clock_ptr master, uint64_t& time_to_next_
     }
     return t;
   };
-  uint64_t now = wrap(current_discrete_times[d] + 1);
-  current_discrete_times[d] = now;
-  time_to_next_step = 1;
+  const uint64_t now = wrap(dom.current_discrete_time + 1);
+  dom.current_discrete_time = now;
   uint64_t dn = period;
-  for (Clock_ptr c = First[d]; c != nullptr && dn != 0; c = c->Next) {
+  for (Clock_ptr c = dom.First; c != nullptr && dn != 0; c = c->Next) {
     const uint64_t t = c->GetTimeToNextCycle(master);
     if (t < dn) dn = t;
   }
-  time_to_next_step += dn;
-  current_discrete_times[d] = wrap(now + dn);
-  return active;
+  dom.global_discrete_time_to_next_step = 1 + dn;
+  dom.current_discrete_time = wrap(now + dn);
+
+  for (Clock_ptr c = dom.First; c != nullptr; c = c->Next)
+    c->next_cycle_start = dom.current_discrete_time + c->GetTimeToNextCycle(master);
+  dom.next_cycle_starts_valid = true;
 }
 
-bool Clock::ProcessSources(int32_t& NoOfProcessedSources) {
-  NoOfProcessedSources = 0;
-  if (NoOfSources == 0) return true;
+// A domain of one clock has the period 1, and that clock is due at every base tick. No clock
+// can join a domain while Execute runs it, so a run that finds its domain lone keeps it so.
+inline bool Clock::IsLone(const Domain& dom) { return dom.NoOfClocks == 1 && dom.global_cycle_length == 1; }
+
+// The step to and start of an instant of the lone clock c: with one clock, resetting and
+// notifying it in one go keeps the order.
+inline void Clock::StartLoneInstant(Domain& dom, Clock_ptr c) {
+  dom.ActiveClocksList[0] = c;
+  dom.ActiveClocksListLength = 1;
+  dom.global_discrete_time_to_next_step = 1;
+  dom.current_discrete_time = 0;
+  c->CurrentSource = 0;
+  if (c->NoOfComponents != 0) c->NotifyComponents();
+}
+
+// The step of Execute: to the next instant, which it starts.
+inline void Clock::StepAndStartInstant(Domain& dom) {
+  if (IsLone(dom)) {
+    StartLoneInstant(dom, dom.First);
+    return;
+  }
+  StepDomain(dom);
+  StartInstant(dom);
+}
+
+inline void Clock::StartInstant(Domain& dom) {
+  for (int32_t i = 0; i < dom.ActiveClocksListLength; ++i) {
+    Clock_ptr c = dom.ActiveClocksList[i];
+    c->CurrentSource = 0;
+    if (c->NoOfComponents != 0) c->NotifyComponents();
+  }
+}
+
+// CurrentSource never exceeds NoOfSources, so a clock without sources needs no test of its own.
+inline bool Clock::ProcessSources(int32_t& NoOfProcessedSources) {
+  int32_t count = 0;
   for (uint32_t i = CurrentSource; i < NoOfSources; ++i) {
     Source_ptr source = SourcesTable[i];
     if (OUTPUT_EXECUTE_PTR(source, this)) {
-      ++NoOfProcessedSources;
+      ++count;
       if (i != CurrentSource) std::swap(SourcesTable[i], SourcesTable[CurrentSource]);
       ++CurrentSource;
     }
   }
+  NoOfProcessedSources = count;
   return CurrentSource == NoOfSources;
 }
 
@@ -78,7 +170,7 @@ void Clock::NotifyComponents() {
 
 void Clock::AddSignalActivatedClock(uint32_t MasterClockIndex, Clock_ptr clock, uint64_t cycles) {
   const char* const where = "Sgl::Clock::AddSignalActivatedClock";
-  if (MasterClockIndex >= NoOfMasterClocks || SignalActivatedClocksList[MasterClockIndex].empty()) {
+  if (MasterClockIndex >= NoOfMasterClocks || Domains[MasterClockIndex]->SignalActivatedClocksList.empty()) {
     log << e::LogMode::Error << where << e::LogMode::second << "Given master clock index does not exist ("
         << MasterClockIndex << ")" << std::endl;
     return;
@@ -93,35 +185,36 @@ void Clock::AddSignalActivatedClock(uint32_t MasterClockIndex, Clock_ptr clock, 
     return;
   }
   const uint32_t qd = clock->MasterClockIndex;
-  if (qd >= NoOfMasterClocks || MasterClocks[qd] == nullptr) {
+  if (qd >= NoOfMasterClocks || Domains[qd]->MasterClock == nullptr) {
     log << e::LogMode::Error << where << e::LogMode::second << "Clock belongs to no clock domain" << std::endl;
     return;
   }
   // The queued clock runs in a nested Execute of its own domain: a domain that is being run
   // (the triggering one above all) would be re-entered in the middle of its instant.
-  if (qd == MasterClockIndex || ExecuteDepth[qd] > 0) {
+  if (qd == MasterClockIndex || Domains[qd]->ExecuteDepth > 0) {
     log << e::LogMode::Error << where << e::LogMode::second
         << "Signal activated clock belongs to the triggering or a running clock domain (" << qd << ")"
         << std::endl;
     return;
   }
-  int32_t& length = SignalActivatedClocksListLength[MasterClockIndex];
+  Domain& dom = *Domains[MasterClockIndex];
+  int32_t& length = dom.SignalActivatedClocksListLength;
   if (length > MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS - 1) {
     log << e::LogMode::Error << where << e::LogMode::second
         << "Trying too add more than MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS clocks." << std::endl;
     return;
   }
-  SignalActivatedClocksList[MasterClockIndex][length] = clock;
-  SignalActivatedClocks_cycles_List[MasterClockIndex][length] = cycles;
+  dom.SignalActivatedClocksList[length] = clock;
+  dom.SignalActivatedClocks_cycles_List[length] = cycles;
   ++length;
 }
 
-void Clock::RemoveQueueEntry(uint32_t d, int32_t k) {
-  int32_t& length = SignalActivatedClocksListLength[d];
+void Clock::RemoveQueueEntry(Domain& dom, int32_t k) {
+  int32_t& length = dom.SignalActivatedClocksListLength;
   --length;
   if (k < length) {
-    SignalActivatedClocksList[d][k] = SignalActivatedClocksList[d][length];
-    SignalActivatedClocks_cycles_List[d][k] = SignalActivatedClocks_cycles_List[d][length];
+    dom.SignalActivatedClocksList[k] = dom.SignalActivatedClocksList[length];
+    dom.SignalActivatedClocks_cycles_List[k] = dom.SignalActivatedClocks_cycles_List[length];
   }
 }
 
@@ -131,19 +224,20 @@ void Clock::SetInputNeedsMoreTime(uint32_t MasterClockIndex) {
         << "Given master clock index does not exist (" << MasterClockIndex << ")" << std::endl;
     return;
   }
-  InputNeedsMoreTime[MasterClockIndex] = true;
+  Domains[MasterClockIndex]->InputNeedsMoreTime = true;
 }
 
 void Clock::WriteStuckInstant(uint32_t d) {
+  const Domain& dom = *Domains[d];
   log << "Sgl::Clock::Execute" << e::LogMode::second << "Not all sources processed but no source is ready"
       << std::endl;
   log << "Sgl::Clock::Execute" << e::LogMode::second
       << ">> Check if there is the feedback loop without Sgl::u::LoopDelay." << std::endl;
   log << "Sgl::Clock::Execute  >>" << e::LogMode::second
-      << "Number of signal activated clocks still on the list:" << SignalActivatedClocksListLength[d]
+      << "Number of signal activated clocks still on the list:" << dom.SignalActivatedClocksListLength
       << std::endl;
-  for (int32_t i = 0; i < ActiveClocksListLength[d]; ++i) {
-    Clock_ptr c = ActiveClocksList[d][i];
+  for (int32_t i = 0; i < dom.ActiveClocksListLength; ++i) {
+    Clock_ptr c = dom.ActiveClocksList[i];
     for (uint32_t j = 0; j < c->NoOfComponents; ++j)
       log << "Sgl::Clock::Execute  >>" << e::LogMode::second << i << ":" << j
           << ") NOTIFY: " << c->ComponentsNotifications_Table[j]->GetName() << std::endl;
@@ -158,23 +252,157 @@ namespace {
 // signal-activated clocks make any progress, before the instant is reported as stuck. Such a
 // pass leaves every state as it was, so only sources that change on their own could still go on.
 constexpr uint32_t MaxIdleQueuePasses = 100;
+}  // namespace
 
 // Marks a domain as being run by Execute for the lifetime of one call.
-class ExecuteScope {
+class Clock::ExecuteScope {
  public:
-  ExecuteScope(std::vector<uint32_t>& depth, uint32_t d) : depth_(depth), d_(d) { ++depth_[d_]; }
+  explicit ExecuteScope(uint32_t d) : d_(d) { ++Domains[d_]->ExecuteDepth; }
+  // The tables may have been released by a routine meanwhile.
   ~ExecuteScope() {
-    // The tables may have been released by a routine meanwhile.
-    if (d_ < depth_.size() && depth_[d_] > 0) --depth_[d_];
+    if (d_ < Domains.size() && Domains[d_]->ExecuteDepth > 0) --Domains[d_]->ExecuteDepth;
   }
   ExecuteScope(const ExecuteScope&) = delete;
   ExecuteScope& operator=(const ExecuteScope&) = delete;
 
  private:
-  std::vector<uint32_t>& depth_;
   uint32_t d_;
 };
-}  // namespace
+
+// Finished clocks drop off the end of the active list; unfinished ones move to the front, so each
+// pass polls every clock that has not finished the instant exactly once. The list is not empty.
+// Returns whether any source emitted.
+inline bool Clock::PollActiveClocks(Domain& dom) {
+  bool emitted = false;
+  int32_t processed;
+  int32_t ci = dom.ActiveClocksListLength - 1;
+  int32_t lu = 0;
+  while (lu < ci) {
+    Clock_ptr c = dom.ActiveClocksList[ci];
+    const bool done = c->ProcessSources(processed);
+    emitted = emitted || processed > 0;
+    if (done) {
+      ++c->n;
+      --dom.ActiveClocksListLength;
+      --ci;
+    } else {
+      std::swap(dom.ActiveClocksList[lu], dom.ActiveClocksList[ci]);
+      ++lu;
+    }
+  }
+  Clock_ptr c = dom.ActiveClocksList[lu];
+  const bool done = c->ProcessSources(processed);
+  emitted = emitted || processed > 0;
+  if (done) {
+    ++c->n;
+    --dom.ActiveClocksListLength;
+  }
+  return emitted;
+}
+
+// After a pass has polled the unfinished clocks of the instant: waits for an input that needs
+// more time, detects a stuck instant and runs the signal-activated clocks queued meanwhile. The
+// queue keeps the instant open, but not for ever: after MaxIdleQueuePasses passes in which
+// nothing anywhere made progress the instant counts as stuck.
+inline Clock::PassEnd Clock::EndPass(Domain& dom, bool emitted, uint64_t& idle_counter,
+                                     uint32_t& idle_queue_passes) {
+  if (emitted) ++ExecuteProgress;
+  bool AllDone = true;
+  bool input_waits = false;
+  if (dom.ActiveClocksListLength > 0) {
+    AllDone = false;
+    if (!emitted) {
+      if (dom.InputNeedsMoreTime) {
+        input_waits = true;
+        // The flag stays set and the queue waits when the limit ends the passes.
+        if (++idle_counter > MAX_timeout_counter) return PassEnd::sleep_limit;
+        f::Sleep(1);
+      } else if (dom.SignalActivatedClocksListLength == 0) {
+        return PassEnd::stuck;
+      }
+    }
+    dom.InputNeedsMoreTime = false;
+  }
+  if (dom.SignalActivatedClocksListLength > 0) {
+    const uint64_t progress_before = ExecuteProgress;
+    const bool queue_changed = RunSignalActivatedClocks(dom);
+    if (dom.SignalActivatedClocksListLength > 0) {
+      AllDone = false;
+      if (!emitted && !input_waits && !queue_changed && ExecuteProgress == progress_before) {
+        if (++idle_queue_passes >= MaxIdleQueuePasses) return PassEnd::stuck;
+      } else {
+        idle_queue_passes = 0;
+      }
+    }
+  }
+  return AllDone ? PassEnd::instant_done : PassEnd::again;
+}
+
+// Instants with one clock left to poll, the common case (every instant of a single-rate diagram):
+// the pass and the step of Execute's loop without the bookkeeping that several clocks or a wait
+// need, repeated while each new instant has a single due clock again. Returns the end of the
+// first pass that leaves work (the general passes go on from there), instant_done when the ticks
+// run out (Execute's step then ends the run), or not_run after stepping into an instant with
+// several due clocks. With `lone`, the clock is the only one of its domain and stays so.
+template <bool lone>
+Clock::PassEnd Clock::RunSingleClockInstants(Domain& dom, uint64_t& ticks, uint64_t& idle_counter,
+                                             uint32_t& idle_queue_passes) {
+  uint64_t left = ticks;  // kept in a register across the calls into the components
+  PassEnd end = PassEnd::not_run;
+  Clock_ptr c = dom.ActiveClocksList[0];  // the lone clock is due at every instant
+  do {
+    if (!lone) c = dom.ActiveClocksList[0];
+    int32_t processed;
+    if (c->ProcessSources(processed)) {
+      ++c->n;
+      --dom.ActiveClocksListLength;
+    }
+    // Otherwise EndPass has nothing to do and the instant is done.
+    if (dom.ActiveClocksListLength > 0 || dom.SignalActivatedClocksListLength > 0) {
+      end = EndPass(dom, processed > 0, idle_counter, idle_queue_passes);
+      break;
+    }
+    if (left <= dom.global_discrete_time_to_next_step) {
+      end = PassEnd::instant_done;
+      break;
+    }
+    left -= dom.global_discrete_time_to_next_step;
+    if (lone) {
+      StartLoneInstant(dom, c);
+    } else {
+      StepAndStartInstant(dom);
+    }
+  } while (!dom.Terminated && dom.ActiveClocksListLength == 1);
+  if (left != ticks) ++ExecuteProgress;  // stepped: progress for a queue waiting on this run
+  ticks = left;
+  return end;
+}
+
+// Signal-activated clocks queued meanwhile run inside this instant, last entry first. Returns
+// whether an entry left the queue.
+bool Clock::RunSignalActivatedClocks(Domain& dom) {
+  bool queue_changed = false;
+  for (int32_t k = dom.SignalActivatedClocksListLength - 1; k >= 0; --k) {
+    Clock_ptr queued = dom.SignalActivatedClocksList[k];
+    const uint32_t qd = queued->MasterClockIndex;
+    if (qd < NoOfMasterClocks && Domains[qd]->ExecuteDepth > 0) {
+      // Queued from outside a run onto the domain that is running now.
+      log << e::LogMode::Error << "Sgl::Clock::Execute" << e::LogMode::second
+          << "Signal activated clock belongs to a running clock domain (" << qd << ")" << std::endl;
+      RemoveQueueEntry(dom, k);
+      queue_changed = true;
+      continue;
+    }
+    const uint64_t left = Execute(queued, dom.SignalActivatedClocks_cycles_List[k], true);
+    dom.SignalActivatedClocks_cycles_List[k] = left;
+    const bool finished = qd >= NoOfMasterClocks || Domains[qd]->Terminated || left == 0;
+    if (finished) {
+      RemoveQueueEntry(dom, k);
+      queue_changed = true;
+    }
+  }
+  return queue_changed;
+}
 
 uint64_t Clock::Execute(Clock_ptr ReferenceClock, uint64_t NoOfCyclesToProcess,
                         bool ReferenceClock_is_signal_activated) {
@@ -195,128 +423,47 @@ uint64_t Clock::Execute(Clock_ptr ReferenceClock, uint64_t NoOfCyclesToProcess,
     return 0;
   }
   const uint32_t d = ReferenceClock->MasterClockIndex;
-  ExecuteScope scope(ExecuteDepth, d);
+  // Stays valid when a routine opens a new domain: every domain has its own allocation.
+  Domain& dom = *Domains[d];
+  ExecuteScope scope(d);
   uint64_t idle_counter = 0;
   uint32_t idle_queue_passes = 0;
   uint64_t ticks;
 
-  if (Terminated[d]) {
-    Terminated[d] = false;
-    FindNextActiveClocks(MasterClocks[d], global_discrete_times_to_next_step[d]);
-    for (int32_t i = 0; i < ActiveClocksListLength[d]; ++i) {
-      Clock_ptr c = ActiveClocksList[d][i];
-      c->CurrentSource = 0;
-      c->NotifyComponents();
-    }
+  if (dom.Terminated) {
+    dom.Terminated = false;
+    FindNextActiveClocks(dom.MasterClock, dom.global_discrete_time_to_next_step);
+    StartInstant(dom);
     ticks = ReferenceClock->cycle_length * NoOfCyclesToProcess;
   } else {
     // Continues the run in progress at the instant where it stopped, counting base ticks.
     ticks = NoOfCyclesToProcess;
   }
 
-  while (!Terminated[d]) {
-    bool AllDone;
-    bool sleep_limit_reached = false;
-    do {
-      AllDone = true;
-      int64_t SourcesDone = 0;
-      if (ActiveClocksListLength[d] > 0) {
-        // Finished clocks drop off the end; unfinished ones move to the front, so each pass
-        // polls every clock that has not finished the instant exactly once.
-        int32_t ci = ActiveClocksListLength[d] - 1;
-        int32_t lu = 0;
-        int32_t processed;
-        while (lu < ci) {
-          Clock_ptr c = ActiveClocksList[d][ci];
-          const bool done = c->ProcessSources(processed);
-          SourcesDone += processed;
-          if (done) {
-            ++c->n;
-            --ActiveClocksListLength[d];
-            --ci;
-          } else {
-            std::swap(ActiveClocksList[d][lu], ActiveClocksList[d][ci]);
-            ++lu;
-          }
-        }
-        Clock_ptr c = ActiveClocksList[d][lu];
-        const bool done = c->ProcessSources(processed);
-        SourcesDone += processed;
-        if (done) {
-          ++c->n;
-          --ActiveClocksListLength[d];
-        }
-      }
-      ExecuteProgress += static_cast<uint64_t>(SourcesDone);
-      bool input_waits = false;
-      if (ActiveClocksListLength[d] > 0) {
-        AllDone = false;
-        if (SourcesDone == 0) {
-          if (InputNeedsMoreTime[d]) {
-            input_waits = true;
-            ++idle_counter;
-            if (idle_counter > MAX_timeout_counter) {
-              sleep_limit_reached = true;
-              break;
-            }
-            f::Sleep(1);
-          } else if (SignalActivatedClocksListLength[d] == 0) {
-            if (!ReferenceClock_is_signal_activated) WriteStuckInstant(d);
-            return ticks;
-          }
-        }
-        InputNeedsMoreTime[d] = false;
-      }
-      // Signal-activated clocks queued meanwhile run inside this instant, last entry first.
-      const uint64_t progress_before = ExecuteProgress;
-      bool queue_changed = false;
-      for (int32_t k = SignalActivatedClocksListLength[d] - 1; k >= 0; --k) {
-        Clock_ptr queued = SignalActivatedClocksList[d][k];
-        const uint32_t qd = queued->MasterClockIndex;
-        if (qd < NoOfMasterClocks && ExecuteDepth[qd] > 0) {
-          // Queued from outside a run onto the domain that is running now.
-          log << e::LogMode::Error << "Sgl::Clock::Execute" << e::LogMode::second
-              << "Signal activated clock belongs to a running clock domain (" << qd << ")" << std::endl;
-          RemoveQueueEntry(d, k);
-          queue_changed = true;
-          continue;
-        }
-        const uint64_t left = Execute(queued, SignalActivatedClocks_cycles_List[d][k], true);
-        SignalActivatedClocks_cycles_List[d][k] = left;
-        const bool finished = qd >= NoOfMasterClocks || Terminated[qd] || left == 0;
-        if (finished) {
-          RemoveQueueEntry(d, k);
-          queue_changed = true;
-        }
-      }
-      if (SignalActivatedClocksListLength[d] > 0) {
-        AllDone = false;
-        // The queue keeps the instant open; it must not do so for ever without progress.
-        if (SourcesDone == 0 && !input_waits && !queue_changed && ExecuteProgress == progress_before) {
-          if (++idle_queue_passes >= MaxIdleQueuePasses) {
-            if (!ReferenceClock_is_signal_activated) WriteStuckInstant(d);
-            return ticks;
-          }
-        } else {
-          idle_queue_passes = 0;
-        }
-      }
-    } while (!AllDone);
-
-    if (sleep_limit_reached) continue;
+  while (!dom.Terminated) {
+    PassEnd end = PassEnd::again;
+    if (dom.ActiveClocksListLength == 1) {
+      end = IsLone(dom) ? RunSingleClockInstants<true>(dom, ticks, idle_counter, idle_queue_passes)
+                        : RunSingleClockInstants<false>(dom, ticks, idle_counter, idle_queue_passes);
+      if (end == PassEnd::not_run) continue;
+    }
+    while (end == PassEnd::again) {
+      const bool emitted = dom.ActiveClocksListLength > 0 && PollActiveClocks(dom);
+      end = EndPass(dom, emitted, idle_counter, idle_queue_passes);
+    }
+    if (end == PassEnd::stuck) {
+      if (!ReferenceClock_is_signal_activated) WriteStuckInstant(d);
+      return ticks;
+    }
+    if (end == PassEnd::sleep_limit) continue;
 
     ++ExecuteProgress;
-    if (ticks > global_discrete_times_to_next_step[d]) {
-      ticks -= global_discrete_times_to_next_step[d];
-      FindNextActiveClocks(MasterClocks[d], global_discrete_times_to_next_step[d]);
-      for (int32_t i = 0; i < ActiveClocksListLength[d]; ++i) {
-        Clock_ptr c = ActiveClocksList[d][i];
-        c->CurrentSource = 0;
-        c->NotifyComponents();
-      }
+    if (ticks > dom.global_discrete_time_to_next_step) {
+      ticks -= dom.global_discrete_time_to_next_step;
+      StepAndStartInstant(dom);
     } else {
       ticks = 0;
-      Terminated[d] = true;
+      dom.Terminated = true;
     }
   }
   return ticks;
