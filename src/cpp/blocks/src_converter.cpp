@@ -4,6 +4,7 @@
 // arrives: y = sum S[i]*h[phase + i*L], i = 0 .. K-1, accumulated from i = 0 upwards, where
 // S[i] is the input i samples back. No product with an inserted zero is ever formed.
 #include <cstring>
+#include <type_traits>
 
 #include "block_util.h"
 #include "blocks/multirate.h"
@@ -106,7 +107,7 @@ SamplingRateConversion::SamplingRateConversion(bool IsInputComplex, Sgl::Clock_p
   // Without a clock nothing was set up: the default routines stay, so the block never touches
   // its (empty) buffers.
   if (StateBuffer_real.empty() && StateBuffer_cplx.empty()) return;
-  Execute_ptr = IsInputComplex ? InputExecute_cplx_in_cplx_h : InputExecute_real_in_cplx_h;
+  Execute_ptr = IsInputComplex ? InputExecute<Sgl::Complex, Sgl::Complex> : InputExecute<Sgl::Float, Sgl::Complex>;
   OutputExecute_ptr = OutputExecute_cplx_out;
 }
 
@@ -121,10 +122,10 @@ SamplingRateConversion::SamplingRateConversion(bool IsInputComplex, Sgl::Clock_p
   Init(IsInputComplex, L_in, M_in, h_in, ParentClock);
   if (StateBuffer_real.empty() && StateBuffer_cplx.empty()) return;
   if (IsInputComplex) {
-    Execute_ptr = InputExecute_cplx_in_real_h;
+    Execute_ptr = InputExecute<Sgl::Complex, Sgl::Float>;
     OutputExecute_ptr = OutputExecute_cplx_out;
   } else {
-    Execute_ptr = InputExecute_real_in_real_h;
+    Execute_ptr = InputExecute<Sgl::Float, Sgl::Float>;
     OutputExecute_ptr = OutputExecute_real_out;
   }
 }
@@ -269,58 +270,31 @@ inline void SamplingRateConversion::RunCplxCoefPhases(Compute compute) {
   }
 }
 
-void SamplingRateConversion::InputExecute_real_in_real_h(INPUT_EXECUTE_ARGS) {
+// The four input routines differ only in the types of the samples and the coefficients; only a
+// real input with real coefficients has real outputs.
+template <typename Sample, typename Coef>
+void SamplingRateConversion::InputExecute(INPUT_EXECUTE_ARGS) {
+  constexpr bool real_samples = std::is_same<Sample, Sgl::Float>::value;
+  constexpr bool real_coefs = std::is_same<Coef, Sgl::Float>::value;
   SamplingRateConversion* self = static_cast<SamplingRateConversion*>(block);
-  ShiftIn(self->StateBuffer_real, value);
-  const Sgl::Float* S = self->StateBuffer_real.data();
-  const Sgl::Float* h = self->h_real.data();
-  const uint32_t K = static_cast<uint32_t>(self->StateBuffer_real.size());
-  const uint32_t capacity = static_cast<uint32_t>(self->OutputBuffer_real.size());
-  self->RunRealCoefPhases([&](uint32_t k) {
-    const Sgl::Float y = PhaseSum(S, h, k, self->L, K);
-    self->OutputBuffer_real[self->ReserveOutputSlot(capacity)] = y;
-  });
-}
-
-void SamplingRateConversion::InputExecute_cplx_in_real_h(INPUT_EXECUTE_ARGS) {
-  SamplingRateConversion* self = static_cast<SamplingRateConversion*>(block);
-  if (!self->TakeComplexInput(InputNo, value)) return;
-  ShiftIn(self->StateBuffer_cplx, self->in_value);
-  const Sgl::Complex* S = self->StateBuffer_cplx.data();
-  const Sgl::Float* h = self->h_real.data();
-  const uint32_t K = static_cast<uint32_t>(self->StateBuffer_cplx.size());
-  const uint32_t capacity = static_cast<uint32_t>(self->OutputBuffer_cplx.size());
-  self->RunRealCoefPhases([&](uint32_t k) {
-    const Sgl::Complex y = PhaseSum(S, h, k, self->L, K);
-    self->OutputBuffer_cplx[self->ReserveOutputSlot(capacity)] = y;
-  });
-}
-
-void SamplingRateConversion::InputExecute_real_in_cplx_h(INPUT_EXECUTE_ARGS) {
-  SamplingRateConversion* self = static_cast<SamplingRateConversion*>(block);
-  ShiftIn(self->StateBuffer_real, value);
-  const Sgl::Float* S = self->StateBuffer_real.data();
-  const Sgl::Complex* h = self->h_cplx.data();
-  const uint32_t K = static_cast<uint32_t>(self->StateBuffer_real.size());
-  const uint32_t capacity = static_cast<uint32_t>(self->OutputBuffer_cplx.size());
-  self->RunCplxCoefPhases([&](uint32_t k) {
-    const Sgl::Complex y = PhaseSum(S, h, k, self->L, K);
-    self->OutputBuffer_cplx[self->ReserveOutputSlot(capacity)] = y;
-  });
-}
-
-void SamplingRateConversion::InputExecute_cplx_in_cplx_h(INPUT_EXECUTE_ARGS) {
-  SamplingRateConversion* self = static_cast<SamplingRateConversion*>(block);
-  if (!self->TakeComplexInput(InputNo, value)) return;
-  ShiftIn(self->StateBuffer_cplx, self->in_value);
-  const Sgl::Complex* S = self->StateBuffer_cplx.data();
-  const Sgl::Complex* h = self->h_cplx.data();
-  const uint32_t K = static_cast<uint32_t>(self->StateBuffer_cplx.size());
-  const uint32_t capacity = static_cast<uint32_t>(self->OutputBuffer_cplx.size());
-  self->RunCplxCoefPhases([&](uint32_t k) {
-    const Sgl::Complex y = PhaseSum(S, h, k, self->L, K);
-    self->OutputBuffer_cplx[self->ReserveOutputSlot(capacity)] = y;
-  });
+  std::vector<Sample>& state = self->Buffer<Sample>(self->StateBuffer_real, self->StateBuffer_cplx);
+  if constexpr (real_samples) {
+    ShiftIn(state, value);
+  } else {
+    if (!self->TakeComplexInput(InputNo, value)) return;
+    ShiftIn(state, self->in_value);
+  }
+  const Sample* S = state.data();
+  const Coef* h = self->Buffer<Coef>(self->h_real, self->h_cplx).data();
+  const uint32_t K = static_cast<uint32_t>(state.size());
+  using Out = typename std::conditional<real_samples && real_coefs, Sgl::Float, Sgl::Complex>::type;
+  std::vector<Out>& out = self->Buffer<Out>(self->OutputBuffer_real, self->OutputBuffer_cplx);
+  const uint32_t capacity = static_cast<uint32_t>(out.size());
+  auto compute = [&](uint32_t k) { out[self->ReserveOutputSlot(capacity)] = PhaseSum(S, h, k, self->L, K); };
+  if constexpr (real_coefs)
+    self->RunRealCoefPhases(compute);
+  else
+    self->RunCplxCoefPhases(compute);
 }
 
 bool SamplingRateConversion::OutputExecute_real_out(OUTPUT_EXECUTE_ARGS) {

@@ -2,6 +2,8 @@
 // block on its input clock and a source of a clock derived from it.
 #pragma once
 
+#include <type_traits>
+
 #include "Sgl_modules.h"
 
 namespace Sgl {
@@ -94,10 +96,18 @@ class SamplingRateConversion final : public Sgl::Block, public Sgl::Source {
   template <typename Compute>
   void RunCplxCoefPhases(Compute compute);
 
-  static void InputExecute_real_in_real_h(INPUT_EXECUTE_ARGS);
-  static void InputExecute_cplx_in_real_h(INPUT_EXECUTE_ARGS);
-  static void InputExecute_real_in_cplx_h(INPUT_EXECUTE_ARGS);
-  static void InputExecute_cplx_in_cplx_h(INPUT_EXECUTE_ARGS);
+  // The real or the complex one of a pair of buffers, by element type.
+  template <typename T>
+  static std::vector<T>& Buffer(Sgl::Float_vector& real, Sgl::Complex_vector& cplx) {
+    if constexpr (std::is_same<T, Sgl::Float>::value)
+      return real;
+    else
+      return cplx;
+  }
+  // Input routine for samples of type Sample (Sgl::Float or Sgl::Complex) and coefficients of
+  // type Coef.
+  template <typename Sample, typename Coef>
+  static void InputExecute(INPUT_EXECUTE_ARGS);
   static bool OutputExecute_real_out(OUTPUT_EXECUTE_ARGS);
   static bool OutputExecute_cplx_out(OUTPUT_EXECUTE_ARGS);
 };
