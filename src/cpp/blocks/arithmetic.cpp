@@ -50,9 +50,7 @@ void Addition::Init(unsigned NoOfRealInputs_in, unsigned NoOfComplexInputs_in,
   SetName("Addition", false);
   if (NoOfComplexInputs_in > 0 || ForceCplxOutput) {
     Sgl::Component::SetNoOfOutputs(2, true);
-    DefineOutput("out", 0u, 1u);
-    DefineOutput("out.re", 0u);
-    DefineOutput("out.im", 1u);
+    blocks_detail::DefineComplexOutputPorts(*this);
   } else {
     Sgl::Component::SetNoOfOutputs(1, true);
     DefineOutput("out", 0u);

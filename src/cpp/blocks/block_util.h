@@ -19,5 +19,17 @@ inline std::string Numbered(const char* stem, unsigned number, const char* suffi
   return std::string(stem) + std::to_string(number) + suffix;
 }
 
+// The ports of a complex line pair on lines 0 and 1: the pair, then its real and imaginary part.
+inline void DefineComplexInputPorts(Block& block) {
+  block.DefineInput("in", 0u, 1u);
+  block.DefineInput("in.re", 0u);
+  block.DefineInput("in.im", 1u);
+}
+inline void DefineComplexOutputPorts(Component& component) {
+  component.DefineOutput("out", 0u, 1u);
+  component.DefineOutput("out.re", 0u);
+  component.DefineOutput("out.im", 1u);
+}
+
 }  // namespace blocks_detail
 }  // namespace Sgl

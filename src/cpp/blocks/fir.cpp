@@ -80,21 +80,15 @@ void FIR::Init(bool IsInputComplex, bool AreCoeficientsComplex, unsigned long N_
   if (IsInputComplex) {
     Sgl::Component::SetNoOfOutputs(2, true);
     SetNoOfInputs(2, false);
-    DefineInput("in", 0u, 1u);
-    DefineInput("in.re", 0u);
-    DefineInput("in.im", 1u);
-    DefineOutput("out", 0u, 1u);
-    DefineOutput("out.re", 0u);
-    DefineOutput("out.im", 1u);
+    blocks_detail::DefineComplexInputPorts(*this);
+    blocks_detail::DefineComplexOutputPorts(*this);
   } else {
     SetNoOfInputs(1, false);
     DefineInput("in", 0u);
     DefineInput("in.re", 0u);
     if (AreCoeficientsComplex) {
       Sgl::Component::SetNoOfOutputs(2, true);
-      DefineOutput("out", 0u, 1u);
-      DefineOutput("out.re", 0u);
-      DefineOutput("out.im", 1u);
+      blocks_detail::DefineComplexOutputPorts(*this);
     } else {
       Sgl::Component::SetNoOfOutputs(1, true);
       DefineOutput("out", 0u);

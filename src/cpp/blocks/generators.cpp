@@ -27,9 +27,7 @@ Const::Const(Sgl::Clock_ptr ParentClock, Sgl::Float value_re, Sgl::Float value_i
 Const::Const(Sgl::Clock_ptr ParentClock, Sgl::Complex value) : const_val(0), const_state(nullptr) {
   SetName("Const", false);
   Sgl::Source::SetNoOfOutputs(2);
-  DefineOutput("out", 0u, 1u);
-  DefineOutput("out.re", 0u);
-  DefineOutput("out.im", 1u);
+  blocks_detail::DefineComplexOutputPorts(*this);
   RegisterOutputClock(ParentClock, 0);
   const_state = new Sgl::Float[2];
   const_state[0] = value.re;
@@ -117,9 +115,7 @@ COSpulse::COSpulse(Sgl::Clock_ptr ParentClock, bool IsComplex, Sgl::Float A_in,
   SetName("COSpulse", false);
   if (IsComplex) {
     Sgl::Source::SetNoOfOutputs(2);
-    DefineOutput("out", 0u, 1u);
-    DefineOutput("out.re", 0u);
-    DefineOutput("out.im", 1u);
+    blocks_detail::DefineComplexOutputPorts(*this);
   } else {
     Sgl::Source::SetNoOfOutputs(1);
     DefineOutput("out", 0u);

@@ -101,18 +101,12 @@ void IIR::Init(bool IsInputComplex, bool AreCoeficientsComplex, T& a_in, T& b_in
   if (IsInputComplex) {
     Sgl::Component::SetNoOfOutputs(2, true);
     SetNoOfInputs(2, false);
-    DefineInput("in", 0u, 1u);
-    DefineInput("in.re", 0u);
-    DefineInput("in.im", 1u);
-    DefineOutput("out", 0u, 1u);
-    DefineOutput("out.re", 0u);
-    DefineOutput("out.im", 1u);
+    blocks_detail::DefineComplexInputPorts(*this);
+    blocks_detail::DefineComplexOutputPorts(*this);
   } else {
     if (AreCoeficientsComplex) {
       Sgl::Component::SetNoOfOutputs(2, true);
-      DefineOutput("out", 0u, 1u);
-      DefineOutput("out.re", 0u);
-      DefineOutput("out.im", 1u);
+      blocks_detail::DefineComplexOutputPorts(*this);
     } else {
       Sgl::Component::SetNoOfOutputs(1, true);
       DefineOutput("out", 0u);

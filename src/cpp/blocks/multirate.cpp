@@ -101,12 +101,8 @@ void Zeroinserter::Init(bool IsInputComplex, Sgl::Clock_ptr ParentClock, unsigne
   if (IsInputComplex) {
     Sgl::Source::SetNoOfOutputs(2);
     Sgl::Block::SetNoOfInputs(2, false);
-    DefineInput("in", 0u, 1u);
-    DefineInput("in.re", 0u);
-    DefineInput("in.im", 1u);
-    DefineOutput("out", 0u, 1u);
-    DefineOutput("out.re", 0u);
-    DefineOutput("out.im", 1u);
+    blocks_detail::DefineComplexInputPorts(*this);
+    blocks_detail::DefineComplexOutputPorts(*this);
   } else {
     Sgl::Source::SetNoOfOutputs(1);
     Sgl::Block::SetNoOfInputs(1, false);

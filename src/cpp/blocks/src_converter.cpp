@@ -146,13 +146,9 @@ void SamplingRateConversion::Init(bool IsInputComplex, unsigned int L_in, unsign
   M = CheckedFactor("M", M_in);
   if (IsInputComplex) {
     Sgl::Source::SetNoOfOutputs(2);
-    DefineOutput("out", 0u, 1u);
-    DefineOutput("out.re", 0u);
-    DefineOutput("out.im", 1u);
+    blocks_detail::DefineComplexOutputPorts(*this);
     Sgl::Block::SetNoOfInputs(2, false);
-    DefineInput("in", 0u, 1u);
-    DefineInput("in.re", 0u);
-    DefineInput("in.im", 1u);
+    blocks_detail::DefineComplexInputPorts(*this);
   } else {
     Sgl::Source::SetNoOfOutputs(1);
     DefineOutput("out", 0u);
@@ -192,14 +188,10 @@ void SamplingRateConversion::Init(bool IsInputComplex, unsigned int L_in, unsign
   M = CheckedFactor("M", M_in);
   IsMultirate = true;
   Sgl::Source::SetNoOfOutputs(2);
-  DefineOutput("out", 0u, 1u);
-  DefineOutput("out.re", 0u);
-  DefineOutput("out.im", 1u);
+  blocks_detail::DefineComplexOutputPorts(*this);
   if (IsInputComplex) {
     Sgl::Block::SetNoOfInputs(2, false);
-    DefineInput("in", 0u, 1u);
-    DefineInput("in.re", 0u);
-    DefineInput("in.im", 1u);
+    blocks_detail::DefineComplexInputPorts(*this);
   } else {
     Sgl::Block::SetNoOfInputs(1, false);
     DefineInput("in", 0u);
