@@ -1,7 +1,8 @@
 // The library's one global log, Sgl::log.
 //
-// Usage:  Sgl::log << Sgl::e::LogMode::Error << "Sgl::Clock::Execute" << Sgl::e::LogMode::second
-//                  << "message " << value << std::endl;
+// Usage:  Sgl::LogError("Sgl::Clock::Execute") << "message " << value << std::endl;
+// which is short for  Sgl::log << Sgl::e::LogMode::Error << "Sgl::Clock::Execute"
+//                              << Sgl::e::LogMode::second << "message " << value << std::endl;
 // Text before `second` is the line's source, text after it the message. Every finished line goes,
 // as the flags of SetLogState say, to a user callback, the console and a log file.
 #pragma once
@@ -14,6 +15,7 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace Sgl {
@@ -151,6 +153,20 @@ inline std::ostream& operator<<(std::ostream& os, const LogMode& log_mode) {
   return os;
 }
 }  // namespace e
+
+// Starts an error line: the Error manipulator, `source` as the line's first part, then `second`;
+// the caller inserts the message and ends the line, e.g.
+//   Sgl::LogError("Sgl::Clock::Execute") << "NoOfCyclesToProcess must be positive" << std::endl;
+inline logstream& LogError(std::string_view source) {
+  log << e::LogMode::Error;
+  static_cast<std::ostream&>(log) << source;
+  return log << e::LogMode::second;
+}
+// Starts an information line the same way (no Error manipulator).
+inline logstream& LogInfo(std::string_view source) {
+  static_cast<std::ostream&>(log) << source;
+  return log << e::LogMode::second;
+}
 
 }  // namespace Sgl
 

@@ -8,8 +8,7 @@
 
 // Emits `value` on output line `line` of `self`: a direct call of the receiver's stored input
 // routine with the receiver's input number and `self` as the caller.
-#define SGL_EMIT(self, line, value) \
-  EXECUTE_PTR((self)->OutputBlocks[line], (self)->OutputBlocks_InputNo[line], (value), (self))
+#define SGL_EMIT(self, line, value) (self)->EmitSample((line), (value))
 
 namespace Sgl {
 namespace blocks_detail {

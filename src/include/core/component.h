@@ -2,7 +2,7 @@
 // clock), the global registry and its dummy block.
 //
 // Samples travel by direct calls: a component emits value v on output line k with
-//   EXECUTE_PTR(OutputBlocks[k], OutputBlocks_InputNo[k], v, this);
+//   EmitSample(k, v);   (the receiver's input routine is called directly);
 // a block's stored input routine collects its inputs and, when the set is complete, computes and
 // emits in the same way; a source's stored output routine is polled once per cycle of its clock.
 #pragma once
@@ -145,6 +145,10 @@ class Component : public virtual name, public _connect_class {
   static bool IsOutputConnectedToThisInput2(Component_ptr OutputBlock, unsigned InputNo,
                                             Component_ptr& tempBlock, unsigned& tempNo);
 
+  // Hands `value` to the receiver of output line `line`: a direct call of its stored input
+  // routine. Every component emits through here, so the hop has one definition.
+  inline void EmitSample(unsigned line, Float value);
+
   e::ComponentType Type;
   bool IsMultiClock;                            // output lines run on different clocks
   std::vector<Clock_ptr> OutputClocks;          // per output line
@@ -266,5 +270,9 @@ class Source : public virtual Component {
  public:
   Source_Execute_ptr OutputExecute_ptr;  // output routine
 };
+
+inline void Component::EmitSample(unsigned line, Float value) {
+  EXECUTE_PTR(OutputBlocks[line], OutputBlocks_InputNo[line], value, this);
+}
 
 }  // namespace Sgl
