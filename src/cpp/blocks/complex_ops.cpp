@@ -1,0 +1,231 @@
+// Complex-number operators, maximum and quantizer.
+#include "blocks/complex_ops.h"
+
+#include "block_util.h"
+
+namespace Sgl {
+namespace u {
+
+using blocks_detail::Numbered;
+
+namespace {
+
+void AllInOneGroup(clock_groups& groups, unsigned inputs, unsigned outputs) {
+  groups.AddInputs2Group("all", 0, static_cast<int32_t>(inputs) - 1);
+  groups.AddOutputs2Group("all", 0, static_cast<int32_t>(outputs) - 1);
+}
+
+// Stores line 0 as the real part, any other line as the imaginary part; true when the pair is
+// complete (the count then starts again).
+inline bool CollectPair(Sgl::Complex& pair, uint32_t InputNo, Sgl::Float value,
+                        uint32_t& processed, uint32_t inputs, uint32_t restart) {
+  if (InputNo == 0)
+    pair.re = value;
+  else
+    pair.im = value;
+  if (++processed < inputs) return false;
+  processed = restart;
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+ABS::ABS(bool IsInputComplex) {
+  SetName("ABS", false);
+  if (IsInputComplex) {
+    SetNoOfInputs(2, false);
+    blocks_detail::DefineComplexInputPorts(*this);
+  } else {
+    SetNoOfInputs(1, false);
+    DefineInput("in", 0u);
+    DefineInput("in.re", 0u);
+  }
+  Sgl::Component::SetNoOfOutputs(1, true);
+  DefineOutput("out", 0u);
+  AllInOneGroup(ClockGroups, NoOfInputs, NoOfOutputs);
+  in_value.set(0.0f, 0.0f);
+  Execute_ptr = InputExecute;
+}
+ABS::~ABS() = default;
+
+void ABS::InputExecute(INPUT_EXECUTE_ARGS) {
+  ABS* self = static_cast<ABS*>(block);
+  if (!CollectPair(self->in_value, InputNo, value, self->NoOfInputsProcessed, self->NoOfInputs, 0))
+    return;
+  SGL_EMIT(self, 0, self->in_value.abs());
+}
+
+Conjugation::Conjugation() {
+  SetName("Conjugation", false);
+  SetNoOfInputs(2, false);
+  blocks_detail::DefineComplexInputPorts(*this);
+  Sgl::Component::SetNoOfOutputs(2, true);
+  blocks_detail::DefineComplexOutputPorts(*this);
+  AllInOneGroup(ClockGroups, NoOfInputs, NoOfOutputs);
+  Execute_ptr = InputExecute;
+}
+Conjugation::~Conjugation() = default;
+
+void Conjugation::InputExecute(INPUT_EXECUTE_ARGS) {
+  Conjugation* self = static_cast<Conjugation*>(block);
+  if (InputNo == 0)
+    SGL_EMIT(self, 0, value);
+  else
+    SGL_EMIT(self, 1, -value);
+}
+
+Angle::Angle() {
+  SetName("Angle", false);
+  SetNoOfInputs(2, false);
+  blocks_detail::DefineComplexInputPorts(*this);
+  Sgl::Component::SetNoOfOutputs(1, true);
+  DefineOutput("out", 0u);
+  AllInOneGroup(ClockGroups, NoOfInputs, NoOfOutputs);
+  in_value.set(0.0f, 0.0f);
+  Execute_ptr = InputExecute;
+}
+Angle::~Angle() = default;
+
+void Angle::InputExecute(INPUT_EXECUTE_ARGS) {
+  Angle* self = static_cast<Angle*>(block);
+  if (!CollectPair(self->in_value, InputNo, value, self->NoOfInputsProcessed, self->NoOfInputs, 0))
+    return;
+  SGL_EMIT(self, 0, self->in_value.angle());
+}
+
+CMPO::CMPO() {
+  SetName("CMPO", false);
+  SetNoOfInputs(2, false);
+  blocks_detail::DefineComplexInputPorts(*this);
+  Sgl::Component::SetNoOfOutputs(2, true);
+  blocks_detail::DefineComplexOutputPorts(*this);
+  AllInOneGroup(ClockGroups, NoOfInputs, NoOfOutputs);
+  last_value.set(0.0f, 0.0f);
+  in_value.set(0.0f, 0.0f);
+  Execute_ptr = InputExecute;
+}
+CMPO::~CMPO() = default;
+
+void CMPO::InputExecute(INPUT_EXECUTE_ARGS) {
+  CMPO* self = static_cast<CMPO*>(block);
+  if (!CollectPair(self->in_value, InputNo, value, self->NoOfInputsProcessed, self->NoOfInputs, 0))
+    return;
+  Sgl::Complex p = self->last_value;
+  p.multiply_by(self->in_value);
+  SGL_EMIT(self, 0, p.re);
+  SGL_EMIT(self, 1, p.im);
+  self->last_value.set(self->in_value.re, -self->in_value.im);
+}
+
+CCPC::CCPC() {
+  SetName("CCPC", false);
+  SetNoOfInputs(2, false);
+  blocks_detail::DefineComplexInputPorts(*this);
+  Sgl::Component::SetNoOfOutputs(2, true);
+  DefineOutput("out", 0u, 1u);
+  DefineOutput("out.abs", 0u);
+  DefineOutput("out.arg", 1u);
+  DefineOutput("out.re", 0u);
+  DefineOutput("out.im", 1u);
+  AllInOneGroup(ClockGroups, NoOfInputs, NoOfOutputs);
+  in_value.set(0.0f, 0.0f);
+  Execute_ptr = InputExecute;
+}
+CCPC::~CCPC() = default;
+
+void CCPC::InputExecute(INPUT_EXECUTE_ARGS) {
+  CCPC* self = static_cast<CCPC*>(block);
+  if (!CollectPair(self->in_value, InputNo, value, self->NoOfInputsProcessed, self->NoOfInputs, 0))
+    return;
+  SGL_EMIT(self, 0, self->in_value.abs());
+  SGL_EMIT(self, 1, self->in_value.angle());
+}
+
+PCCC::PCCC() {
+  SetName("PCCC", false);
+  SetNoOfInputs(2, true);
+  DefineInput("in", 0u, 1u);
+  DefineInput("in.abs", 0u);
+  DefineInput("in.arg", 1u);
+  DefineInput("in.re", 0u);
+  DefineInput("in.im", 1u);
+  Sgl::Component::SetNoOfOutputs(2, true);
+  blocks_detail::DefineComplexOutputPorts(*this);
+  AllInOneGroup(ClockGroups, NoOfInputs, NoOfOutputs);
+  in_value_abs = in_value_phase = 0.0f;
+  Execute_ptr = InputExecute;
+}
+PCCC::~PCCC() = default;
+
+void PCCC::InputExecute(INPUT_EXECUTE_ARGS) {
+  PCCC* self = static_cast<PCCC*>(block);
+  if (InputNo == 0)
+    self->in_value_abs = value;
+  else
+    self->in_value_phase = value;
+  if (++self->NoOfInputsProcessed < self->NoOfInputs) return;
+  self->NoOfInputsProcessed = self->InitialNoOfInputsProcessed;
+  if (self->IsUsingConstants) {
+    if (self->IsConstantInput[0]) self->in_value_abs = self->ConstantInputValues[0];
+    if (self->IsConstantInput[1]) self->in_value_phase = self->ConstantInputValues[1];
+  }
+  SGL_EMIT(self, 0, self->in_value_abs * COS(self->in_value_phase));
+  SGL_EMIT(self, 1, self->in_value_abs * SIN(self->in_value_phase));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Maximum::Maximum(unsigned NumberOfInputs) {
+  SetName("Maximum", false);
+  SetNoOfInputs(NumberOfInputs, false);
+  for (unsigned k = 0; k < NumberOfInputs; ++k) DefineInput(Numbered("in", k + 1), k);
+  Sgl::Component::SetNoOfOutputs(2, true);
+  DefineOutput("out", 0u);
+  DefineOutput("max", 0u);
+  DefineOutput("ind", 1u);
+  AllInOneGroup(ClockGroups, NoOfInputs, NoOfOutputs);
+  temp_max = 0;
+  max_ind = 0;
+  Execute_ptr = InputExecute;
+}
+Maximum::~Maximum() = default;
+
+void Maximum::InputExecute(INPUT_EXECUTE_ARGS) {
+  Maximum* self = static_cast<Maximum*>(block);
+  if (self->NoOfInputsProcessed == 0 || value > self->temp_max) {
+    self->temp_max = value;
+    self->max_ind = InputNo;
+  }
+  if (++self->NoOfInputsProcessed < self->NoOfInputs) return;
+  self->NoOfInputsProcessed = 0;
+  SGL_EMIT(self, 0, self->temp_max);
+  SGL_EMIT(self, 1, static_cast<Sgl::Float>(self->max_ind + 1));
+}
+
+Quantizer::Quantizer(Sgl::Float threshold, Sgl::Float L_value, Sgl::Float U_value) {
+  SetName("Quantizer", false);
+  SetNoOfInputs(1, false);
+  DefineInput("in", 0u);
+  Sgl::Component::SetNoOfOutputs(1, true);
+  DefineOutput("out", 0u);
+  AllInOneGroup(ClockGroups, NoOfInputs, NoOfOutputs);
+  B = 1;
+  thresholds.assign(B, threshold);
+  q_levels.assign(2u << (B - 1), 0.0f);
+  q_levels[0] = L_value;
+  q_levels[1] = U_value;
+  output_val = 0;
+  Execute_ptr = InputExecute_1bit;
+}
+Quantizer::~Quantizer() = default;
+
+void Quantizer::InputExecute_1bit(INPUT_EXECUTE_ARGS) {
+  Quantizer* self = static_cast<Quantizer*>(block);
+  self->output_val = value <= self->thresholds[0] ? self->q_levels[0] : self->q_levels[1];
+  SGL_EMIT(self, 0, self->output_val);
+}
+
+}  // namespace u
+}  // namespace Sgl

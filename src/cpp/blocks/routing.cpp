@@ -1,0 +1,389 @@
+// Selector, switch, cross switch, multiplexer and demultiplexer.
+#include "blocks/routing.h"
+
+#include <cmath>
+
+#include "block_util.h"
+
+namespace Sgl {
+namespace u {
+
+using blocks_detail::Numbered;
+
+namespace {
+
+void AllInOneGroup(clock_groups& groups, unsigned inputs, unsigned outputs) {
+  groups.AddInputs2Group("all", 0, static_cast<int32_t>(inputs) - 1);
+  groups.AddOutputs2Group("all", 0, static_cast<int32_t>(outputs) - 1);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Selector
+
+Selector::Selector(unsigned int NumberOfInputs, int IndexOffset) {
+  SetName("Selector", false);
+  Init(false, NumberOfInputs, IndexOffset);
+}
+
+Selector::Selector(bool AreInputsComplex, unsigned int NumberOfInputs, int IndexOffset) {
+  SetName("Selector", false);
+  Init(AreInputsComplex, NumberOfInputs, IndexOffset);
+}
+
+Selector::~Selector() = default;
+
+void Selector::Init(bool AreInputsComplex, unsigned int NumberOfInputs, int IndexOffset) {
+  const unsigned per_input = AreInputsComplex ? 2 : 1;
+  SetNoOfInputs(per_input * NumberOfInputs + 1, false);
+  DefineInput("ind", 0u);
+  for (unsigned k = 1; k <= NumberOfInputs; ++k) {
+    if (AreInputsComplex) {
+      DefineInput(Numbered("in", k), 2 * k - 1, 2 * k);
+      DefineInput(Numbered("in", k, ".re"), 2 * k - 1);
+      DefineInput(Numbered("in", k, ".im"), 2 * k);
+    } else {
+      DefineInput(Numbered("in", k), k);
+      DefineInput(Numbered("in", k, ".re"), k);
+    }
+  }
+  if (AreInputsComplex) {
+    Sgl::Component::SetNoOfOutputs(2, true);
+    blocks_detail::DefineComplexOutputPorts(*this);
+  } else {
+    Sgl::Component::SetNoOfOutputs(1, true);
+    DefineOutput("out", 0u);
+    DefineOutput("out.re", 0u);
+  }
+  AllInOneGroup(ClockGroups, NoOfInputs, NoOfOutputs);
+  index = 0;
+  index_offset = IndexOffset;
+  in_values_len = NumberOfInputs;
+  in_values.assign(NumberOfInputs, Sgl::Complex(0.0f, 0.0f));
+  if (NumberOfInputs == 0) {
+    Sgl::LogError("Sgl::u::Selector::Selector")
+        << "NumberOfInputs == 0 - no data input to select, the block emits 0.0" << std::endl;
+    Execute_ptr = InputExecute_no_data;
+    return;
+  }
+  Execute_ptr = InputExecute;
+}
+
+void Selector::InputExecute(INPUT_EXECUTE_ARGS) {
+  Selector* self = static_cast<Selector*>(block);
+  if (InputNo == 0) {
+    const double rounded = std::floor(static_cast<double>(value));
+    // NaN and values beyond the int range cannot be converted: they count as out of range,
+    // which selects the last data input.
+    if (rounded >= -2147483648.0 && rounded <= 2147483647.0)
+      self->index = static_cast<unsigned>(static_cast<int>(rounded)) -
+                    static_cast<unsigned>(self->index_offset);
+    else
+      self->index = self->in_values_len - 1;
+  } else if (self->NoOfOutputs == 1) {
+    self->in_values[InputNo - 1].re = value;
+  } else if ((InputNo & 1u) != 0) {
+    self->in_values[(InputNo - 1) / 2].re = value;
+  } else {
+    self->in_values[InputNo / 2 - 1].im = value;
+  }
+  if (++self->NoOfInputsProcessed < self->NoOfInputs) return;
+  self->NoOfInputsProcessed = 0;
+  if (self->index >= self->in_values_len) self->index = self->in_values_len - 1;
+  const Sgl::Complex& selected = self->in_values[self->index];
+  SGL_EMIT(self, 0, selected.re);
+  if (self->NoOfOutputs == 2) SGL_EMIT(self, 1, selected.im);
+}
+
+void Selector::InputExecute_no_data(INPUT_EXECUTE_ARGS) {
+  Selector* self = static_cast<Selector*>(block);
+  if (++self->NoOfInputsProcessed < self->NoOfInputs) return;
+  self->NoOfInputsProcessed = 0;
+  for (unsigned k = 0; k < self->NoOfOutputs; ++k) SGL_EMIT(self, k, 0.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Switch
+
+Switch::Switch(unsigned int InputsNo, unsigned int OutputsNo) {
+  Init(false, InputsNo, OutputsNo);
+  Execute_ptr = InputExecute;
+}
+
+Switch::Switch(bool IsInputComplex, unsigned int InputsNo, unsigned int OutputsNo) {
+  Init(IsInputComplex, InputsNo, OutputsNo);
+  Execute_ptr = InputExecute;
+}
+
+Switch::~Switch() = default;
+
+void Switch::Init(bool IsInputComplex, unsigned int InputsNo, unsigned int OutputsNo) {
+  SetName("Switch", false);
+  ValuesPerOutput = IsInputComplex ? 2 : 1;
+  if (OutputsNo == 0) OutputsNo = 1;
+  Sgl::Component::SetNoOfOutputs(ValuesPerOutput * OutputsNo, true);
+  if (InputsNo == 0) InputsNo = 1;
+  SetNoOfInputs(ValuesPerOutput * InputsNo, false);
+  State.assign(ValuesPerOutput * InputsNo, 0.0f);
+  LastInputInd = ValuesPerOutput * InputsNo - 1;
+  InputSelectionInd = OutputSelectionInd = None;
+  SelectedInputNo = SelectedOutputNo = None;
+  MaxSelectedInputNo = InputsNo - 1;
+  MaxSelectedOutputNo = OutputsNo - 1;
+  MinSelectedIndexNo = 0;
+
+  auto define_ports = [this, IsInputComplex](const char* stem, unsigned count, bool is_input) {
+    for (unsigned k = 1; k <= count; ++k) {
+      const std::string name = Numbered(stem, k);
+      const unsigned first = IsInputComplex ? 2 * k - 2 : k - 1;
+      if (is_input) {
+        if (IsInputComplex) DefineInput(name, first, first + 1); else DefineInput(name, first);
+        DefineInput(name + ".re", first);
+        if (IsInputComplex) DefineInput(name + ".im", first + 1);
+      } else {
+        if (IsInputComplex) DefineOutput(name, first, first + 1); else DefineOutput(name, first);
+        DefineOutput(name + ".re", first);
+        if (IsInputComplex) DefineOutput(name + ".im", first + 1);
+      }
+    }
+  };
+  define_ports("in", InputsNo, true);
+  define_ports("out", OutputsNo, false);
+  AllInOneGroup(ClockGroups, NoOfInputs, NoOfOutputs);
+}
+
+void Switch::Select(unsigned int InputIndex, unsigned int OutputIndex) {
+  SelectedInputNo = InputIndex > MaxSelectedInputNo ? None : InputIndex;
+  SelectedOutputNo = OutputIndex > MaxSelectedOutputNo ? None : OutputIndex;
+}
+
+void Switch::InputExecute(INPUT_EXECUTE_ARGS) {
+  Switch* self = static_cast<Switch*>(block);
+  self->State[InputNo] = value;
+  if (++self->NoOfInputsProcessed != self->NoOfInputs) return;
+  const unsigned i = self->SelectedInputNo, o = self->SelectedOutputNo;
+  if (i != None && o != None) {
+    if (self->ValuesPerOutput == 1) {
+      SGL_EMIT(self, o, self->State[i]);
+    } else {
+      SGL_EMIT(self, 2 * o, self->State[2 * i]);
+      SGL_EMIT(self, 2 * o + 1, self->State[2 * i + 1]);
+    }
+  }
+  self->NoOfInputsProcessed = self->InitialNoOfInputsProcessed;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CrossSwitch
+
+CrossSwitch::CrossSwitch(bool IsComplex) {
+  SetName("CrossSwitch", false);
+  if (IsComplex) {
+    SetNoOfInputs(5, false);
+    DefineInput("state", 0u);
+    DefineInput("in1", 1u, 2u);
+    DefineInput("in1.re", 1u);
+    DefineInput("in1.im", 2u);
+    DefineInput("in2", 3u, 4u);
+    DefineInput("in2.re", 3u);
+    DefineInput("in2.im", 4u);
+    Sgl::Component::SetNoOfOutputs(4, true);
+    DefineOutput("out1", 0u, 1u);
+    DefineOutput("out1.re", 0u);
+    DefineOutput("out1.im", 1u);
+    DefineOutput("out2", 2u, 3u);
+    DefineOutput("out2.re", 2u);
+    DefineOutput("out2.im", 3u);
+    default_state = 2;
+    inputs.assign(4, 0.0f);
+  } else {
+    SetNoOfInputs(3, false);
+    DefineInput("state", 0u);
+    DefineInput("in1", 1u);
+    DefineInput("in1.re", 1u);
+    DefineInput("in2", 2u);
+    DefineInput("in2.re", 2u);
+    Sgl::Component::SetNoOfOutputs(2, true);
+    DefineOutput("out1", 0u);
+    DefineOutput("out1.re", 0u);
+    DefineOutput("out2", 1u);
+    DefineOutput("out2.re", 1u);
+    default_state = 0;
+    inputs.assign(2, 0.0f);
+  }
+  AllInOneGroup(ClockGroups, NoOfInputs, NoOfOutputs);
+  state = 0;
+  Execute_ptr = InputExecute;
+}
+
+CrossSwitch::~CrossSwitch() = default;
+
+void CrossSwitch::InputExecute(INPUT_EXECUTE_ARGS) {
+  CrossSwitch* self = static_cast<CrossSwitch*>(block);
+  if (InputNo == 0)
+    self->state = self->default_state + (value > 0 ? 1 : 0);
+  else
+    self->inputs[InputNo - 1] = value;
+  if (++self->NoOfInputsProcessed < self->NoOfInputs) return;
+  self->NoOfInputsProcessed = 0;
+  const Sgl::Float* in = self->inputs.data();
+  switch (self->state) {
+    case 0:
+      SGL_EMIT(self, 0, in[0]);
+      SGL_EMIT(self, 1, in[1]);
+      break;
+    case 1:
+      SGL_EMIT(self, 0, in[1]);
+      SGL_EMIT(self, 1, in[0]);
+      break;
+    case 2:
+      SGL_EMIT(self, 0, in[0]);
+      SGL_EMIT(self, 1, in[1]);
+      SGL_EMIT(self, 2, in[2]);
+      SGL_EMIT(self, 3, in[3]);
+      break;
+    default:
+      SGL_EMIT(self, 0, in[2]);
+      SGL_EMIT(self, 1, in[3]);
+      SGL_EMIT(self, 2, in[0]);
+      SGL_EMIT(self, 3, in[1]);
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Multiplexer
+
+Multiplexer::Multiplexer(Sgl::Clock_ptr ParentClock, bool IsComplex, unsigned int InputsNo)
+    : CurrentOutputSampleNo(0) {
+  SetName("Multiplexer", false);
+  if (InputsNo < 2) InputsNo = 2;
+  if (IsComplex) {
+    Sgl::Source::SetNoOfOutputs(2);
+    Sgl::Block::SetNoOfInputs(2 * InputsNo, false);
+    blocks_detail::DefineComplexOutputPorts(*this);
+    for (unsigned k = 1; k <= InputsNo; ++k) {
+      DefineInput(Numbered("in", k), 2 * k - 2, 2 * k - 1);
+      DefineInput(Numbered("in", k, ".re"), 2 * k - 2);
+      DefineInput(Numbered("in", k, ".im"), 2 * k - 1);
+    }
+  } else {
+    Sgl::Source::SetNoOfOutputs(1);
+    Sgl::Block::SetNoOfInputs(InputsNo, false);
+    DefineOutput("out", 0u);
+    DefineOutput("out.re", 0u);
+    for (unsigned k = 1; k <= InputsNo; ++k) {
+      DefineInput(Numbered("in", k), k - 1);
+      DefineInput(Numbered("in", k, ".re"), k - 1);
+    }
+  }
+  std::vector<unsigned> lines;
+  for (unsigned k = 0; k < NoOfInputs; ++k) lines.push_back(k);
+  DefineInput("in", lines);
+  ClockGroups.AddInput2Group("input", Input("in"));
+  ClockGroups.AddOutput2Group("output", Output("out"));
+  ClockGroups.AddClockRelation("input", "output", InputsNo, 1);
+  IsMultirate = true;
+
+  if (ParentClock == nullptr) {
+    Sgl::LogError("Sgl::u::Multiplexer") << "Undefined ParentClock" << std::endl;
+    return;
+  }
+  RegisterOutputClock(Sgl::Clock::GetClock(ParentClock, InputsNo, 1), 0);
+  CurrentOutputSampleNo = 0;
+  State.assign(NoOfInputs, 0.0f);
+  StateReady.assign(NoOfInputs, 0);
+  Execute_ptr = InputExecute;
+  OutputExecute_ptr = NoOfOutputs == 1 ? OutputExecute_real : OutputExecute_cplx;
+}
+
+Multiplexer::~Multiplexer() = default;
+
+void Multiplexer::InputExecute(INPUT_EXECUTE_ARGS) {
+  Multiplexer* self = static_cast<Multiplexer*>(block);
+  self->State[InputNo] = value;
+  self->StateReady[InputNo] = 1;
+  ++self->NoOfInputsProcessed;
+}
+
+bool Multiplexer::OutputExecute_real(OUTPUT_EXECUTE_ARGS) {
+  Multiplexer* self = static_cast<Multiplexer*>(source);
+  const int32_t c = self->CurrentOutputSampleNo;
+  if (!self->StateReady[c]) return false;
+  SGL_EMIT(self, 0, self->State[c]);
+  self->StateReady[c] = 0;
+  self->CurrentOutputSampleNo = (c + 1) % static_cast<int32_t>(self->NoOfInputs);
+  if (self->CurrentOutputSampleNo == 0)
+    self->NoOfInputsProcessed = self->InitialNoOfInputsProcessed;
+  return true;
+}
+
+bool Multiplexer::OutputExecute_cplx(OUTPUT_EXECUTE_ARGS) {
+  Multiplexer* self = static_cast<Multiplexer*>(source);
+  const int32_t c = self->CurrentOutputSampleNo;
+  if (!self->StateReady[c] || !self->StateReady[c + 1]) return false;
+  SGL_EMIT(self, 0, self->State[c]);
+  self->StateReady[c] = 0;
+  SGL_EMIT(self, 1, self->State[c + 1]);
+  self->StateReady[c + 1] = 0;
+  self->CurrentOutputSampleNo = (c + 2) % static_cast<int32_t>(self->NoOfInputs);
+  if (self->CurrentOutputSampleNo == 0)
+    self->NoOfInputsProcessed = self->InitialNoOfInputsProcessed;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Demultiplexer
+
+Demultiplexer::Demultiplexer(bool IsComplex, unsigned int OutputsNo) : CurrentOutputNo(0) {
+  SetName("Demultiplexer", false);
+  if (OutputsNo < 2) OutputsNo = 2;
+  if (IsComplex) {
+    Sgl::Block::SetNoOfInputs(2, false);
+    Sgl::Component::SetNoOfOutputs(2 * OutputsNo, true);
+    blocks_detail::DefineComplexInputPorts(*this);
+    for (unsigned k = 1; k <= OutputsNo; ++k) {
+      DefineOutput(Numbered("out", k), 2 * k - 2, 2 * k - 1);
+      DefineOutput(Numbered("out", k, ".re"), 2 * k - 2);
+      DefineOutput(Numbered("out", k, ".im"), 2 * k - 1);
+    }
+  } else {
+    Sgl::Block::SetNoOfInputs(1, false);
+    Sgl::Component::SetNoOfOutputs(OutputsNo, true);
+    DefineInput("in", 0u);
+    DefineInput("in.re", 0u);
+    for (unsigned k = 1; k <= OutputsNo; ++k) {
+      DefineOutput(Numbered("out", k), k - 1);
+      DefineOutput(Numbered("out", k, ".re"), k - 1);
+    }
+  }
+  std::vector<unsigned> lines;
+  for (unsigned k = 0; k < NoOfOutputs; ++k) lines.push_back(k);
+  DefineOutput("out", lines);
+  ClockGroups.AddInput2Group("input", Input("in"));
+  ClockGroups.AddOutput2Group("outputs", Output("out"));
+  ClockGroups.AddClockRelation("input", "outputs", 1, OutputsNo);
+  IsMultirate = true;
+  State[0] = State[1] = 0.0f;
+  Execute_ptr = InputExecute;
+}
+
+Demultiplexer::~Demultiplexer() = default;
+
+void Demultiplexer::InputExecute(INPUT_EXECUTE_ARGS) {
+  Demultiplexer* self = static_cast<Demultiplexer*>(block);
+  self->State[InputNo] = value;
+  if (++self->NoOfInputsProcessed < self->NoOfInputs) return;
+  SGL_EMIT(self, static_cast<unsigned>(self->CurrentOutputNo), self->State[0]);
+  ++self->CurrentOutputNo;
+  if (self->NoOfInputs == 2) {
+    SGL_EMIT(self, static_cast<unsigned>(self->CurrentOutputNo), self->State[1]);
+    ++self->CurrentOutputNo;
+  }
+  self->CurrentOutputNo %= static_cast<int32_t>(self->NoOfOutputs);
+  self->NoOfInputsProcessed = self->InitialNoOfInputsProcessed;
+}
+
+}  // namespace u
+}  // namespace Sgl
