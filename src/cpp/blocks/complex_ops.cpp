@@ -1,34 +1,13 @@
 // Complex-number operators, maximum and quantizer.
 #include "blocks/complex_ops.h"
 
-#include "block_util.h"
+#include "kit/block_kit.h"
 
 namespace Sgl {
 namespace u {
 
-using blocks_detail::Numbered;
+using kit::Numbered;
 
-namespace {
-
-void AllInOneGroup(clock_groups& groups, unsigned inputs, unsigned outputs) {
-  groups.AddInputs2Group("all", 0, static_cast<int32_t>(inputs) - 1);
-  groups.AddOutputs2Group("all", 0, static_cast<int32_t>(outputs) - 1);
-}
-
-// Stores line 0 as the real part, any other line as the imaginary part; true when the pair is
-// complete (the count then starts again).
-inline bool CollectPair(Sgl::Complex& pair, uint32_t InputNo, Sgl::Float value,
-                        uint32_t& processed, uint32_t inputs, uint32_t restart) {
-  if (InputNo == 0)
-    pair.re = value;
-  else
-    pair.im = value;
-  if (++processed < inputs) return false;
-  processed = restart;
-  return true;
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
@@ -36,15 +15,14 @@ ABS::ABS(bool IsInputComplex) {
   SetName("ABS", false);
   if (IsInputComplex) {
     SetNoOfInputs(2, false);
-    blocks_detail::DefineComplexInputPorts(*this);
+    kit::DefineInputs(*this, kit::Channel("in", true));
   } else {
     SetNoOfInputs(1, false);
-    DefineInput("in", 0u);
-    DefineInput("in.re", 0u);
+    kit::DefineInputs(*this, kit::Channel("in", false));
   }
   Sgl::Component::SetNoOfOutputs(1, true);
   DefineOutput("out", 0u);
-  AllInOneGroup(ClockGroups, NoOfInputs, NoOfOutputs);
+  kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
   in_value.set(0.0f, 0.0f);
   Execute_ptr = InputExecute;
 }
@@ -52,18 +30,18 @@ ABS::~ABS() = default;
 
 void ABS::InputExecute(INPUT_EXECUTE_ARGS) {
   ABS* self = static_cast<ABS*>(block);
-  if (!CollectPair(self->in_value, InputNo, value, self->NoOfInputsProcessed, self->NoOfInputs, 0))
+  if (!kit::TakePairLine(self->in_value, self->NoOfInputsProcessed, self->NoOfInputs, InputNo, value))
     return;
-  SGL_EMIT(self, 0, self->in_value.abs());
+  self->EmitSample(0, self->in_value.abs());
 }
 
 Conjugation::Conjugation() {
   SetName("Conjugation", false);
   SetNoOfInputs(2, false);
-  blocks_detail::DefineComplexInputPorts(*this);
+  kit::DefineInputs(*this, kit::Channel("in", true));
   Sgl::Component::SetNoOfOutputs(2, true);
-  blocks_detail::DefineComplexOutputPorts(*this);
-  AllInOneGroup(ClockGroups, NoOfInputs, NoOfOutputs);
+  kit::DefineOutputs(*this, kit::Channel("out", true));
+  kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
   Execute_ptr = InputExecute;
 }
 Conjugation::~Conjugation() = default;
@@ -71,18 +49,18 @@ Conjugation::~Conjugation() = default;
 void Conjugation::InputExecute(INPUT_EXECUTE_ARGS) {
   Conjugation* self = static_cast<Conjugation*>(block);
   if (InputNo == 0)
-    SGL_EMIT(self, 0, value);
+    self->EmitSample(0, value);
   else
-    SGL_EMIT(self, 1, -value);
+    self->EmitSample(1, -value);
 }
 
 Angle::Angle() {
   SetName("Angle", false);
   SetNoOfInputs(2, false);
-  blocks_detail::DefineComplexInputPorts(*this);
+  kit::DefineInputs(*this, kit::Channel("in", true));
   Sgl::Component::SetNoOfOutputs(1, true);
   DefineOutput("out", 0u);
-  AllInOneGroup(ClockGroups, NoOfInputs, NoOfOutputs);
+  kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
   in_value.set(0.0f, 0.0f);
   Execute_ptr = InputExecute;
 }
@@ -90,18 +68,18 @@ Angle::~Angle() = default;
 
 void Angle::InputExecute(INPUT_EXECUTE_ARGS) {
   Angle* self = static_cast<Angle*>(block);
-  if (!CollectPair(self->in_value, InputNo, value, self->NoOfInputsProcessed, self->NoOfInputs, 0))
+  if (!kit::TakePairLine(self->in_value, self->NoOfInputsProcessed, self->NoOfInputs, InputNo, value))
     return;
-  SGL_EMIT(self, 0, self->in_value.angle());
+  self->EmitSample(0, self->in_value.angle());
 }
 
 CMPO::CMPO() {
   SetName("CMPO", false);
   SetNoOfInputs(2, false);
-  blocks_detail::DefineComplexInputPorts(*this);
+  kit::DefineInputs(*this, kit::Channel("in", true));
   Sgl::Component::SetNoOfOutputs(2, true);
-  blocks_detail::DefineComplexOutputPorts(*this);
-  AllInOneGroup(ClockGroups, NoOfInputs, NoOfOutputs);
+  kit::DefineOutputs(*this, kit::Channel("out", true));
+  kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
   last_value.set(0.0f, 0.0f);
   in_value.set(0.0f, 0.0f);
   Execute_ptr = InputExecute;
@@ -110,26 +88,25 @@ CMPO::~CMPO() = default;
 
 void CMPO::InputExecute(INPUT_EXECUTE_ARGS) {
   CMPO* self = static_cast<CMPO*>(block);
-  if (!CollectPair(self->in_value, InputNo, value, self->NoOfInputsProcessed, self->NoOfInputs, 0))
+  if (!kit::TakePairLine(self->in_value, self->NoOfInputsProcessed, self->NoOfInputs, InputNo, value))
     return;
   Sgl::Complex p = self->last_value;
   p.multiply_by(self->in_value);
-  SGL_EMIT(self, 0, p.re);
-  SGL_EMIT(self, 1, p.im);
+  self->EmitPair(p);
   self->last_value.set(self->in_value.re, -self->in_value.im);
 }
 
 CCPC::CCPC() {
   SetName("CCPC", false);
   SetNoOfInputs(2, false);
-  blocks_detail::DefineComplexInputPorts(*this);
+  kit::DefineInputs(*this, kit::Channel("in", true));
   Sgl::Component::SetNoOfOutputs(2, true);
   DefineOutput("out", 0u, 1u);
   DefineOutput("out.abs", 0u);
   DefineOutput("out.arg", 1u);
   DefineOutput("out.re", 0u);
   DefineOutput("out.im", 1u);
-  AllInOneGroup(ClockGroups, NoOfInputs, NoOfOutputs);
+  kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
   in_value.set(0.0f, 0.0f);
   Execute_ptr = InputExecute;
 }
@@ -137,10 +114,10 @@ CCPC::~CCPC() = default;
 
 void CCPC::InputExecute(INPUT_EXECUTE_ARGS) {
   CCPC* self = static_cast<CCPC*>(block);
-  if (!CollectPair(self->in_value, InputNo, value, self->NoOfInputsProcessed, self->NoOfInputs, 0))
+  if (!kit::TakePairLine(self->in_value, self->NoOfInputsProcessed, self->NoOfInputs, InputNo, value))
     return;
-  SGL_EMIT(self, 0, self->in_value.abs());
-  SGL_EMIT(self, 1, self->in_value.angle());
+  self->EmitSample(0, self->in_value.abs());
+  self->EmitSample(1, self->in_value.angle());
 }
 
 PCCC::PCCC() {
@@ -152,8 +129,8 @@ PCCC::PCCC() {
   DefineInput("in.re", 0u);
   DefineInput("in.im", 1u);
   Sgl::Component::SetNoOfOutputs(2, true);
-  blocks_detail::DefineComplexOutputPorts(*this);
-  AllInOneGroup(ClockGroups, NoOfInputs, NoOfOutputs);
+  kit::DefineOutputs(*this, kit::Channel("out", true));
+  kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
   in_value_abs = in_value_phase = 0.0f;
   Execute_ptr = InputExecute;
 }
@@ -171,8 +148,8 @@ void PCCC::InputExecute(INPUT_EXECUTE_ARGS) {
     if (self->IsConstantInput[0]) self->in_value_abs = self->ConstantInputValues[0];
     if (self->IsConstantInput[1]) self->in_value_phase = self->ConstantInputValues[1];
   }
-  SGL_EMIT(self, 0, self->in_value_abs * COS(self->in_value_phase));
-  SGL_EMIT(self, 1, self->in_value_abs * SIN(self->in_value_phase));
+  self->EmitSample(0, self->in_value_abs * COS(self->in_value_phase));
+  self->EmitSample(1, self->in_value_abs * SIN(self->in_value_phase));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -185,7 +162,7 @@ Maximum::Maximum(unsigned NumberOfInputs) {
   DefineOutput("out", 0u);
   DefineOutput("max", 0u);
   DefineOutput("ind", 1u);
-  AllInOneGroup(ClockGroups, NoOfInputs, NoOfOutputs);
+  kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
   temp_max = 0;
   max_ind = 0;
   Execute_ptr = InputExecute;
@@ -200,8 +177,8 @@ void Maximum::InputExecute(INPUT_EXECUTE_ARGS) {
   }
   if (++self->NoOfInputsProcessed < self->NoOfInputs) return;
   self->NoOfInputsProcessed = 0;
-  SGL_EMIT(self, 0, self->temp_max);
-  SGL_EMIT(self, 1, static_cast<Sgl::Float>(self->max_ind + 1));
+  self->EmitSample(0, self->temp_max);
+  self->EmitSample(1, static_cast<Sgl::Float>(self->max_ind + 1));
 }
 
 Quantizer::Quantizer(Sgl::Float threshold, Sgl::Float L_value, Sgl::Float U_value) {
@@ -210,7 +187,7 @@ Quantizer::Quantizer(Sgl::Float threshold, Sgl::Float L_value, Sgl::Float U_valu
   DefineInput("in", 0u);
   Sgl::Component::SetNoOfOutputs(1, true);
   DefineOutput("out", 0u);
-  AllInOneGroup(ClockGroups, NoOfInputs, NoOfOutputs);
+  kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
   B = 1;
   thresholds.assign(B, threshold);
   q_levels.assign(2u << (B - 1), 0.0f);
@@ -224,7 +201,7 @@ Quantizer::~Quantizer() = default;
 void Quantizer::InputExecute_1bit(INPUT_EXECUTE_ARGS) {
   Quantizer* self = static_cast<Quantizer*>(block);
   self->output_val = value <= self->thresholds[0] ? self->q_levels[0] : self->q_levels[1];
-  SGL_EMIT(self, 0, self->output_val);
+  self->EmitSample(0, self->output_val);
 }
 
 }  // namespace u

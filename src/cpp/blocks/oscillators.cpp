@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "block_util.h"
+#include "kit/block_kit.h"
 
 namespace Sgl {
 namespace u {
@@ -49,10 +49,9 @@ void DDScos::Setup(bool IsComplex, bool WithInputs, bool GroupOutputs) {
   SetName("DDScos", false);
   Sgl::Source::SetNoOfOutputs(IsComplex ? 2 : 1);
   if (IsComplex) {
-    blocks_detail::DefineComplexOutputPorts(*this);
+    kit::DefineOutputs(*this, kit::Channel("out", true));
   } else {
-    DefineOutput("out", 0u);
-    DefineOutput("out.re", 0u);
+    kit::DefineOutputs(*this, kit::Channel("out", false));
   }
   Sgl::Block::SetNoOfInputs(WithInputs ? 3 : 0, WithInputs);
   if (WithInputs) {
@@ -123,8 +122,8 @@ void DDScos::InputExecute(INPUT_EXECUTE_ARGS) {
 template <bool complex>
 inline void DDScos::EmitAndAdvance(DDScos* self) {
   const Sgl::Float a = (self->CurrentPhase + self->phase) * Sgl::M_PIx2;
-  SGL_EMIT(self, 0, self->A * COS(a));
-  if (complex) SGL_EMIT(self, 1, self->A * SIN(a));
+  self->EmitSample(0, self->A * COS(a));
+  if (complex) self->EmitSample(1, self->A * SIN(a));
   Sgl::Float p = self->CurrentPhase + self->frequency;
   if (p < 0) {
     p = p - 0.5f;
@@ -181,7 +180,7 @@ DCO::DCO(Sgl::Float wo, Sgl::Float d_wo, Sgl::Float freq_alfa, Sgl::Float phase_
   } else {
     Sgl::Component::SetNoOfOutputs(2, true);
   }
-  blocks_detail::DefineComplexOutputPorts(*this);
+  kit::DefineOutputs(*this, kit::Channel("out", true));
   ClockGroups.AddInputs2Group("all", 0, 1);
   ClockGroups.AddOutputs2Group("all", 0, static_cast<int32_t>(NoOfOutputs) - 1);
 
@@ -236,8 +235,8 @@ inline bool DCO::Step(DCO* self, uint32_t InputNo, Sgl::Float value) {
   p = p - CEIL(p);
   self->phase_memo = p;
   const Sgl::Float a = p * Sgl::M_PIx2;
-  SGL_EMIT(self, 0, COS(a));
-  SGL_EMIT(self, 1, SIN(a));
+  self->EmitSample(0, COS(a));
+  self->EmitSample(1, SIN(a));
   return true;
 }
 
@@ -249,7 +248,7 @@ void DCO::InputExecute_with_Freq(INPUT_EXECUTE_ARGS) {
   Sgl::Float c = self->fo + self->freq_memo;
   if (c < -0.5f) c = c + 1.0f;
   self->current_frequ = c;
-  SGL_EMIT(self, 2, c);
+  self->EmitSample(2, c);
 }
 
 }  // namespace u

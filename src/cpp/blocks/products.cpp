@@ -4,22 +4,12 @@
 #include <climits>
 #include <cmath>
 
-#include "block_util.h"
+#include "kit/block_kit.h"
 
 namespace Sgl {
 namespace u {
 
-using blocks_detail::Numbered;
-
-namespace {
-
-// Every line of a single-rate block in the one clock group.
-void AllInOneGroup(clock_groups& groups, unsigned inputs, unsigned outputs) {
-  groups.AddInputs2Group("all", 0, static_cast<int32_t>(inputs) - 1);
-  groups.AddOutputs2Group("all", 0, static_cast<int32_t>(outputs) - 1);
-}
-
-}  // namespace
+using kit::Numbered;
 
 // ---------------------------------------------------------------------------------------------
 // Multiplication
@@ -28,11 +18,10 @@ Multiplication::Multiplication(unsigned NoOfRealInputs_in, unsigned NoOfComplexI
   SetName("Multiplication", false);
   if (NoOfComplexInputs_in > 0) {
     Sgl::Component::SetNoOfOutputs(2, true);
-    blocks_detail::DefineComplexOutputPorts(*this);
+    kit::DefineOutputs(*this, kit::Channel("out", true));
   } else {
     Sgl::Component::SetNoOfOutputs(1, true);
-    DefineOutput("out", 0u);
-    DefineOutput("out.re", 0u);
+    kit::DefineOutputs(*this, kit::Channel("out", false));
   }
   SetNoOfInputs(NoOfRealInputs_in, NoOfComplexInputs_in, true);
   for (unsigned k = 1; k <= NoOfRealInputs_in; ++k) {
@@ -51,7 +40,7 @@ Multiplication::Multiplication(unsigned NoOfRealInputs_in, unsigned NoOfComplexI
     DefineInput(Numbered("in", m, ".re"), r);
     DefineInput(Numbered("in", m, ".im"), i);
   }
-  AllInOneGroup(ClockGroups, NoOfInputs, NoOfOutputs);
+  kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
   State_Re = State_Im = 0;
   // Zeroed, so a line is never read uninitialised even if the set logic changes.
   State.assign(NoOfInputs, 0.0f);
@@ -86,8 +75,8 @@ void Multiplication::InputExecute(INPUT_EXECUTE_ARGS) {
       self->State_Im = d * g + c * h;
     }
   }
-  SGL_EMIT(self, 0, self->State_Re);
-  if (self->NoOfOutputs == 2) SGL_EMIT(self, 1, self->State_Im);
+  self->EmitSample(0, self->State_Re);
+  if (self->NoOfOutputs == 2) self->EmitSample(1, self->State_Im);
   self->NoOfInputsProcessed = self->InitialNoOfInputsProcessed;
 }
 
@@ -108,7 +97,7 @@ RealMultiplication::RealMultiplication(unsigned NoOfRealInputs_in) {
     DefineInput(Numbered("in", k), k - 1);
     DefineInput(Numbered("real_in", k), k - 1);
   }
-  AllInOneGroup(ClockGroups, NoOfInputs, NoOfOutputs);
+  kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
   RealInitialValue = 1;
   State = RealInitialValue;
   Execute_ptr = InputExecute;
@@ -120,7 +109,7 @@ void RealMultiplication::InputExecute(INPUT_EXECUTE_ARGS) {
   RealMultiplication* self = static_cast<RealMultiplication*>(block);
   self->State = self->State * value;
   if (++self->NoOfInputsProcessed != self->NoOfInputs) return;
-  SGL_EMIT(self, 0, self->State);
+  self->EmitSample(0, self->State);
   self->NoOfInputsProcessed = self->InitialNoOfInputsProcessed;
   self->State = self->RealInitialValue;
 }
@@ -186,17 +175,15 @@ void Power::Init(bool IsComplex) {
   if (IsComplex) {
     SetNoOfInputs(2, false);
     Sgl::Component::SetNoOfOutputs(2, true);
-    blocks_detail::DefineComplexInputPorts(*this);
-    blocks_detail::DefineComplexOutputPorts(*this);
+    kit::DefineInputs(*this, kit::Channel("in", true));
+    kit::DefineOutputs(*this, kit::Channel("out", true));
   } else {
     SetNoOfInputs(1, false);
     Sgl::Component::SetNoOfOutputs(1, true);
-    DefineInput("in", 0u);
-    DefineInput("in.re", 0u);
-    DefineOutput("out", 0u);
-    DefineOutput("out.re", 0u);
+    kit::DefineInputs(*this, kit::Channel("in", false));
+    kit::DefineOutputs(*this, kit::Channel("out", false));
   }
-  AllInOneGroup(ClockGroups, NoOfInputs, NoOfOutputs);
+  kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
 }
 
 void Power::ChooseIntRoutine(bool IsComplex, int factor) {
@@ -213,19 +200,19 @@ void Power::ChooseIntRoutine(bool IsComplex, int factor) {
 
 void Power::InputExecute_Power2_real(INPUT_EXECUTE_ARGS) {
   Power* self = static_cast<Power*>(block);
-  SGL_EMIT(self, 0, value * value);
+  self->EmitSample(0, value * value);
 }
 
 void Power::InputExecute_PowerInt_real(INPUT_EXECUTE_ARGS) {
   Power* self = static_cast<Power*>(block);
   Sgl::Float result = 1.0f;
   for (self->ind = 0; self->ind < self->IntFactor; ++self->ind) result = result * value;
-  SGL_EMIT(self, 0, result);
+  self->EmitSample(0, result);
 }
 
 void Power::InputExecute_PowerReal_real(INPUT_EXECUTE_ARGS) {
   Power* self = static_cast<Power*>(block);
-  SGL_EMIT(self, 0,
+  self->EmitSample(0,
            static_cast<Sgl::Float>(std::pow(static_cast<double>(value),
                                             static_cast<double>(self->RealFactor))));
 }
@@ -239,8 +226,8 @@ void Power::InputExecute_Power2_cplx(INPUT_EXECUTE_ARGS) {
   if (++self->NoOfInputsProcessed < self->NoOfInputs) return;
   self->NoOfInputsProcessed = 0;
   const Sgl::Float re = self->in_value.re, im = self->in_value.im;
-  SGL_EMIT(self, 0, re * re - im * im);
-  SGL_EMIT(self, 1, (re + re) * im);
+  self->EmitSample(0, re * re - im * im);
+  self->EmitSample(1, (re + re) * im);
 }
 
 void Power::InputExecute_PowerInt_cplx(INPUT_EXECUTE_ARGS) {
@@ -254,8 +241,7 @@ void Power::InputExecute_PowerInt_cplx(INPUT_EXECUTE_ARGS) {
   self->out_value.set(1.0f, 0.0f);
   for (self->ind = 0; self->ind < self->IntFactor; ++self->ind)
     self->out_value.multiply_by(self->in_value);
-  SGL_EMIT(self, 0, self->out_value.re);
-  SGL_EMIT(self, 1, self->out_value.im);
+  self->EmitPair(self->out_value);
 }
 
 }  // namespace u

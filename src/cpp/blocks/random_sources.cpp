@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "block_util.h"
+#include "kit/block_kit.h"
 
 namespace Sgl {
 
@@ -47,8 +47,7 @@ namespace u {
 Rand::Rand(Sgl::Clock_ptr ParentClock) {
   SetName("rand", false);
   Sgl::Source::SetNoOfOutputs(1);
-  DefineOutput("out", 0u);
-  DefineOutput("out.re", 0u);
+  kit::DefineOutputs(*this, kit::Channel("out", false));
   IsMultiClock = false;
   Init(ParentClock);
   OutputExecute_ptr = OutputExecute;
@@ -58,10 +57,9 @@ Rand::Rand(Sgl::Clock_ptr ParentClock, bool IsComplex) {
   SetName("rand", false);
   Sgl::Source::SetNoOfOutputs(IsComplex ? 2 : 1);
   if (IsComplex) {
-    blocks_detail::DefineComplexOutputPorts(*this);
+    kit::DefineOutputs(*this, kit::Channel("out", true));
   } else {
-    DefineOutput("out", 0u);
-    DefineOutput("out.re", 0u);
+    kit::DefineOutputs(*this, kit::Channel("out", false));
   }
   IsMultiClock = false;
   Init(ParentClock);
@@ -74,8 +72,8 @@ void Rand::Init(Sgl::Clock_ptr ParentClock) { RegisterOutputClock(ParentClock, 0
 
 bool Rand::OutputExecute(OUTPUT_EXECUTE_ARGS) {
   Rand* self = static_cast<Rand*>(source);
-  SGL_EMIT(self, 0, static_cast<Sgl::Float>(std::rand()) / kRandScale);
-  if (self->NoOfOutputs == 2) SGL_EMIT(self, 1, static_cast<Sgl::Float>(std::rand()) / kRandScale);
+  self->EmitSample(0, static_cast<Sgl::Float>(std::rand()) / kRandScale);
+  if (self->NoOfOutputs == 2) self->EmitSample(1, static_cast<Sgl::Float>(std::rand()) / kRandScale);
   return true;
 }
 
@@ -98,7 +96,7 @@ void BinRand::Init(Sgl::Clock_ptr ParentClock, Sgl::Float L_value_in, Sgl::Float
 
 bool BinRand::OutputExecute(OUTPUT_EXECUTE_ARGS) {
   BinRand* self = static_cast<BinRand*>(source);
-  SGL_EMIT(self, 0, std::rand() <= kLowerHalfLimit ? self->L_value : self->U_value);
+  self->EmitSample(0, std::rand() <= kLowerHalfLimit ? self->L_value : self->U_value);
   return true;
 }
 
@@ -220,7 +218,7 @@ bool LFSR::OutputExecute(OUTPUT_EXECUTE_ARGS) {
   LFSR* self = static_cast<LFSR*>(source);
   uint64_t* words = self->buffer.data();
   const uint32_t size = self->buffer_size;
-  SGL_EMIT(self, 0, (words[size - 1] & 1u) ? self->U_value : self->L_value);
+  self->EmitSample(0, (words[size - 1] & 1u) ? self->U_value : self->L_value);
   const uint64_t f = TapsXor(words, size, self->taps.data(), self->taps_no);
   ShiftOneStage(words, size, self->ULL_MSB);
   if (f) words[0] |= self->buffer_MSB_mask;
@@ -229,7 +227,7 @@ bool LFSR::OutputExecute(OUTPUT_EXECUTE_ARGS) {
 
 bool LFSR::OutputExecute_refused(OUTPUT_EXECUTE_ARGS) {
   LFSR* self = static_cast<LFSR*>(source);
-  SGL_EMIT(self, 0, self->L_value);
+  self->EmitSample(0, self->L_value);
   return true;
 }
 
@@ -273,12 +271,12 @@ void LFSR_tester::InputExecute(INPUT_EXECUTE_ARGS) {
     words[0] |= self->buffer_MSB_mask;
     p ^= 1u;
   }
-  SGL_EMIT(self, 0, p ? self->U_value : self->L_value);
+  self->EmitSample(0, p ? self->U_value : self->L_value);
 }
 
 void LFSR_tester::InputExecute_refused(INPUT_EXECUTE_ARGS) {
   LFSR_tester* self = static_cast<LFSR_tester*>(block);
-  SGL_EMIT(self, 0, self->L_value);
+  self->EmitSample(0, self->L_value);
 }
 
 }  // namespace u

@@ -3,21 +3,12 @@
 
 #include <cmath>
 
-#include "block_util.h"
+#include "kit/block_kit.h"
 
 namespace Sgl {
 namespace u {
 
-using blocks_detail::Numbered;
-
-namespace {
-
-void AllInOneGroup(clock_groups& groups, unsigned inputs, unsigned outputs) {
-  groups.AddInputs2Group("all", 0, static_cast<int32_t>(inputs) - 1);
-  groups.AddOutputs2Group("all", 0, static_cast<int32_t>(outputs) - 1);
-}
-
-}  // namespace
+using kit::Numbered;
 
 // ---------------------------------------------------------------------------------------------
 // Selector
@@ -50,13 +41,12 @@ void Selector::Init(bool AreInputsComplex, unsigned int NumberOfInputs, int Inde
   }
   if (AreInputsComplex) {
     Sgl::Component::SetNoOfOutputs(2, true);
-    blocks_detail::DefineComplexOutputPorts(*this);
+    kit::DefineOutputs(*this, kit::Channel("out", true));
   } else {
     Sgl::Component::SetNoOfOutputs(1, true);
-    DefineOutput("out", 0u);
-    DefineOutput("out.re", 0u);
+    kit::DefineOutputs(*this, kit::Channel("out", false));
   }
-  AllInOneGroup(ClockGroups, NoOfInputs, NoOfOutputs);
+  kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
   index = 0;
   index_offset = IndexOffset;
   in_values_len = NumberOfInputs;
@@ -92,15 +82,15 @@ void Selector::InputExecute(INPUT_EXECUTE_ARGS) {
   self->NoOfInputsProcessed = 0;
   if (self->index >= self->in_values_len) self->index = self->in_values_len - 1;
   const Sgl::Complex& selected = self->in_values[self->index];
-  SGL_EMIT(self, 0, selected.re);
-  if (self->NoOfOutputs == 2) SGL_EMIT(self, 1, selected.im);
+  self->EmitSample(0, selected.re);
+  if (self->NoOfOutputs == 2) self->EmitSample(1, selected.im);
 }
 
 void Selector::InputExecute_no_data(INPUT_EXECUTE_ARGS) {
   Selector* self = static_cast<Selector*>(block);
   if (++self->NoOfInputsProcessed < self->NoOfInputs) return;
   self->NoOfInputsProcessed = 0;
-  for (unsigned k = 0; k < self->NoOfOutputs; ++k) SGL_EMIT(self, k, 0.0f);
+  for (unsigned k = 0; k < self->NoOfOutputs; ++k) self->EmitSample(k, 0.0f);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -150,7 +140,7 @@ void Switch::Init(bool IsInputComplex, unsigned int InputsNo, unsigned int Outpu
   };
   define_ports("in", InputsNo, true);
   define_ports("out", OutputsNo, false);
-  AllInOneGroup(ClockGroups, NoOfInputs, NoOfOutputs);
+  kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
 }
 
 void Switch::Select(unsigned int InputIndex, unsigned int OutputIndex) {
@@ -165,10 +155,10 @@ void Switch::InputExecute(INPUT_EXECUTE_ARGS) {
   const unsigned i = self->SelectedInputNo, o = self->SelectedOutputNo;
   if (i != None && o != None) {
     if (self->ValuesPerOutput == 1) {
-      SGL_EMIT(self, o, self->State[i]);
+      self->EmitSample(o, self->State[i]);
     } else {
-      SGL_EMIT(self, 2 * o, self->State[2 * i]);
-      SGL_EMIT(self, 2 * o + 1, self->State[2 * i + 1]);
+      self->EmitSample(2 * o, self->State[2 * i]);
+      self->EmitSample(2 * o + 1, self->State[2 * i + 1]);
     }
   }
   self->NoOfInputsProcessed = self->InitialNoOfInputsProcessed;
@@ -212,7 +202,7 @@ CrossSwitch::CrossSwitch(bool IsComplex) {
     default_state = 0;
     inputs.assign(2, 0.0f);
   }
-  AllInOneGroup(ClockGroups, NoOfInputs, NoOfOutputs);
+  kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
   state = 0;
   Execute_ptr = InputExecute;
 }
@@ -230,24 +220,24 @@ void CrossSwitch::InputExecute(INPUT_EXECUTE_ARGS) {
   const Sgl::Float* in = self->inputs.data();
   switch (self->state) {
     case 0:
-      SGL_EMIT(self, 0, in[0]);
-      SGL_EMIT(self, 1, in[1]);
+      self->EmitSample(0, in[0]);
+      self->EmitSample(1, in[1]);
       break;
     case 1:
-      SGL_EMIT(self, 0, in[1]);
-      SGL_EMIT(self, 1, in[0]);
+      self->EmitSample(0, in[1]);
+      self->EmitSample(1, in[0]);
       break;
     case 2:
-      SGL_EMIT(self, 0, in[0]);
-      SGL_EMIT(self, 1, in[1]);
-      SGL_EMIT(self, 2, in[2]);
-      SGL_EMIT(self, 3, in[3]);
+      self->EmitSample(0, in[0]);
+      self->EmitSample(1, in[1]);
+      self->EmitSample(2, in[2]);
+      self->EmitSample(3, in[3]);
       break;
     default:
-      SGL_EMIT(self, 0, in[2]);
-      SGL_EMIT(self, 1, in[3]);
-      SGL_EMIT(self, 2, in[0]);
-      SGL_EMIT(self, 3, in[1]);
+      self->EmitSample(0, in[2]);
+      self->EmitSample(1, in[3]);
+      self->EmitSample(2, in[0]);
+      self->EmitSample(3, in[1]);
       break;
   }
 }
@@ -262,7 +252,7 @@ Multiplexer::Multiplexer(Sgl::Clock_ptr ParentClock, bool IsComplex, unsigned in
   if (IsComplex) {
     Sgl::Source::SetNoOfOutputs(2);
     Sgl::Block::SetNoOfInputs(2 * InputsNo, false);
-    blocks_detail::DefineComplexOutputPorts(*this);
+    kit::DefineOutputs(*this, kit::Channel("out", true));
     for (unsigned k = 1; k <= InputsNo; ++k) {
       DefineInput(Numbered("in", k), 2 * k - 2, 2 * k - 1);
       DefineInput(Numbered("in", k, ".re"), 2 * k - 2);
@@ -271,8 +261,7 @@ Multiplexer::Multiplexer(Sgl::Clock_ptr ParentClock, bool IsComplex, unsigned in
   } else {
     Sgl::Source::SetNoOfOutputs(1);
     Sgl::Block::SetNoOfInputs(InputsNo, false);
-    DefineOutput("out", 0u);
-    DefineOutput("out.re", 0u);
+    kit::DefineOutputs(*this, kit::Channel("out", false));
     for (unsigned k = 1; k <= InputsNo; ++k) {
       DefineInput(Numbered("in", k), k - 1);
       DefineInput(Numbered("in", k, ".re"), k - 1);
@@ -311,7 +300,7 @@ bool Multiplexer::OutputExecute_real(OUTPUT_EXECUTE_ARGS) {
   Multiplexer* self = static_cast<Multiplexer*>(source);
   const int32_t c = self->CurrentOutputSampleNo;
   if (!self->StateReady[c]) return false;
-  SGL_EMIT(self, 0, self->State[c]);
+  self->EmitSample(0, self->State[c]);
   self->StateReady[c] = 0;
   self->CurrentOutputSampleNo = (c + 1) % static_cast<int32_t>(self->NoOfInputs);
   if (self->CurrentOutputSampleNo == 0)
@@ -323,9 +312,9 @@ bool Multiplexer::OutputExecute_cplx(OUTPUT_EXECUTE_ARGS) {
   Multiplexer* self = static_cast<Multiplexer*>(source);
   const int32_t c = self->CurrentOutputSampleNo;
   if (!self->StateReady[c] || !self->StateReady[c + 1]) return false;
-  SGL_EMIT(self, 0, self->State[c]);
+  self->EmitSample(0, self->State[c]);
   self->StateReady[c] = 0;
-  SGL_EMIT(self, 1, self->State[c + 1]);
+  self->EmitSample(1, self->State[c + 1]);
   self->StateReady[c + 1] = 0;
   self->CurrentOutputSampleNo = (c + 2) % static_cast<int32_t>(self->NoOfInputs);
   if (self->CurrentOutputSampleNo == 0)
@@ -342,7 +331,7 @@ Demultiplexer::Demultiplexer(bool IsComplex, unsigned int OutputsNo) : CurrentOu
   if (IsComplex) {
     Sgl::Block::SetNoOfInputs(2, false);
     Sgl::Component::SetNoOfOutputs(2 * OutputsNo, true);
-    blocks_detail::DefineComplexInputPorts(*this);
+    kit::DefineInputs(*this, kit::Channel("in", true));
     for (unsigned k = 1; k <= OutputsNo; ++k) {
       DefineOutput(Numbered("out", k), 2 * k - 2, 2 * k - 1);
       DefineOutput(Numbered("out", k, ".re"), 2 * k - 2);
@@ -351,8 +340,7 @@ Demultiplexer::Demultiplexer(bool IsComplex, unsigned int OutputsNo) : CurrentOu
   } else {
     Sgl::Block::SetNoOfInputs(1, false);
     Sgl::Component::SetNoOfOutputs(OutputsNo, true);
-    DefineInput("in", 0u);
-    DefineInput("in.re", 0u);
+    kit::DefineInputs(*this, kit::Channel("in", false));
     for (unsigned k = 1; k <= OutputsNo; ++k) {
       DefineOutput(Numbered("out", k), k - 1);
       DefineOutput(Numbered("out", k, ".re"), k - 1);
@@ -375,10 +363,10 @@ void Demultiplexer::InputExecute(INPUT_EXECUTE_ARGS) {
   Demultiplexer* self = static_cast<Demultiplexer*>(block);
   self->State[InputNo] = value;
   if (++self->NoOfInputsProcessed < self->NoOfInputs) return;
-  SGL_EMIT(self, static_cast<unsigned>(self->CurrentOutputNo), self->State[0]);
+  self->EmitSample(static_cast<unsigned>(self->CurrentOutputNo), self->State[0]);
   ++self->CurrentOutputNo;
   if (self->NoOfInputs == 2) {
-    SGL_EMIT(self, static_cast<unsigned>(self->CurrentOutputNo), self->State[1]);
+    self->EmitSample(static_cast<unsigned>(self->CurrentOutputNo), self->State[1]);
     ++self->CurrentOutputNo;
   }
   self->CurrentOutputNo %= static_cast<int32_t>(self->NoOfOutputs);

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <new>
 
-#include "block_util.h"
+#include "kit/block_kit.h"
 
 namespace Sgl {
 namespace u {
 
-using blocks_detail::Numbered;
+using kit::Numbered;
 
 // ---------------------------------------------------------------------------------------------
 // Delay
@@ -75,24 +75,24 @@ Delay::Delay(unsigned int delay_in, unsigned int InputsNo, bool IsBufferCyclic) 
 Delay::~Delay() = default;
 
 void Delay::InputExecute_D0(INPUT_EXECUTE_ARGS) {
-  SGL_EMIT(static_cast<Delay*>(block), 0, value);
+  static_cast<Delay*>(block)->EmitSample(0, value);
 }
 
 void Delay::InputExecute_D0_multi(INPUT_EXECUTE_ARGS) {
-  SGL_EMIT(static_cast<Delay*>(block), InputNo, value);
+  static_cast<Delay*>(block)->EmitSample(InputNo, value);
 }
 
 void Delay::InputExecute_D1(INPUT_EXECUTE_ARGS) {
   Delay* self = static_cast<Delay*>(block);
   Sgl::Float* line = self->State.data();
-  SGL_EMIT(self, 0, line[0]);
+  self->EmitSample(0, line[0]);
   line[0] = value;
 }
 
 void Delay::InputExecute_D1_multi(INPUT_EXECUTE_ARGS) {
   Delay* self = static_cast<Delay*>(block);
   Sgl::Float* line = self->State.data() + InputNo;
-  SGL_EMIT(self, InputNo, line[0]);
+  self->EmitSample(InputNo, line[0]);
   line[0] = value;
 }
 
@@ -110,14 +110,14 @@ inline void ShiftLine(Sgl::Float* line, uint32_t d, Sgl::Float value) {
 void Delay::InputExecute(INPUT_EXECUTE_ARGS) {
   Delay* self = static_cast<Delay*>(block);
   Sgl::Float* line = self->State.data();
-  SGL_EMIT(self, 0, line[0]);
+  self->EmitSample(0, line[0]);
   ShiftLine(line, self->delay, value);
 }
 
 void Delay::InputExecute_multi(INPUT_EXECUTE_ARGS) {
   Delay* self = static_cast<Delay*>(block);
   Sgl::Float* line = self->State.data() + static_cast<size_t>(InputNo) * self->delay;
-  SGL_EMIT(self, InputNo, line[0]);
+  self->EmitSample(InputNo, line[0]);
   ShiftLine(line, self->delay, value);
 }
 
@@ -125,7 +125,7 @@ void Delay::InputExecute_with_cyclic_buffer(INPUT_EXECUTE_ARGS) {
   Delay* self = static_cast<Delay*>(block);
   uint32_t& pos = self->index[0];
   Sgl::Float* line = self->State.data();
-  SGL_EMIT(self, 0, line[pos]);
+  self->EmitSample(0, line[pos]);
   line[pos] = value;
   pos = (pos + 1 == self->delay) ? 0 : pos + 1;
 }
@@ -134,7 +134,7 @@ void Delay::InputExecute_with_cyclic_buffer_multi(INPUT_EXECUTE_ARGS) {
   Delay* self = static_cast<Delay*>(block);
   uint32_t& pos = self->index[InputNo];
   Sgl::Float* line = self->State.data() + static_cast<size_t>(InputNo) * self->delay;
-  SGL_EMIT(self, InputNo, line[pos]);
+  self->EmitSample(InputNo, line[pos]);
   line[pos] = value;
   pos = (pos + 1 == self->delay) ? 0 : pos + 1;
 }
@@ -252,7 +252,7 @@ void SampleSelector::InputExecute_without_source_output(INPUT_EXECUTE_ARGS) {
   if (++self->NoOfInputsProcessed < self->NoOfInputs) return;
   const unsigned N = self->NoOfOutputs;
   if (self->State[N] > 0)
-    for (unsigned k = 0; k < N; ++k) SGL_EMIT(self, k, self->State[k]);
+    for (unsigned k = 0; k < N; ++k) self->EmitSample(k, self->State[k]);
   self->NoOfInputsProcessed = self->InitialNoOfInputsProcessed;
 }
 
@@ -277,7 +277,7 @@ void SampleSelector::InputExecute_with_Activation(INPUT_EXECUTE_ARGS) {
 bool SampleSelector::OutputExecute(OUTPUT_EXECUTE_ARGS) {
   SampleSelector* self = static_cast<SampleSelector*>(source);
   if (!self->SamplesReady) return false;
-  for (unsigned k = 0; k < self->NoOfOutputs; ++k) SGL_EMIT(self, k, self->State[k]);
+  for (unsigned k = 0; k < self->NoOfOutputs; ++k) self->EmitSample(k, self->State[k]);
   return true;
 }
 
@@ -360,7 +360,7 @@ bool Hold::OutputExecute(OUTPUT_EXECUTE_ARGS) {
   Hold* self = static_cast<Hold*>(source);
   if (!self->SamplesReady) return false;
   Sgl::Float* s = self->currentState.data();
-  for (unsigned k = 0; k < self->NoOfOutputs; ++k) SGL_EMIT(self, k, s[k]);
+  for (unsigned k = 0; k < self->NoOfOutputs; ++k) self->EmitSample(k, s[k]);
   if (!self->IsHold)
     for (unsigned k = 0; k < self->NoOfOutputs; ++k) s[k] = 0.0f;
   return true;
