@@ -26,6 +26,27 @@ std::vector<Sgl::Float> Drive(BlockType& block, const std::vector<std::string>& 
   return sink.All();
 }
 
+// As Drive, but records each listed one-line output port on its own sink line: returns
+// (index in `outputs`, value) in arrival order.
+template <typename BlockType>
+std::vector<std::pair<unsigned, Sgl::Float>> DriveLines(BlockType& block,
+                                                        const std::vector<std::string>& inputs,
+                                                        const std::vector<Sgl::Float>& frames,
+                                                        const std::vector<std::string>& outputs) {
+  Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
+  const unsigned lines = static_cast<unsigned>(inputs.size());
+  FrameSource source(master, lines, frames);
+  RecordingSink sink(static_cast<unsigned>(outputs.size()));
+  for (unsigned k = 0; k < lines; ++k)
+    EXPECT_TRUE(source.Output("out" + std::to_string(k + 1)) >> block.Input(inputs[k])) << inputs[k];
+  for (unsigned k = 0; k < outputs.size(); ++k)
+    EXPECT_TRUE(block.Output(outputs[k]) >> sink.Input("in" + std::to_string(k + 1))) << outputs[k];
+  Sgl::Clock::Execute(master, frames.size() / lines);
+  return sink.arrivals;
+}
+
+using Arrivals = std::vector<std::pair<unsigned, Sgl::Float>>;
+
 // The lines of a port, for layout checks.
 inline std::vector<unsigned> Lines(std::initializer_list<unsigned> lines) { return lines; }
 
