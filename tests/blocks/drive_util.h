@@ -32,10 +32,11 @@ template <typename BlockType>
 std::vector<std::pair<unsigned, Sgl::Float>> DriveLines(BlockType& block,
                                                         const std::vector<std::string>& inputs,
                                                         const std::vector<Sgl::Float>& frames,
-                                                        const std::vector<std::string>& outputs) {
+                                                        const std::vector<std::string>& outputs,
+                                                        bool reversed = false) {
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   const unsigned lines = static_cast<unsigned>(inputs.size());
-  FrameSource source(master, lines, frames);
+  FrameSource source(master, lines, frames, reversed);
   RecordingSink sink(static_cast<unsigned>(outputs.size()));
   for (unsigned k = 0; k < lines; ++k)
     EXPECT_TRUE(source.Output("out" + std::to_string(k + 1)) >> block.Input(inputs[k])) << inputs[k];
