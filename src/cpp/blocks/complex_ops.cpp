@@ -1,6 +1,7 @@
 // Complex-number operators, maximum and quantizer.
 #include "blocks/complex_ops.h"
 
+#include "Sgl_logstream.h"
 #include "kit/block_kit.h"
 
 namespace Sgl {

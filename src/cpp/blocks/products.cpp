@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "Sgl_logstream.h"
 #include "kit/block_kit.h"
 
 namespace Sgl {

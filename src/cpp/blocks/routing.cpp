@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "Sgl_logstream.h"
+#include "Sgl_clocks.h"
 #include "kit/block_kit.h"
 
 namespace Sgl {

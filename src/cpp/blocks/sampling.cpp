@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "Sgl_logstream.h"
+#include "Sgl_clocks.h"
 #include "kit/block_kit.h"
 
 namespace Sgl {

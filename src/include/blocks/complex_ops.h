@@ -2,7 +2,11 @@
 // Cartesian conversions) and the decision blocks maximum and quantizer.
 #pragma once
 
-#include "Sgl_modules.h"
+#include <cstdint>
+#include <vector>
+
+#include "Sgl_types.h"
+#include "core/component.h"
 
 namespace Sgl {
 namespace u {

@@ -2,7 +2,11 @@
 // a phase-locked loop. Both take radians and hold phases and frequencies in cycles.
 #pragma once
 
-#include "Sgl_modules.h"
+#include <cstdint>
+#include <vector>
+
+#include "Sgl_types.h"
+#include "core/component.h"
 
 namespace Sgl {
 namespace u {

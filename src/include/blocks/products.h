@@ -1,7 +1,11 @@
 // Product blocks: multiplication of real and complex inputs, and powers of one signal.
 #pragma once
 
-#include "Sgl_modules.h"
+#include <cstdint>
+#include <vector>
+
+#include "Sgl_types.h"
+#include "core/component.h"
 
 namespace Sgl {
 namespace u {

@@ -2,7 +2,11 @@
 // from the C library's generator, which the first of them seeds once per process.
 #pragma once
 
-#include "Sgl_modules.h"
+#include <cstdint>
+#include <vector>
+
+#include "Sgl_types.h"
+#include "core/component.h"
 
 namespace Sgl {
 

@@ -1,7 +1,11 @@
 // Routing blocks: selector, switch, cross switch, multiplexer and demultiplexer.
 #pragma once
 
-#include "Sgl_modules.h"
+#include <cstdint>
+#include <vector>
+
+#include "Sgl_types.h"
+#include "core/component.h"
 
 namespace Sgl {
 namespace u {

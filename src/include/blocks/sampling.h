@@ -1,7 +1,12 @@
 // Plain delay, sample selection on an activation signal, and hold between clocks.
 #pragma once
 
-#include "Sgl_modules.h"
+#include <cstdint>
+#include <vector>
+
+#include "Sgl_types.h"
+#include "core/component.h"
+#include "core/trigger.h"
 
 namespace Sgl {
 namespace u {
