@@ -107,6 +107,20 @@ TEST_F(RandomTest, UniformAndNormalDraws) {
   EXPECT_EQ(drawn, x / 2147483648.0f - 6);
 }
 
+TEST_F(RandomTest, BufferDrawsRefuseANullBuffer) {
+  Sgl::Randomization r;
+  std::srand(4);
+  r.randu(3, nullptr);
+  r.randn(3, nullptr);
+  EXPECT_TRUE(log_.HasError("Sgl::Randomization::randu", "buffer == NULL - nothing drawn"));
+  EXPECT_TRUE(log_.HasError("Sgl::Randomization::randn", "buffer == NULL - nothing drawn"));
+  // Nothing was drawn: the generator continues where the seed left it.
+  const Sgl::Float next = r.randu();
+  EXPECT_EQ(next, static_cast<Sgl::Float>(Uniform(1, 4)[0]));
+  r.randu(0, nullptr);
+  EXPECT_EQ(log_.ErrorCount(), 2u);
+}
+
 // Reseeding from the clock twice within one second gives the same sequence.
 TEST_F(RandomTest, ForcedReseedRepeatsWithinASecond) {
   Sgl::Randomization r;

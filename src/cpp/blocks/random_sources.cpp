@@ -28,6 +28,10 @@ void Randomization::InitRandGenerator(bool forced) {
 Sgl::Float Randomization::randu() { return static_cast<Sgl::Float>(std::rand()) / kRandScale; }
 
 void Randomization::randu(unsigned len, Sgl::Float_ptr buffer) {
+  if (buffer == nullptr && len > 0) {
+    Sgl::LogError("Sgl::Randomization::randu") << "buffer == NULL - nothing drawn" << std::endl;
+    return;
+  }
   for (unsigned i = 0; i < len; ++i) buffer[i] = static_cast<Sgl::Float>(std::rand()) / kRandScale;
 }
 
@@ -38,6 +42,10 @@ Sgl::Float Randomization::randn() {
 }
 
 void Randomization::randn(unsigned len, Sgl::Float_ptr buffer) {
+  if (buffer == nullptr && len > 0) {
+    Sgl::LogError("Sgl::Randomization::randn") << "buffer == NULL - nothing drawn" << std::endl;
+    return;
+  }
   for (unsigned i = 0; i < len; ++i) buffer[i] = randn();
 }
 
