@@ -17,30 +17,29 @@ using kit::Numbered;
 
 Multiplication::Multiplication(unsigned NoOfRealInputs_in, unsigned NoOfComplexInputs_in) {
   SetName("Multiplication", false);
-  if (NoOfComplexInputs_in > 0) {
-    Sgl::Component::SetNoOfOutputs(2, true);
-    kit::DefineOutputs(*this, kit::Channel("out", true));
-  } else {
-    Sgl::Component::SetNoOfOutputs(1, true);
-    kit::DefineOutputs(*this, kit::Channel("out", false));
-  }
+  const bool complex_out = NoOfComplexInputs_in > 0;
+  Sgl::Component::SetNoOfOutputs(complex_out ? 2 : 1, true);
+  kit::DefineOutputs(*this, kit::Channel("out", complex_out));
   SetNoOfInputs(NoOfRealInputs_in, NoOfComplexInputs_in, true);
+  // Every input answers to its own kind's number and to its place among all inputs.
+  kit::PortList inputs;
   for (unsigned k = 1; k <= NoOfRealInputs_in; ++k) {
-    DefineInput(Numbered("real_in", k), k - 1);
-    DefineInput(Numbered("in", k), k - 1);
-    DefineInput(Numbered("in", k, ".re"), k - 1);
+    inputs.push_back({Numbered("real_in", k), {k - 1}});
+    inputs.push_back({Numbered("in", k), {k - 1}});
+    inputs.push_back({Numbered("in", k, ".re"), {k - 1}});
   }
   for (unsigned k = 1; k <= NoOfComplexInputs_in; ++k) {
     const unsigned m = NoOfRealInputs_in + k;
     const unsigned r = NoOfRealInputs_in + 2 * (k - 1);
     const unsigned i = r + 1;
-    DefineInput(Numbered("cplx_in", k), r, i);
-    DefineInput(Numbered("in", m), r, i);
-    DefineInput(Numbered("cplx_in", k, ".re"), r);
-    DefineInput(Numbered("cplx_in", k, ".im"), i);
-    DefineInput(Numbered("in", m, ".re"), r);
-    DefineInput(Numbered("in", m, ".im"), i);
+    inputs.push_back({Numbered("cplx_in", k), {r, i}});
+    inputs.push_back({Numbered("in", m), {r, i}});
+    inputs.push_back({Numbered("cplx_in", k, ".re"), {r}});
+    inputs.push_back({Numbered("cplx_in", k, ".im"), {i}});
+    inputs.push_back({Numbered("in", m, ".re"), {r}});
+    inputs.push_back({Numbered("in", m, ".im"), {i}});
   }
+  kit::DefineInputs(*this, inputs);
   kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
   State_Re = State_Im = 0;
   // Zeroed, so a line is never read uninitialised even if the set logic changes.
@@ -94,10 +93,12 @@ RealMultiplication::RealMultiplication(unsigned NoOfRealInputs_in) {
   Sgl::Component::SetNoOfOutputs(1, true);
   DefineOutput("out", 0u);
   SetNoOfInputs(NoOfRealInputs_in, 0, true);
+  kit::PortList inputs;
   for (unsigned k = 1; k <= NoOfRealInputs_in; ++k) {
-    DefineInput(Numbered("in", k), k - 1);
-    DefineInput(Numbered("real_in", k), k - 1);
+    inputs.push_back({Numbered("in", k), {k - 1}});
+    inputs.push_back({Numbered("real_in", k), {k - 1}});
   }
+  kit::DefineInputs(*this, inputs);
   kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
   RealInitialValue = 1;
   State = RealInitialValue;

@@ -30,24 +30,12 @@ Selector::~Selector() = default;
 void Selector::Init(bool AreInputsComplex, unsigned int NumberOfInputs, int IndexOffset) {
   const unsigned per_input = AreInputsComplex ? 2 : 1;
   SetNoOfInputs(per_input * NumberOfInputs + 1, false);
-  DefineInput("ind", 0u);
-  for (unsigned k = 1; k <= NumberOfInputs; ++k) {
-    if (AreInputsComplex) {
-      DefineInput(Numbered("in", k), 2 * k - 1, 2 * k);
-      DefineInput(Numbered("in", k, ".re"), 2 * k - 1);
-      DefineInput(Numbered("in", k, ".im"), 2 * k);
-    } else {
-      DefineInput(Numbered("in", k), k);
-      DefineInput(Numbered("in", k, ".re"), k);
-    }
-  }
-  if (AreInputsComplex) {
-    Sgl::Component::SetNoOfOutputs(2, true);
-    kit::DefineOutputs(*this, kit::Channel("out", true));
-  } else {
-    Sgl::Component::SetNoOfOutputs(1, true);
-    kit::DefineOutputs(*this, kit::Channel("out", false));
-  }
+  kit::PortList inputs{{"ind", {0}}};
+  for (unsigned k = 1; k <= NumberOfInputs; ++k)
+    kit::AddChannel(inputs, Numbered("in", k), AreInputsComplex, 1 + per_input * (k - 1));
+  kit::DefineInputs(*this, inputs);
+  Sgl::Component::SetNoOfOutputs(AreInputsComplex ? 2 : 1, true);
+  kit::DefineOutputs(*this, kit::Channel("out", AreInputsComplex));
   kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
   index = 0;
   index_offset = IndexOffset;
@@ -125,23 +113,11 @@ void Switch::Init(bool IsInputComplex, unsigned int InputsNo, unsigned int Outpu
   MaxSelectedOutputNo = OutputsNo - 1;
   MinSelectedIndexNo = 0;
 
-  auto define_ports = [this, IsInputComplex](const char* stem, unsigned count, bool is_input) {
-    for (unsigned k = 1; k <= count; ++k) {
-      const std::string name = Numbered(stem, k);
-      const unsigned first = IsInputComplex ? 2 * k - 2 : k - 1;
-      if (is_input) {
-        if (IsInputComplex) DefineInput(name, first, first + 1); else DefineInput(name, first);
-        DefineInput(name + ".re", first);
-        if (IsInputComplex) DefineInput(name + ".im", first + 1);
-      } else {
-        if (IsInputComplex) DefineOutput(name, first, first + 1); else DefineOutput(name, first);
-        DefineOutput(name + ".re", first);
-        if (IsInputComplex) DefineOutput(name + ".im", first + 1);
-      }
-    }
-  };
-  define_ports("in", InputsNo, true);
-  define_ports("out", OutputsNo, false);
+  kit::PortList inputs, outputs;
+  kit::AddNumbered(inputs, "in", InputsNo, IsInputComplex);
+  kit::AddNumbered(outputs, "out", OutputsNo, IsInputComplex);
+  kit::DefineInputs(*this, inputs);
+  kit::DefineOutputs(*this, outputs);
   kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
 }
 
@@ -251,27 +227,13 @@ Multiplexer::Multiplexer(Sgl::Clock_ptr ParentClock, bool IsComplex, unsigned in
     : CurrentOutputSampleNo(0) {
   SetName("Multiplexer", false);
   if (InputsNo < 2) InputsNo = 2;
-  if (IsComplex) {
-    Sgl::Source::SetNoOfOutputs(2);
-    Sgl::Block::SetNoOfInputs(2 * InputsNo, false);
-    kit::DefineOutputs(*this, kit::Channel("out", true));
-    for (unsigned k = 1; k <= InputsNo; ++k) {
-      DefineInput(Numbered("in", k), 2 * k - 2, 2 * k - 1);
-      DefineInput(Numbered("in", k, ".re"), 2 * k - 2);
-      DefineInput(Numbered("in", k, ".im"), 2 * k - 1);
-    }
-  } else {
-    Sgl::Source::SetNoOfOutputs(1);
-    Sgl::Block::SetNoOfInputs(InputsNo, false);
-    kit::DefineOutputs(*this, kit::Channel("out", false));
-    for (unsigned k = 1; k <= InputsNo; ++k) {
-      DefineInput(Numbered("in", k), k - 1);
-      DefineInput(Numbered("in", k, ".re"), k - 1);
-    }
-  }
-  std::vector<unsigned> lines;
-  for (unsigned k = 0; k < NoOfInputs; ++k) lines.push_back(k);
-  DefineInput("in", lines);
+  Sgl::Source::SetNoOfOutputs(IsComplex ? 2 : 1);
+  Sgl::Block::SetNoOfInputs((IsComplex ? 2 : 1) * InputsNo, false);
+  kit::DefineOutputs(*this, kit::Channel("out", IsComplex));
+  kit::PortList inputs;
+  kit::AddNumbered(inputs, "in", InputsNo, IsComplex);
+  kit::AddAll(inputs, "in", NoOfInputs);
+  kit::DefineInputs(*this, inputs);
   ClockGroups.AddInput2Group("input", Input("in"));
   ClockGroups.AddOutput2Group("output", Output("out"));
   ClockGroups.AddClockRelation("input", "output", InputsNo, 1);
@@ -330,27 +292,13 @@ bool Multiplexer::OutputExecute_cplx(OUTPUT_EXECUTE_ARGS) {
 Demultiplexer::Demultiplexer(bool IsComplex, unsigned int OutputsNo) : CurrentOutputNo(0) {
   SetName("Demultiplexer", false);
   if (OutputsNo < 2) OutputsNo = 2;
-  if (IsComplex) {
-    Sgl::Block::SetNoOfInputs(2, false);
-    Sgl::Component::SetNoOfOutputs(2 * OutputsNo, true);
-    kit::DefineInputs(*this, kit::Channel("in", true));
-    for (unsigned k = 1; k <= OutputsNo; ++k) {
-      DefineOutput(Numbered("out", k), 2 * k - 2, 2 * k - 1);
-      DefineOutput(Numbered("out", k, ".re"), 2 * k - 2);
-      DefineOutput(Numbered("out", k, ".im"), 2 * k - 1);
-    }
-  } else {
-    Sgl::Block::SetNoOfInputs(1, false);
-    Sgl::Component::SetNoOfOutputs(OutputsNo, true);
-    kit::DefineInputs(*this, kit::Channel("in", false));
-    for (unsigned k = 1; k <= OutputsNo; ++k) {
-      DefineOutput(Numbered("out", k), k - 1);
-      DefineOutput(Numbered("out", k, ".re"), k - 1);
-    }
-  }
-  std::vector<unsigned> lines;
-  for (unsigned k = 0; k < NoOfOutputs; ++k) lines.push_back(k);
-  DefineOutput("out", lines);
+  Sgl::Block::SetNoOfInputs(IsComplex ? 2 : 1, false);
+  Sgl::Component::SetNoOfOutputs((IsComplex ? 2 : 1) * OutputsNo, true);
+  kit::DefineInputs(*this, kit::Channel("in", IsComplex));
+  kit::PortList outputs;
+  kit::AddNumbered(outputs, "out", OutputsNo, IsComplex);
+  kit::AddAll(outputs, "out", NoOfOutputs);
+  kit::DefineOutputs(*this, outputs);
   ClockGroups.AddInput2Group("input", Input("in"));
   ClockGroups.AddOutput2Group("outputs", Output("out"));
   ClockGroups.AddClockRelation("input", "outputs", 1, OutputsNo);

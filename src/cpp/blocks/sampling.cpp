@@ -13,6 +13,20 @@ namespace u {
 
 using kit::Numbered;
 
+namespace {
+
+// "<stem>.re" on line 0 and, with two lines or more, "<stem>.im" on line 1; then "<stem><k>"
+// on line k-1; last "<stem>" over all lines.
+kit::PortList LinePorts(const std::string& stem, unsigned lines) {
+  kit::PortList ports{{stem + ".re", {0}}};
+  if (lines > 1) ports.push_back({stem + ".im", {1}});
+  for (unsigned k = 1; k <= lines; ++k) ports.push_back({Numbered(stem, k), {k - 1}});
+  kit::AddAll(ports, stem, lines);
+  return ports;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 // Delay
 
@@ -182,20 +196,8 @@ void SampleSelector::Init(Sgl::Clock_ptr ParentClock, Sgl::Clock_ptr OutputClock
   } else {
     SetNoOfInputs(N, false);
   }
-  DefineInput("in.re", 0u);
-  DefineOutput("out.re", 0u);
-  if (N > 1) {
-    DefineInput("in.im", 1u);
-    DefineOutput("out.im", 1u);
-  }
-  std::vector<unsigned> lines;
-  for (unsigned k = 1; k <= N; ++k) {
-    DefineInput(Numbered("in", k), k - 1);
-    DefineOutput(Numbered("out", k), k - 1);
-    lines.push_back(k - 1);
-  }
-  DefineInput("in", lines);
-  DefineOutput("out", lines);
+  kit::DefineInputs(*this, LinePorts("in", N));
+  kit::DefineOutputs(*this, LinePorts("out", N));
   ClockGroups.AddInput2Group("input", Input("in"));
   ClockGroups.AddOutput2Group("output", Output("out"));
 
@@ -297,23 +299,17 @@ Hold::Hold(Sgl::Clock_ptr InputClock, Sgl::Clock_ptr OutputClock, bool UseZeros,
   Sgl::Source::SetNoOfOutputs(N);
   Sgl::Block::SetNoOfInputs(N, false);
   IsMultiClock = false;
-  std::vector<unsigned> lines;
-  for (unsigned k = 1; k <= N; ++k) {
-    DefineInput(Numbered("in", k), k - 1);
-    DefineOutput(Numbered("out", k), k - 1);
-    lines.push_back(k - 1);
-  }
-  DefineInput("in", lines);
-  DefineOutput("out", lines);
-  if (N == 1) {
-    DefineInput("in.re", 0u);
-    DefineOutput("out.re", 0u);
-  } else {
-    DefineInput("in.re", 0u);
-    DefineInput("in.im", 1u);
-    DefineOutput("out.re", 0u);
-    DefineOutput("out.im", 1u);
-  }
+  // Here the numbered ports come first and the parts of a pair last.
+  auto hold_ports = [N](const std::string& stem) {
+    kit::PortList ports;
+    for (unsigned k = 1; k <= N; ++k) ports.push_back({Numbered(stem, k), {k - 1}});
+    kit::AddAll(ports, stem, N);
+    ports.push_back({stem + ".re", {0}});
+    if (N > 1) ports.push_back({stem + ".im", {1}});
+    return ports;
+  };
+  kit::DefineInputs(*this, hold_ports("in"));
+  kit::DefineOutputs(*this, hold_ports("out"));
 
   if (InputClock == nullptr) {
     Sgl::LogError("Sgl::u::Hold") << "Undefined InputClock (AutoUpdate not implemented yet)"
