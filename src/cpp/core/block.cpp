@@ -66,12 +66,11 @@ Clock_ptr Block::GetBlockInputClock(unsigned InputNo) {
 
 void Block::DummyExecute(Block_ptr block, uint32_t /*InputNo*/, Float /*value*/, Component_ptr Caller) {
   if (block == &DummyBlock) {
-    log << e::LogMode::Error << "Sgl::Block::Execute" << e::LogMode::second
-        << "WARNING: Unconnected output detected (" << (Caller ? Caller->GetName() : std::string())
-        << ")" << std::endl;
+    LogError("Sgl::Block::Execute") << "WARNING: Unconnected output detected ("
+        << (Caller ? Caller->GetName() : std::string()) << ")" << std::endl;
     return;
   }
-  log << e::LogMode::Error << "Sgl::Block::Execute" << e::LogMode::second
+  LogError("Sgl::Block::Execute")
       << "WARNING: Block uses DummyExecute. Check block constructor if Execute_ptr is set correctly ("
       << (block ? block->GetName() : std::string()) << ")" << std::endl;
 }
@@ -80,8 +79,7 @@ void Block::DummyExecute(Block_ptr block, uint32_t /*InputNo*/, Float /*value*/,
 
 bool Block::ClearInput(unsigned InputNo) {
   if (NoOfInputsConnected == 0) {
-    log << e::LogMode::Error << "Sgl::Block::ClearInput" << e::LogMode::second
-        << "ClearInput: Input (" << GetName() << ":" << InputNo
+    LogError("Sgl::Block::ClearInput") << "ClearInput: Input (" << GetName() << ":" << InputNo
         << ") must have already been cleared !!!" << std::endl;
   } else {
     Component_ptr feeder;
@@ -97,16 +95,15 @@ bool Block::ClearInput(unsigned InputNo) {
 bool Block::IsInputAvailable(unsigned InputNo) {
   if (InputNo >= NoOfInputs) return false;
   if (IsUsingConstants && InputNo < IsConstantInput.size() && IsConstantInput[InputNo]) {
-    log << e::LogMode::Error << "IsInputAvailable" << e::LogMode::second
-        << "tried to connect to constant input (" << GetName() << ":" << InputNo << ")" << std::endl;
+    LogError("IsInputAvailable") << "tried to connect to constant input (" << GetName() << ":" << InputNo
+        << ")" << std::endl;
     return false;
   }
   Component_ptr feeder;
   unsigned feeder_line;
   if (IsOutputConnectedToThisInput2(this, InputNo, feeder, feeder_line) && feeder != nullptr) {
-    log << e::LogMode::Error << "IsInputAvailable" << e::LogMode::second << "There is output ("
-        << feeder->GetName() << ":" << feeder_line << ") already connected to this input ("
-        << GetName() << ":" << InputNo << ")" << std::endl;
+    LogError("IsInputAvailable") << "There is output (" << feeder->GetName() << ":" << feeder_line
+        << ") already connected to this input (" << GetName() << ":" << InputNo << ")" << std::endl;
     return false;
   }
   return true;
@@ -133,8 +130,8 @@ unsigned FirstLine(const input& port, unsigned fallback) {
 
 bool Block::SetConstInput(const std::string& InputName, Float value) {
   if (!BlockAllowsForConstantInputs) {
-    log << e::LogMode::Error << "Sgl::Block::SetConstInput" << e::LogMode::second << "Block >>"
-        << GetName() << "<< doesn't support constant inputs !!!" << std::endl;
+    LogError("Sgl::Block::SetConstInput") << "Block >>" << GetName()
+        << "<< doesn't support constant inputs !!!" << std::endl;
     return false;
   }
   const unsigned line = FirstLine(Input(InputName), NoOfInputs);
@@ -155,8 +152,9 @@ bool Block::SetConstInput(const std::string& InputName, Float value) {
 
 bool Block::SetConstInput(const std::string& InputName, Float real_value, Float imag_value) {
   if (!BlockAllowsForConstantInputs) {
-    log << e::LogMode::Error << "Sgl::Block::SetConstInput" << e::LogMode::second << "Block >>"
-        << GetName() << "<< doesn't support for constant inputs !!!" << std::endl;
+    // [sic]
+    LogError("Sgl::Block::SetConstInput") << "Block >>" << GetName()
+        << "<< doesn't support for constant inputs !!!" << std::endl;
     return false;
   }
   const unsigned line = FirstLine(Input(InputName), NoOfInputs);

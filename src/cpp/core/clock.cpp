@@ -97,24 +97,23 @@ void Clock::Init(Clock_ptr Parent, int64_t L_in, int64_t M_in, uint32_t slot, bo
   if (!IsMaster) {
     // A refused clock joins no domain: nothing will ever execute or rescale it.
     if (Parent == nullptr) {
-      log << e::LogMode::Error << "Sgl::Clock::Clock" << e::LogMode::second << "ParrentClock undefined"
-          << std::endl;
+      // [sic]
+      LogError("Sgl::Clock::Clock") << "ParrentClock undefined" << std::endl;
       return;
     }
     if (L_in < 1 || M_in < 1) {
-      log << e::LogMode::Error << "Sgl::Clock::Clock" << e::LogMode::second
-          << "L and M must be at least 1 (L = " << L_in << ", M = " << M_in << ")" << std::endl;
+      LogError("Sgl::Clock::Clock") << "L and M must be at least 1 (L = " << L_in << ", M = " << M_in << ")"
+          << std::endl;
       return;
     }
     const uint32_t d = Parent->MasterClockIndex;
     if (d >= NoOfMasterClocks || Domains[d]->MasterClock == nullptr) {
-      log << e::LogMode::Error << "Sgl::Clock::Clock" << e::LogMode::second
-          << "ParrentClock belongs to no clock domain" << std::endl;
+      LogError("Sgl::Clock::Clock") << "ParrentClock belongs to no clock domain" << std::endl;
       return;
     }
     if (Domains[d]->ExecuteDepth > 0) {
-      log << e::LogMode::Error << "Sgl::Clock::Clock" << e::LogMode::second
-          << "Cannot add a clock to a domain while Sgl::Clock::Execute runs it" << std::endl;
+      LogError("Sgl::Clock::Clock") << "Cannot add a clock to a domain while Sgl::Clock::Execute runs it"
+          << std::endl;
       return;
     }
     ParentClock = Parent;
@@ -142,18 +141,17 @@ void Clock::Init(Clock_ptr Parent, int64_t L_in, int64_t M_in, uint32_t slot, bo
 
 Clock_ptr Clock::GetClock(Clock_ptr ParentClock, int64_t L, int64_t M) {
   if (ParentClock == nullptr) {
-    log << e::LogMode::Error << "GetClock" << e::LogMode::second << "ParrentClock undefined" << std::endl;
+    // [sic]
+    LogError("GetClock") << "ParrentClock undefined" << std::endl;
     return nullptr;
   }
   if (L < 1 || M < 1) {
-    log << e::LogMode::Error << "GetClock" << e::LogMode::second << "L and M must be at least 1 (L = "
-        << L << ", M = " << M << ")" << std::endl;
+    LogError("GetClock") << "L and M must be at least 1 (L = " << L << ", M = " << M << ")" << std::endl;
     return nullptr;
   }
   const uint32_t d = ParentClock->MasterClockIndex;
   if (d >= NoOfMasterClocks || Domains[d]->MasterClock == nullptr) {
-    log << e::LogMode::Error << "GetClock" << e::LogMode::second
-        << "ParrentClock belongs to no clock domain" << std::endl;
+    LogError("GetClock") << "ParrentClock belongs to no clock domain" << std::endl;
     return nullptr;
   }
   uint64_t multiplier = 1;
@@ -166,8 +164,7 @@ Clock_ptr Clock::GetClock(Clock_ptr ParentClock, int64_t L, int64_t M) {
     if (candidate != nullptr) return candidate;
   }
   if (Domains[d]->ExecuteDepth > 0) {
-    log << e::LogMode::Error << "GetClock" << e::LogMode::second
-        << "Cannot add a clock to a domain while Sgl::Clock::Execute runs it" << std::endl;
+    LogError("GetClock") << "Cannot add a clock to a domain while Sgl::Clock::Execute runs it" << std::endl;
     return nullptr;
   }
   return new Clock(ParentClock, static_cast<long>(L), static_cast<long>(M));
@@ -185,8 +182,7 @@ uint64_t Clock::CalculateNewCycle(uint64_t old_cycle, int64_t L, int64_t M, uint
 
 void Clock::UpdateCycleLengths(Clock_ptr RootParentClock) {
   if (RootParentClock == nullptr) {
-    log << e::LogMode::Error << "Sgl::Clock::UpdateCycleLengths" << e::LogMode::second
-        << "RootParentClock undefined" << std::endl;
+    LogError("Sgl::Clock::UpdateCycleLengths") << "RootParentClock undefined" << std::endl;
     return;
   }
   Domain& dom = *Domains[RootParentClock->MasterClockIndex];
@@ -259,7 +255,7 @@ void Clock::UpdateGlobalSamplingRate() {
       std::ostringstream text;
       text << "Sgl::Clock::UpdateGlobalSamplingRate: clocks_GlobalSamplingRate = " << reference
            << " but current->GlobalSamplingRate = " << c->GlobalSamplingRate;
-      log << e::LogMode::Error << text.str() << std::endl;
+      LogError(text.str()) << std::endl;  // a first part only
     }
   }
 }
@@ -422,12 +418,12 @@ Clock::~Clock() {
 void Clock::SetAsNewMasterClock(Clock_ptr new_master) {
   Domain& dom = *Domains[new_master->MasterClockIndex];
   if (dom.MasterClock != nullptr) {
-    log << e::LogMode::Error << "Sgl::Clock::SetAsNewMasterClock" << e::LogMode::second
+    LogError("Sgl::Clock::SetAsNewMasterClock")
         << "Cannot set new master clock if the old has not been released" << std::endl;
     return;
   }
   if (dom.First == nullptr) {
-    log << e::LogMode::Error << "Sgl::Clock::SetAsNewMasterClock" << e::LogMode::second
+    LogError("Sgl::Clock::SetAsNewMasterClock")
         << "There are no clocks on the list for given master clock !!!" << std::endl;
     return;
   }
@@ -480,11 +476,11 @@ void Clock::FreeClocks() {
 
 void Clock::FreeClocks(Clock_ptr ReferenceClock) {
   if (ReferenceClock == nullptr) {
-    log << "Sgl::Clock::FreeClocks" << e::LogMode::second << "Reference clock is NULL" << std::endl;
+    LogInfo("Sgl::Clock::FreeClocks") << "Reference clock is NULL" << std::endl;
     return;
   }
   if (!IsLiveClock(ReferenceClock)) {
-    log << e::LogMode::Error << "Sgl::Clock::FreeClocks" << e::LogMode::second
+    LogError("Sgl::Clock::FreeClocks")
         << "Reference clock refers to Master Clock which it is not related to (it's possible that "
            "Reference clock is invalid or was deleted before)"
         << std::endl;

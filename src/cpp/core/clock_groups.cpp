@@ -89,9 +89,9 @@ clocks_relation FindRelation(clock_groups& cg, const std::string& from, const st
 }
 
 void NoRelationError() {
-  log << e::LogMode::Error << "Sgl::clock_groups::FindClock4Input" << e::LogMode::second
-      << "there is no clocks' groups relation defined for given reference group and input index"
-      << std::endl;
+  // [sic]
+  LogError("Sgl::clock_groups::FindClock4Input")
+      << "there is no clocks' groups relation defined for given reference group and input index" << std::endl;
 }
 
 }  // namespace
@@ -127,8 +127,8 @@ Clock_ptr clock_groups::FindClock4Output(const std::string group_name, const int
 bool Block::GetMultirateFactorsFromClocks(Clock_ptr InputClock, Clock_ptr OutputClock, int64_t& L,
                                           int64_t& M, bool ClocksShouldBeSynchronous) {
   if (InputClock == nullptr || OutputClock == nullptr) {
-    log << e::LogMode::Error << "Sgl::Block::GetMultirateFactorsFromClocks" << e::LogMode::second
-        << "NULL clock given to component >>" << GetName() << "<<" << std::endl;
+    LogError("Sgl::Block::GetMultirateFactorsFromClocks") << "NULL clock given to component >>" << GetName()
+        << "<<" << std::endl;
     L = -1;
     M = -1;
     return true;
@@ -142,23 +142,23 @@ bool Block::GetMultirateFactorsFromClocks(Clock_ptr InputClock, Clock_ptr Output
     L = -1;
     M = -1;
     if (ClocksShouldBeSynchronous)
-      log << e::LogMode::Error << "Sgl::Block::GetMultirateFactorsFromClocks" << e::LogMode::second
-          << "Detected asynchronous clock in component >>" << GetName() << "<< !!!" << std::endl;
+      LogError("Sgl::Block::GetMultirateFactorsFromClocks") << "Detected asynchronous clock in component >>"
+          << GetName() << "<< !!!" << std::endl;
   }
   return !(L == 1 && M == 1);
 }
 
 void Block::SetBlockInputClock(unsigned InputNo, Clock_ptr InputClock) {
   if (ClockGroups.groups.empty()) {
-    log << "Sgl::Block::SetBlockInputClock" << e::LogMode::second
-        << "creating clock group >>all<< for block " << GetName() << std::endl;
+    LogInfo("Sgl::Block::SetBlockInputClock") << "creating clock group >>all<< for block " << GetName()
+        << std::endl;
     ClockGroups.groups["all"];
     if (NoOfInputs > 0) ClockGroups.AddInputs2Group("all", 0, static_cast<int32_t>(NoOfInputs - 1));
     if (NoOfOutputs > 0) ClockGroups.AddOutputs2Group("all", 0, static_cast<int32_t>(NoOfOutputs - 1));
   }
   if (InputNo >= NoOfInputs) {
-    log << e::LogMode::Error << "Sgl::Block::SetBlockInputClock" << e::LogMode::second
-        << "Input number " << InputNo << " out of range for block: " << GetName() << std::endl;
+    LogError("Sgl::Block::SetBlockInputClock") << "Input number " << InputNo << " out of range for block: "
+        << GetName() << std::endl;
     return;
   }
 
@@ -187,15 +187,16 @@ void Block::SetBlockInputClock(unsigned InputNo, Clock_ptr InputClock) {
   }
 
   if (InputClocks[InputNo] != nullptr)
-    log << e::LogMode::Error << "Input clock has been already set" << std::endl;
+    // [sic] the text is the first part, with no message
+    LogError("Input clock has been already set") << std::endl;
   InputClocks[InputNo] = InputClock;
 
   const std::string G = ClockGroups.FindGroupName4Input(static_cast<int32_t>(InputNo));
   {
     clock_group& group = ClockGroups.groups[G];
     if (group.GroupClock != nullptr && group.GroupClock != InputClock)
-      log << e::LogMode::Error << GetName() << e::LogMode::second
-          << "Group clock has been already set to different value." << std::endl;
+      // [sic]
+      LogError(GetName()) << "Group clock has been already set to different value." << std::endl;
     else if (group.GroupClock == nullptr)
       group.GroupClock = InputClock;
   }
@@ -208,16 +209,15 @@ void Block::SetBlockInputClock(unsigned InputNo, Clock_ptr InputClock) {
     } else if (!ClockGroups.FindGroupName4Input(static_cast<int32_t>(i)).empty()) {
       expected = ClockGroups.FindClock4Input(G, static_cast<int32_t>(i));
     } else {
-      log << "Sgl::Block::SetBlockInputClock" << e::LogMode::second << "In block <" << GetName()
+      LogInfo("Sgl::Block::SetBlockInputClock") << "In block <" << GetName()
           << "> There is no group defined for input number " << i << std::endl;
       expected = InputClock;
     }
     if (InputClocks[i] != nullptr && expected != nullptr && InputClocks[i] != expected) mismatch = true;
   }
   if (mismatch)
-    log << e::LogMode::Error << "SetBlockInputClock" << e::LogMode::second
-        << "Input clocks mismatch in block (" << GetName() << ") possibly at input (" << InputNo
-        << ")" << std::endl;
+    LogError("SetBlockInputClock") << "Input clocks mismatch in block (" << GetName()
+        << ") possibly at input (" << InputNo << ")" << std::endl;
 
   if (NoOfOutputs == 0) return;
   if (IsMultiClock) {
@@ -226,7 +226,7 @@ void Block::SetBlockInputClock(unsigned InputNo, Clock_ptr InputClock) {
       if (!ClockGroups.FindGroupName4Output(static_cast<int32_t>(k)).empty()) {
         c = ClockGroups.FindClock4Output(G, static_cast<int32_t>(k));
       } else {
-        log << "Sgl::Block::SetBlockInputClock" << e::LogMode::second << "In block <" << GetName()
+        LogInfo("Sgl::Block::SetBlockInputClock") << "In block <" << GetName()
             << "> There is no group defined for output number " << k << std::endl;
         c = InputClock;
       }
@@ -237,9 +237,8 @@ void Block::SetBlockInputClock(unsigned InputNo, Clock_ptr InputClock) {
         if (receiver != nullptr && receiver != &DummyBlock)
           receiver->SetBlockInputClock(OutputBlocks_InputNo[k], c);
       } else if (OutputClocks[k] != c) {
-        log << e::LogMode::Error << "SetBlockInputClock" << e::LogMode::second
-            << "Input clock differs from output clock for (" << GetName() << ":" << k
-            << ") probably at input (" << InputNo << ")!!!" << std::endl;
+        LogError("SetBlockInputClock") << "Input clock differs from output clock for (" << GetName() << ":"
+            << k << ") probably at input (" << InputNo << ")!!!" << std::endl;
       }
     }
     return;
@@ -255,12 +254,11 @@ void Block::SetBlockInputClock(unsigned InputNo, Clock_ptr InputClock) {
     }
   } else if (OutputClocks[0] != c) {
     Clock_ptr present = OutputClocks[0];
-    log << e::LogMode::Error << "SetBlockInputClock" << e::LogMode::second
-        << "Input clock differs from output clock for (" << GetName() << ") probably at input ("
-        << InputNo << ") \n >> Master clock index: " << c->MasterClockIndex
+    LogError("SetBlockInputClock") << "Input clock differs from output clock for (" << GetName()
+        << ") probably at input (" << InputNo << ") \n >> Master clock index: " << c->MasterClockIndex
         << "; Output clock cycle_length based on input clock: " << c->cycle_length
-        << "\n >> Master clock index: " << present->MasterClockIndex
-        << "; Actual output clock cycle_length: " << present->cycle_length << std::endl;
+        << "\n >> Master clock index: " << present->MasterClockIndex << "; Actual output clock cycle_length: "
+        << present->cycle_length << std::endl;
   }
 }
 

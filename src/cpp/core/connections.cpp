@@ -19,46 +19,45 @@ namespace Sgl {
 namespace {
 std::string NameOf(const Component* component) { return component ? component->GetName() : "NULL"; }
 
+// The pair of ports of a connection at least one of which is null.
+std::string NullPairText(const output& out, const input& in) {
+  if (out.is_null() && in.is_null()) return "NULL output -> NULL input";
+  if (out.is_null())
+    return "NULL output -> Block:" + NameOf(in.component) + ", input:" + in.get_name() + "(" +
+           std::to_string(in.Inputs.size()) + ")";
+  return "Block:" + NameOf(out.component) + ", output:" + out.get_name() + "(" + std::to_string(out.Outputs.size()) +
+         ") -> NULL input";
+}
+
 // Copy blocks that would feed each other in a circle are refused.
 void ReportCopyLoop(const char* where, Component_ptr C, unsigned o, Component_ptr K, unsigned j) {
-  log << e::LogMode::Error << where << e::LogMode::second << "Can't connect output (" << NameOf(C) << ":" << o
-      << ") to input (" << NameOf(K) << ":" << j << "). Copy blocks would form a loop." << std::endl;
+  LogError(where) << "Can't connect output (" << NameOf(C) << ":" << o << ") to input (" << NameOf(K) << ":"
+      << j << "). Copy blocks would form a loop." << std::endl;
 }
 
 // A copy line takes one producer; a second one is refused the way an already fed input is.
 void ReportSecondProducer(Component_ptr C, unsigned o, Component_ptr K, unsigned j, Component_ptr producer,
                           unsigned producer_line) {
-  log << e::LogMode::Error << "IsInputAvailable" << e::LogMode::second << "There is output (" << NameOf(producer)
-      << ":" << producer_line << ") already connected to this input (" << NameOf(K) << ":" << j << ")"
-      << std::endl;
-  log << e::LogMode::Error << "Sgl::Component::SetOutput" << e::LogMode::second << "Cant't connect output ("
-      << NameOf(C) << ":" << o << ") to input (" << NameOf(K) << ":" << j
-      << "). Something is already connected to input (" << NameOf(K) << ":" << j << ")." << std::endl;
+  LogError("IsInputAvailable") << "There is output (" << NameOf(producer) << ":" << producer_line
+      << ") already connected to this input (" << NameOf(K) << ":" << j << ")" << std::endl;
+  // [sic]
+  LogError("Sgl::Component::SetOutput") << "Cant't connect output (" << NameOf(C) << ":" << o
+      << ") to input (" << NameOf(K) << ":" << j << "). Something is already connected to input ("
+      << NameOf(K) << ":" << j << ")." << std::endl;
 }
 }  // namespace
 
 bool _connect_class::connect(const output& out, const input& in, bool AllowSplit) {
   if (out.is_null() || in.is_null()) {
-    log << "Sgl::_connect_class::connect" << e::LogMode::second;
-    if (out.is_null() && in.is_null())
-      log << "NULL output -> NULL input";
-    else if (out.is_null())
-      log << "NULL output -> Block:" << NameOf(in.component) << ", input:" << in.get_name() << "("
-          << in.Inputs.size() << ")";
-    else
-      log << "Block:" << NameOf(out.component) << ", output:" << out.get_name() << "("
-          << out.Outputs.size() << ") -> NULL input";
-    log << std::endl;
-    log << e::LogMode::Error << "Sgl::_connect_class::connect" << e::LogMode::second
-        << "At least one of the input parameters is NULL" << std::endl;
+    LogInfo("Sgl::_connect_class::connect") << NullPairText(out, in) << std::endl;
+    LogError("Sgl::_connect_class::connect") << "At least one of the input parameters is NULL" << std::endl;
     return false;
   }
   if (out.Outputs.size() != in.Inputs.size()) {
-    log << e::LogMode::Error << "Sgl::_connect_class::connect" << e::LogMode::second << "block <"
-        << NameOf(out.component) << "> has output <" << out.get_name()
-        << "> with different number of output lines (=" << out.Outputs.size() << ") from block <"
-        << NameOf(in.component) << "> input <" << in.get_name() << "> (=" << in.Inputs.size() << ")"
-        << std::endl;
+    LogError("Sgl::_connect_class::connect") << "block <" << NameOf(out.component) << "> has output <"
+        << out.get_name() << "> with different number of output lines (=" << out.Outputs.size()
+        << ") from block <" << NameOf(in.component) << "> input <" << in.get_name() << "> (="
+        << in.Inputs.size() << ")" << std::endl;
     return false;
   }
   if (out.component == nullptr || in.component == nullptr) return false;
@@ -194,44 +193,42 @@ bool Component::SetOutput(unsigned OutputNo, Component_ptr component, unsigned I
   const std::string out_name = GetName();
   const char* const where = "Sgl::Component::SetOutput";
   if (OutputNo >= NoOfOutputs) {
-    log << e::LogMode::Error << where << e::LogMode::second << "Can't connect output (" << out_name << ":"
-        << OutputNo << ") to input (" << NameOf(component) << ":" << InputNo
-        << "). Such an output doesn't exist - too large output number." << std::endl;
+    LogError(where) << "Can't connect output (" << out_name << ":" << OutputNo << ") to input ("
+        << NameOf(component) << ":" << InputNo << "). Such an output doesn't exist - too large output number."
+        << std::endl;
     return false;
   }
   if (component == nullptr) {
-    log << e::LogMode::Error << where << e::LogMode::second
-        << "Can't connect to input. Output block not specified (NULL)." << std::endl;
+    LogError(where) << "Can't connect to input. Output block not specified (NULL)." << std::endl;
     return false;
   }
   Block_ptr block = component->Convert2Block();
   if (block == nullptr) {
-    log << e::LogMode::Error << where << e::LogMode::second
-        << "Can't connect to input. Output component is the source (no inputs)." << std::endl;
+    LogError(where) << "Can't connect to input. Output component is the source (no inputs)." << std::endl;
     return false;
   }
   const std::string in_name = component->GetName();
   if (InputNo >= block->NoOfInputs) {
-    log << e::LogMode::Error << where << e::LogMode::second << "Can't connect output (" << out_name << ":"
-        << OutputNo << ") to input (" << in_name << ":" << InputNo << "). Input (" << in_name << ":"
-        << InputNo << ") does not exist - too large input number." << std::endl;
+    LogError(where) << "Can't connect output (" << out_name << ":" << OutputNo << ") to input (" << in_name
+        << ":" << InputNo << "). Input (" << in_name << ":" << InputNo
+        << ") does not exist - too large input number." << std::endl;
     return false;
   }
   // Message 5 for line q of Q; a line that feeds a copy block holds no connection.
   auto line_taken = [&](Component_ptr Q, unsigned q, const std::string& E_name, unsigned e_line) {
     Block_ptr current = Q->OutputBlocks[q];
     if (current == nullptr || current == &DummyBlock || current->Convert2Copy() != nullptr) return false;
-    log << e::LogMode::Error << where << e::LogMode::second << "Can't connect output (" << Q->GetName() << ":" << q
-        << ") to input (" << E_name << ":" << e_line << "). Output (" << Q->GetName() << ":" << q
-        << ") is already connected to (" << current->GetName() << ":" << Q->OutputBlocks_InputNo[q] << ")."
-        << std::endl;
+    LogError(where) << "Can't connect output (" << Q->GetName() << ":" << q << ") to input (" << E_name << ":"
+        << e_line << "). Output (" << Q->GetName() << ":" << q << ") is already connected to ("
+        << current->GetName() << ":" << Q->OutputBlocks_InputNo[q] << ")." << std::endl;
     return true;
   };
   auto input_taken = [&](Block_ptr E, unsigned e_line) {
     if (E->IsInputAvailable(e_line)) return false;
-    log << e::LogMode::Error << where << e::LogMode::second << "Cant't connect output (" << out_name << ":"
-        << OutputNo << ") to input (" << E->GetName() << ":" << e_line
-        << "). Something is already connected to input (" << E->GetName() << ":" << e_line << ")." << std::endl;
+    // [sic]
+    LogError(where) << "Cant't connect output (" << out_name << ":" << OutputNo << ") to input ("
+        << E->GetName() << ":" << e_line << "). Something is already connected to input (" << E->GetName()
+        << ":" << e_line << ")." << std::endl;
     return true;
   };
   if (line_taken(this, OutputNo, in_name, InputNo)) return false;
