@@ -243,6 +243,29 @@ class Block : public virtual Component {
 
  public:
   Block_Execute_ptr Execute_ptr;  // input routine
+
+ private:
+  // The line is a constant input.
+  bool IsConstantLine(unsigned InputNo) const {
+    return IsUsingConstants && InputNo < IsConstantInput.size() && IsConstantInput[InputNo];
+  }
+
+  // Steps of SetBlockInputClock.
+  // The group "all" of every line, for a block that declared no groups.
+  void CreateClockGroupAll();
+  // Every derived output clock becomes null, downstream too.
+  void WithdrawOutputClocks();
+  // Stores the line's clock and fixes its group's clock when unset; returns the group's name.
+  std::string RecordInputClock(unsigned InputNo, Clock_ptr InputClock);
+  // False when an input line's clock differs from the one its group relation expects.
+  bool InputClocksAgree(const std::string& G, Clock_ptr InputClock);
+  // Output clocks from group G's clock: one per line on a multi-clock block, else line 0's.
+  void DeriveOutputClocksPerLine(const std::string& G, unsigned InputNo, Clock_ptr InputClock);
+  void DeriveSharedOutputClock(const std::string& G, unsigned InputNo);
+  // Sets the clock of output line k and hands it on to the receivers it governs: line k's
+  // alone on a multi-clock block, every line's otherwise (line 0's clock is then the clock of all).
+  void ChangeOutputClock(uint32_t k, Clock_ptr clock);
+  void PassClockToReceiver(uint32_t k, Clock_ptr clock);
 };
 
 class Source : public virtual Component {
