@@ -94,7 +94,7 @@ bool Block::ClearInput(unsigned InputNo) {
 
 bool Block::IsInputAvailable(unsigned InputNo) {
   if (InputNo >= NoOfInputs) return false;
-  if (IsUsingConstants && InputNo < IsConstantInput.size() && IsConstantInput[InputNo]) {
+  if (IsConstantLine(InputNo)) {
     LogError("IsInputAvailable") << "tried to connect to constant input (" << GetName() << ":" << InputNo
         << ")" << std::endl;
     return false;

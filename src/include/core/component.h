@@ -50,6 +50,27 @@ class _connect_class {
  protected:
   static bool connect(const output& out, const input& in, bool AllowSplit);
   static bool splitconnect(const output& out, const input& in);
+  // Refuses (with its errors) joining line o of C to line j of K when copy blocks would form a
+  // loop or K's copy line already has a producer; C_copy and K_copy are C and K as copy blocks.
+  static bool RefusedByCopies(const char* where, Component_ptr C, unsigned o, u::Copy_ptr C_copy,
+                              Component_ptr K, unsigned j, u::Copy_ptr K_copy);
+
+ private:
+  // Steps of splitconnect for one pair of lines.
+  struct LinePair;
+  static LinePair StartPair(Component_ptr C, unsigned o, Component_ptr K, unsigned j);
+  // The producer, its current receiver and the destination, through copy blocks.
+  static void FindPairEnds(LinePair& pair);
+  static bool RouteThroughNewSplitter(LinePair& pair);
+  // The half connections the copy blocks of the pair record.
+  static void RecordCopyHalves(const LinePair& pair);
+  // The connection itself, by the first rule that applies; true when nothing failed.
+  static bool JoinPair(const LinePair& pair);
+  // The producer's line goes back to the dummy block and its receiver loses the connection.
+  static void DetachReceiver(const LinePair& pair);
+  // An automatic splitter whose line 1 takes over (R, r) and whose line 0 feeds (D, d).
+  static Component_ptr NewAutoSplitter(Block_ptr R, unsigned r, Component_ptr D, unsigned d, bool& ok);
+  static bool IsAuto(Component_ptr component);
 };
 
 class Component : public virtual name, public _connect_class {
@@ -170,6 +191,19 @@ class Component : public virtual name, public _connect_class {
   uint32_t MacrosStackLength;
 
   static int64_t GetComponentIndexInTable(Component_ptr component);
+
+  // Steps of SetOutput: checks 1 to 4 (the receiver as a block, or null after the error);
+  // the already-connected checks; the copy-block resolution; the join of the real line.
+  Block_ptr CheckedReceiver(unsigned OutputNo, Component_ptr component, unsigned InputNo);
+  static bool ReportIfLineTaken(Component_ptr Q, unsigned q, const std::string& E_name, unsigned e_line);
+  bool ReportIfInputTaken(unsigned OutputNo, Block_ptr E, unsigned e_line);
+  bool ConnectThroughCopies(unsigned OutputNo, Block_ptr block, unsigned InputNo);
+  void JoinLine(unsigned q, Block_ptr E, unsigned e_line);
+
+  // The registry scan behind both feeder searches: the first output line, in registry order, that
+  // feeds input InputNo of target and is not a copy block's (true); otherwise false, with
+  // tempBlock and tempNo naming the last copy-block line that feeds it, if any.
+  static bool FindRawFeeder(Block_ptr target, unsigned InputNo, Component_ptr& tempBlock, unsigned& tempNo);
 
   static Component_ptr* ComponentsTable;
   static int64_t ComponentsTableSize;
