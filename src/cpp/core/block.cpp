@@ -136,17 +136,7 @@ bool Block::SetConstInput(const std::string& InputName, Float value) {
   }
   const unsigned line = FirstLine(Input(InputName), NoOfInputs);
   if (line >= NoOfInputs) return false;
-  if (IsConstantInput.size() != NoOfInputs) {
-    ConstantInputValues.assign(NoOfInputs, 0);
-    IsConstantInput.assign(NoOfInputs, false);
-  }
-  ConstantInputValues[line] = value;
-  IsConstantInput[line] = true;
-  InitialNoOfInputsProcessed =
-      static_cast<uint32_t>(std::count(IsConstantInput.begin(), IsConstantInput.end(), true));
-  NoOfInputsProcessed = InitialNoOfInputsProcessed;
-  IsUsingConstants = true;
-  RecalculateInitials();
+  StoreConstants(line, &value, 1);
   return true;
 }
 
@@ -159,24 +149,29 @@ bool Block::SetConstInput(const std::string& InputName, Float real_value, Float 
   }
   const unsigned line = FirstLine(Input(InputName), NoOfInputs);
   if (static_cast<uint64_t>(line) + 1 >= NoOfInputs) return false;
-  if (IsConstantInput.size() != NoOfInputs) {
-    ConstantInputValues.assign(NoOfInputs, 0);
-    IsConstantInput.assign(NoOfInputs, false);
-  }
-  ConstantInputValues[line] = real_value;
-  ConstantInputValues[line + 1] = imag_value;
-  IsConstantInput[line] = true;
-  IsConstantInput[line + 1] = true;
-  InitialNoOfInputsProcessed =
-      static_cast<uint32_t>(std::count(IsConstantInput.begin(), IsConstantInput.end(), true));
-  NoOfInputsProcessed = InitialNoOfInputsProcessed;
-  IsUsingConstants = true;
-  RecalculateInitials();
+  const Float values[2] = {real_value, imag_value};
+  StoreConstants(line, values, 2);
   return true;
 }
 
 bool Block::SetConstInput(const std::string& InputName, Complex value) {
   return SetConstInput(InputName, value.re, value.im);
+}
+
+void Block::StoreConstants(unsigned first, const Float* values, unsigned count) {
+  if (IsConstantInput.size() != NoOfInputs) {
+    ConstantInputValues.assign(NoOfInputs, 0);
+    IsConstantInput.assign(NoOfInputs, false);
+  }
+  for (unsigned k = 0; k < count; ++k) {
+    ConstantInputValues[first + k] = values[k];
+    IsConstantInput[first + k] = true;
+  }
+  InitialNoOfInputsProcessed =
+      static_cast<uint32_t>(std::count(IsConstantInput.begin(), IsConstantInput.end(), true));
+  NoOfInputsProcessed = InitialNoOfInputsProcessed;
+  IsUsingConstants = true;
+  RecalculateInitials();
 }
 
 }  // namespace Sgl

@@ -262,42 +262,57 @@ void Clock::UpdateGlobalSamplingRate() {
 
 // --- registration tables -----------------------------------------------------------------------
 
+namespace {
+
+// Appends `entry` unless the table holds it already (false then).
+template <typename T>
+bool AddOnce(std::vector<T>& table, T entry) {
+  if (std::find(table.begin(), table.end(), entry) != table.end()) return false;
+  table.push_back(entry);
+  return true;
+}
+
+// Removes `entry`; its former index, or -1 when it was not there. An emptied table gives its
+// storage back.
+template <typename T>
+int64_t RemoveEntry(std::vector<T>& table, T entry) {
+  auto it = std::find(table.begin(), table.end(), entry);
+  if (it == table.end()) return -1;
+  const int64_t index = it - table.begin();
+  table.erase(it);
+  if (table.empty()) table.shrink_to_fit();
+  return index;
+}
+
+}  // namespace
+
 bool Clock::RegisterSource(Source_ptr source) {
   CurrentSource = 0;
-  if (std::find(SourcesTable.begin(), SourcesTable.end(), source) != SourcesTable.end()) return false;
-  SourcesTable.push_back(source);
+  if (!AddOnce(SourcesTable, source)) return false;
   NoOfSources = static_cast<uint32_t>(SourcesTable.size());
   return true;
 }
 
 bool Clock::RegisterNotification(Component_ptr component) {
-  auto& table = ComponentsNotifications_Table;
-  if (std::find(table.begin(), table.end(), component) != table.end()) return false;
-  table.push_back(component);
-  NoOfComponents = static_cast<uint32_t>(table.size());
+  if (!AddOnce(ComponentsNotifications_Table, component)) return false;
+  NoOfComponents = static_cast<uint32_t>(ComponentsNotifications_Table.size());
   return true;
 }
 
 bool Clock::UnregisterSource(Clock_ptr SourceClock, Source_ptr source) {
   if (NoOfMasterClocks == 0 || !IsLiveClock(SourceClock)) return false;
-  auto& table = SourceClock->SourcesTable;
-  auto it = std::find(table.begin(), table.end(), source);
-  if (it == table.end()) return false;
+  const int64_t index = RemoveEntry(SourceClock->SourcesTable, source);
+  if (index < 0) return false;
   // Sources that already emitted in this instant stay gathered at the front.
-  if (static_cast<uint32_t>(it - table.begin()) < SourceClock->CurrentSource) --SourceClock->CurrentSource;
-  table.erase(it);
-  if (table.empty()) table.shrink_to_fit();
-  SourceClock->NoOfSources = static_cast<uint32_t>(table.size());
+  if (static_cast<uint32_t>(index) < SourceClock->CurrentSource) --SourceClock->CurrentSource;
+  SourceClock->NoOfSources = static_cast<uint32_t>(SourceClock->SourcesTable.size());
   return true;
 }
 
 bool Clock::UnregisterNotification(Clock_ptr NotificationClock, Component_ptr component) {
   if (NoOfMasterClocks == 0 || !IsLiveClock(NotificationClock)) return false;
   auto& table = NotificationClock->ComponentsNotifications_Table;
-  auto it = std::find(table.begin(), table.end(), component);
-  if (it == table.end()) return false;
-  table.erase(it);
-  if (table.empty()) table.shrink_to_fit();
+  if (RemoveEntry(table, component) < 0) return false;
   NotificationClock->NoOfComponents = static_cast<uint32_t>(table.size());
   return true;
 }

@@ -318,11 +318,9 @@ void Component::JoinLine(unsigned q, Block_ptr E, unsigned e_line) {
 
 bool Component::IsOutputConnectedToThisInput(Component_ptr OutputBlock, unsigned InputNo,
                                              Component_ptr& tempBlock, unsigned& tempNo) {
-  tempBlock = nullptr;
-  tempNo = 0;
-  Block_ptr target = OutputBlock != nullptr ? OutputBlock->Convert2Block() : nullptr;
-  if (target == nullptr) return false;
-  if (target->IsConstantLine(InputNo)) return true;
+  bool answer;
+  Block_ptr target = FeederSearchTarget(OutputBlock, InputNo, tempBlock, tempNo, answer);
+  if (target == nullptr) return answer;
   // A copy block's line: its recorded producer, one step up the chain.
   if (u::Copy_ptr copy = target->Convert2Copy()) {
     if (InputNo >= copy->InputBlocks.size() || copy->InputBlocks[InputNo] == nullptr) return false;
@@ -336,14 +334,23 @@ bool Component::IsOutputConnectedToThisInput(Component_ptr OutputBlock, unsigned
 
 bool Component::IsOutputConnectedToThisInput2(Component_ptr OutputBlock, unsigned InputNo,
                                               Component_ptr& tempBlock, unsigned& tempNo) {
-  tempBlock = nullptr;
-  tempNo = 0;
-  Block_ptr target = OutputBlock != nullptr ? OutputBlock->Convert2Block() : nullptr;
-  if (target == nullptr) return false;
-  if (target->IsConstantLine(InputNo)) return true;
+  bool answer;
+  Block_ptr target = FeederSearchTarget(OutputBlock, InputNo, tempBlock, tempNo, answer);
+  if (target == nullptr) return answer;
   // A copy block's line is fed by whatever feeds the start of its chain.
   if (u::Copy_ptr copy = target->Convert2Copy()) return copy->GetCopyInput(InputNo, tempBlock, tempNo);
   return FindRawFeeder(target, InputNo, tempBlock, tempNo);
+}
+
+Block_ptr Component::FeederSearchTarget(Component_ptr OutputBlock, unsigned InputNo, Component_ptr& tempBlock,
+                                        unsigned& tempNo, bool& answer) {
+  tempBlock = nullptr;
+  tempNo = 0;
+  Block_ptr target = OutputBlock != nullptr ? OutputBlock->Convert2Block() : nullptr;
+  // Not a block: nothing feeds it. A constant line: fed, by no component.
+  answer = target != nullptr;
+  if (target == nullptr || target->IsConstantLine(InputNo)) return nullptr;
+  return target;
 }
 
 bool Component::FindRawFeeder(Block_ptr target, unsigned InputNo, Component_ptr& tempBlock, unsigned& tempNo) {

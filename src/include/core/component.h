@@ -200,6 +200,10 @@ class Component : public virtual name, public _connect_class {
   bool ConnectThroughCopies(unsigned OutputNo, Block_ptr block, unsigned InputNo);
   void JoinLine(unsigned q, Block_ptr E, unsigned e_line);
 
+  // The first steps of both feeder searches: no feeder named yet; the block whose line is to be
+  // searched, or null when `answer` already holds the result (not a block, or a constant line).
+  static Block_ptr FeederSearchTarget(Component_ptr OutputBlock, unsigned InputNo, Component_ptr& tempBlock,
+                                      unsigned& tempNo, bool& answer);
   // The registry scan behind both feeder searches: the first output line, in registry order, that
   // feeds input InputNo of target and is not a copy block's (true); otherwise false, with
   // tempBlock and tempNo naming the last copy-block line that feeds it, if any.
@@ -283,6 +287,9 @@ class Block : public virtual Component {
   bool IsConstantLine(unsigned InputNo) const {
     return IsUsingConstants && InputNo < IsConstantInput.size() && IsConstantInput[InputNo];
   }
+
+  // Marks `count` lines from `first` constant with `values` and recounts the constant lines.
+  void StoreConstants(unsigned first, const Float* values, unsigned count);
 
   // Steps of SetBlockInputClock.
   // The group "all" of every line, for a block that declared no groups.
