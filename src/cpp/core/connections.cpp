@@ -3,7 +3,7 @@
 //
 // A connection is stored only at the producer (OutputBlocks / OutputBlocks_InputNo); the
 // receiver keeps a count and the clock of each input line. Who feeds an input is found by
-// scanning the registry, which happens only while a diagram is built or torn down.
+// scanning the registry (FindRawFeeder), which happens only while a diagram is built or torn down.
 #include "Sgl_modules.h"
 
 bool operator>>(const Sgl::output& out, const Sgl::input& in) {
@@ -27,8 +27,8 @@ std::string NullPairText(const output& out, const input& in) {
   if (out.is_null())
     return "NULL output -> Block:" + NameOf(in.component) + ", input:" + in.get_name() + "(" +
            std::to_string(in.Inputs.size()) + ")";
-  return "Block:" + NameOf(out.component) + ", output:" + out.get_name() + "(" + std::to_string(out.Outputs.size()) +
-         ") -> NULL input";
+  return "Block:" + NameOf(out.component) + ", output:" + out.get_name() + "(" +
+         std::to_string(out.Outputs.size()) + ") -> NULL input";
 }
 
 // Copy blocks that would feed each other in a circle are refused.
