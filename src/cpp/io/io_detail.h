@@ -47,7 +47,7 @@ inline bool SkipForward(FILE* stream, uint64_t bytes) {
 }  // namespace io_detail
 }  // namespace Sgl
 
-#include "Sgl_modules.h"
+#include "kit/block_kit.h"
 
 namespace Sgl {
 namespace io_detail {
@@ -56,18 +56,16 @@ namespace io_detail {
 // "out.im" (line 1, with two or more lines) and "out1", "out2", ... one per line.
 inline void DefineFileOutputPorts(Component& source, unsigned lines) {
   if (lines == 0) return;
-  if (lines == 1) {
-    source.DefineOutput("out", 0u);
-  } else if (lines == 2) {
-    source.DefineOutput("out", 0u, 1u);
+  kit::PortList ports;
+  if (lines <= 2) {
+    kit::AddChannel(ports, "out", lines == 2, 0);
   } else {
-    std::vector<unsigned> all(lines);
-    for (unsigned k = 0; k < lines; ++k) all[k] = k;
-    source.DefineOutput("out", all);
+    kit::AddAll(ports, "out", lines);
+    ports.push_back({"out.re", {0}});
+    ports.push_back({"out.im", {1}});
   }
-  source.DefineOutput("out.re", 0u);
-  if (lines >= 2) source.DefineOutput("out.im", 1u);
-  for (unsigned k = 0; k < lines; ++k) source.DefineOutput("out" + std::to_string(k + 1), k);
+  kit::AddNumbered(ports, "out", lines, false, false);
+  kit::DefineOutputs(source, ports);
 }
 
 }  // namespace io_detail
