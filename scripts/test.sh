@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs the whole test suite, then again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then checks that an -O3 x86-64-v3 build
-# computes bit-identical filter outputs. Exits non-zero on any failure.
+# computes bit-identical filter outputs; fuzzes the file parsers for a minute between the two.
+# Exits non-zero on any failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -20,6 +21,9 @@ run_suite "$root/build/test" -DCMAKE_BUILD_TYPE=Release
 echo "== test suite (AddressSanitizer + UndefinedBehaviorSanitizer) =="
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite "$root/build/sanitize" -DCMAKE_BUILD_TYPE=Debug -DSGL_SANITIZE=ON
+
+echo "== fuzzing the file parsers (libFuzzer, ASan, UBSan) =="
+"$root/scripts/fuzz.sh" 60
 
 echo "== bit identity (-O3 -march=x86-64-v3) =="
 if grep -qw avx2 /proc/cpuinfo && grep -qw fma /proc/cpuinfo; then
