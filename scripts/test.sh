@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks that the includes follow the library's layers, builds and
 # runs the whole test suite, then again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# builds a small client project against an installed copy of the library, then checks that an
-# -O3 x86-64-v3 build computes bit-identical filter outputs. Every build treats warnings as
-# errors. Exits non-zero on any failure. SGL_JOBS sets the parallel jobs (default: all cores).
+# builds a small client project against an installed copy of the library, fuzzes the file
+# parsers for a minute, then checks that an -O3 x86-64-v3 build computes bit-identical filter
+# outputs. Every build treats warnings as errors. Exits non-zero on any failure. SGL_JOBS sets
+# the parallel jobs (default: all cores).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -34,6 +35,9 @@ cmake -S "$root/tests/consumer" -B "$scratch/build" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$scratch/prefix" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror"
 cmake --build "$scratch/build" -j"$jobs"
 "$scratch/build/sgl_consumer"
+
+echo "== fuzzing the file parsers (libFuzzer, ASan, UBSan) =="
+"$root/scripts/fuzz.sh" 60
 
 echo "== bit identity (-O3 -march=x86-64-v3) =="
 if grep -qw avx2 /proc/cpuinfo && grep -qw fma /proc/cpuinfo; then

@@ -110,8 +110,7 @@ void Copy::RecordProducer(unsigned InputNo, Component_ptr block, unsigned block_
   InputBlocks[InputNo] = block;
   InputBlocks_OutputNo[InputNo] = block_OutputNo;
   if (NoOfInputsConnected > NoOfInputs)
-    log << e::LogMode::Error << "Sgl::u::Copy::SetCopyInput" << e::LogMode::second
-        << "NoOfInputsConnected > NoOfInputs" << std::endl;
+    LogError("Sgl::u::Copy::SetCopyInput") << "NoOfInputsConnected > NoOfInputs" << std::endl;
 }
 
 bool Copy::SetCopyInput(unsigned InputNo, Component_ptr block, unsigned block_OutputNo) {

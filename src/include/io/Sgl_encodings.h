@@ -1,0 +1,134 @@
+// Sample encodings of the sample files in both directions.
+//
+// Stored numbers are little-endian whatever the host. The per-sample writer rules are inline so
+// a sink's input routine can encode straight into its segment buffer; the readers decode a whole
+// block of bytes at once, so a source touches its file once per segment.
+#pragma once
+
+#include "Sgl_types.h"
+
+#include <stdint.h>
+#include <string.h>
+
+namespace Sgl {
+namespace codec {
+
+// --- Little-endian loads and stores -------------------------------------------------------------
+
+inline uint16_t LoadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t LoadU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+inline uint64_t LoadU64(const uint8_t* p) {
+  return static_cast<uint64_t>(LoadU32(p)) | (static_cast<uint64_t>(LoadU32(p + 4)) << 32);
+}
+inline int16_t LoadI16(const uint8_t* p) { return static_cast<int16_t>(LoadU16(p)); }
+inline int32_t LoadI32(const uint8_t* p) { return static_cast<int32_t>(LoadU32(p)); }
+inline float LoadF32(const uint8_t* p) {
+  const uint32_t bits = LoadU32(p);
+  float value;
+  memcpy(&value, &bits, sizeof value);
+  return value;
+}
+inline double LoadF64(const uint8_t* p) {
+  const uint64_t bits = LoadU64(p);
+  double value;
+  memcpy(&value, &bits, sizeof value);
+  return value;
+}
+// The 80-bit extended format (64-bit mantissa with explicit integer bit, 15-bit exponent, sign)
+// in the first 10 bytes, decoded arithmetically so the host's long double layout does not matter.
+long double LoadF80(const uint8_t* p);
+
+inline void StoreU16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void StoreU32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+  p[3] = static_cast<uint8_t>(v >> 24);
+}
+inline void StoreF32(uint8_t* p, float v) {
+  uint32_t bits;
+  memcpy(&bits, &v, sizeof bits);
+  StoreU32(p, bits);
+}
+
+// --- Writer rules: one value to its stored form -------------------------------------------------
+// Every clip holds for any input, also far outside [-1, 1]; NaN is written as 0.0 would be, since
+// converting NaN to an integer is undefined.
+
+namespace detail {
+inline double ClipTrunc(double v, double lo, double hi) {
+  if (v != v) return 0.0;
+  if (v < lo) return lo;
+  if (v > hi) return hi;
+  return v;
+}
+inline Float NoNaN(Float x) { return x != x ? 0.0f : x; }
+}  // namespace detail
+
+inline float EncodeFloat(Float x) { return x; }
+inline float EncodeScaledFloat(Float x) { return 32768.0f * x; }
+inline uint8_t EncodeUchar(Float x) {
+  const Float v = 128.0f * detail::NoNaN(x) + 128.0f;
+  return static_cast<uint8_t>(detail::ClipTrunc(v, 0.0, 255.0));
+}
+// Also the rule of ST_tchar.
+inline uint8_t EncodeUcharUnscaled(Float x) {
+  return static_cast<uint8_t>(detail::ClipTrunc(detail::NoNaN(x), 0.0, 255.0));
+}
+inline int16_t EncodeShort(Float x) {
+  return static_cast<int16_t>(detail::ClipTrunc(32768.0f * detail::NoNaN(x), -32768.0, 32767.0));
+}
+inline int16_t EncodeShortUnscaled(Float x) {
+  return static_cast<int16_t>(detail::ClipTrunc(detail::NoNaN(x), -32768.0, 32767.0));
+}
+inline int32_t EncodeInt(Float x) {
+  return static_cast<int32_t>(
+      detail::ClipTrunc(2147483648.0f * detail::NoNaN(x), -2147483648.0, 2147483647.0));
+}
+inline int32_t EncodeIntUnscaled(Float x) {
+  return static_cast<int32_t>(detail::ClipTrunc(detail::NoNaN(x), -2147483648.0, 2147483647.0));
+}
+// A set bit for a positive value; 0.0 gives a clear bit.
+inline bool EncodeBit(Float x) { return x > 0.0f; }
+inline uint8_t EncodeBitText(Float x) { return x > 0.0f ? 0x31 : 0x30; }
+
+// Stored width in bits of one sample in a sample file; 0 for ST_none and the coefficient-only
+// types, which have no sample-file encoding.
+unsigned SampleBits(e::SampleType type);
+
+// Whether `type` has a writer rule in that form (the scaled rule, or the unscaled one when
+// `scaled` is false); ST_float, the bit types and ST_bit_text have one rule used for both.
+bool CanEncode(e::SampleType type, bool scaled);
+
+// Encodes `count` values taken at values[0], values[stride], values[2*stride], ... into `out`,
+// which must hold BytesFor(type, count) bytes; bits are packed across the values in stream
+// order and the last byte is completed with clear bits. Returns the bytes written, 0 when the
+// type has no writer rule in that form.
+uint64_t EncodeSamples(e::SampleType type, bool scaled, const Float* values, uint64_t count,
+                       uint64_t stride, uint8_t* out);
+
+// Bytes of `count` samples of `type`, the last byte of a bit stream included.
+uint64_t BytesFor(e::SampleType type, uint64_t count);
+
+// --- Reader rules: a block of stored frames to values -------------------------------------------
+
+// Decodes `frames` frames of `channels` samples from `raw` (frames * channels samples in stream
+// order; the caller guarantees the bytes) into `out`: frame f, line k goes to
+// out[f * out_stride + k] for k below `lines`; lines at or beyond `channels` receive 0.0, and the
+// stride's remaining slots are left alone. Types without a reader rule (ST_none, ST_tchar,
+// ST_double, ST_long_double) give 0.0 on every line. Bit streams start at the first bit of
+// raw[0].
+void DecodeFrames(e::SampleType type, const uint8_t* raw, uint64_t frames, unsigned channels,
+                  Float* out, unsigned lines, uint64_t out_stride);
+
+// Whether `type` has a reader rule.
+bool CanDecode(e::SampleType type);
+
+}  // namespace codec
+}  // namespace Sgl
