@@ -89,38 +89,60 @@ class RecordingSink final : public Sgl::Block {
   }
   // Room for `count` samples, so recording allocates nothing (the benchmark times it).
   void Reserve(size_t count) {
-    values_.reserve(count);
-    if (NoOfInputs > 1) lines_.reserve(count);
+    if (count > room_) Resize(count);
   }
   // All samples in arrival order (for a complex pair: re, im, re, im, ...).
-  const std::vector<Sgl::Float>& All() const { return values_; }
-  size_t count() const { return values_.size(); }
+  std::vector<Sgl::Float> All() const {
+    return std::vector<Sgl::Float>(values_.begin(), values_.begin() + count_);
+  }
+  size_t count() const { return count_; }
   // Samples of one line, in arrival order.
   std::vector<Sgl::Float> Line(unsigned k) const {
     std::vector<Sgl::Float> values;
-    for (size_t i = 0; i < values_.size(); ++i)
+    for (size_t i = 0; i < count_; ++i)
       if (LineOf(i) == k) values.push_back(values_[i]);
     return values;
   }
   // (line, value) of every sample, in arrival order.
   Arrivals arrivals() const {
     Arrivals all;
-    for (size_t i = 0; i < values_.size(); ++i) all.emplace_back(LineOf(i), values_[i]);
+    for (size_t i = 0; i < count_; ++i) all.emplace_back(LineOf(i), values_[i]);
     return all;
   }
 
  private:
   unsigned LineOf(size_t i) const { return lines_.empty() ? 0u : lines_[i]; }
+  void Resize(size_t count) {
+    values_.resize(count);
+    if (NoOfInputs > 1) lines_.resize(count);
+    room_ = count;
+  }
+  // Out of line, so that recording is a compare and a store.
+  [[gnu::noinline]] void GrowAndRecord(unsigned line, Sgl::Float value) {
+    Resize(room_ < 64 ? 64 : 2 * room_);
+    if (NoOfInputs > 1) lines_[count_] = line;
+    values_[count_++] = value;
+  }
   static void RecordOne(INPUT_EXECUTE_ARGS) {
-    static_cast<RecordingSink*>(block)->values_.push_back(value);
+    RecordingSink* self = static_cast<RecordingSink*>(block);
+    if (self->count_ < self->room_)
+      self->values_[self->count_++] = value;
+    else
+      self->GrowAndRecord(0, value);
   }
   static void RecordLine(INPUT_EXECUTE_ARGS) {
     RecordingSink* self = static_cast<RecordingSink*>(block);
-    self->values_.push_back(value);
-    self->lines_.push_back(InputNo);
+    if (self->count_ < self->room_) {
+      self->lines_[self->count_] = InputNo;
+      self->values_[self->count_++] = value;
+    } else {
+      self->GrowAndRecord(InputNo, value);
+    }
   }
-  std::vector<Sgl::Float> values_;
-  std::vector<unsigned> lines_;  // empty for one line
+  std::vector<Sgl::Float> values_;  // the first count_ are recorded
+  std::vector<unsigned> lines_;     // per sample; empty for one line
+  size_t count_ = 0;
+  size_t room_ = 0;                 // values_.size()
 };
 
 // Deterministic test data: a linear congruential generator mapped to [-1, 1). Values are
