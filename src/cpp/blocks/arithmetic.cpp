@@ -301,17 +301,11 @@ MyFunction::MyFunction(unsigned int NumberOfInputs, unsigned int NumberOfOutputs
   // Both tables start at zero, so an output the routine never writes is emitted as 0.0.
   InputData.assign(NumberOfInputs, 0.0f);
   SetNoOfInputs(NumberOfInputs, false);
-  kit::PortList inputs;
-  kit::AddNumbered(inputs, "in", NumberOfInputs, false, false);
-  kit::AddAll(inputs, "in", NumberOfInputs);
-  kit::DefineInputs(*this, inputs);
+  kit::DefineInputs(*this, kit::NumberedWithAll("in", NumberOfInputs, false, false));
 
   OutputData.assign(NumberOfOutputs, 0.0f);
   Sgl::Component::SetNoOfOutputs(NumberOfOutputs, true);
-  kit::PortList outputs;
-  kit::AddNumbered(outputs, "out", NumberOfOutputs, false, false);
-  kit::AddAll(outputs, "out", NumberOfOutputs);
-  kit::DefineOutputs(*this, outputs);
+  kit::DefineOutputs(*this, kit::NumberedWithAll("out", NumberOfOutputs, false, false));
 
   kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
 

@@ -20,10 +20,8 @@ LoopDelay::LoopDelay(Sgl::Clock_ptr ParentClock, unsigned int delay, unsigned in
     inputs.push_back({"in.im", {1}});
     outputs.push_back({"out.im", {1}});
   }
-  kit::AddNumbered(inputs, "in", inputs_no, false, false);
-  kit::AddNumbered(outputs, "out", inputs_no, false, false);
-  kit::AddAll(inputs, "in", inputs_no);
-  kit::AddAll(outputs, "out", inputs_no);
+  kit::AddNumberedWithAll(inputs, "in", inputs_no, false, false);
+  kit::AddNumberedWithAll(outputs, "out", inputs_no, false, false);
   kit::DefineInputs(*this, inputs);
   kit::DefineOutputs(*this, outputs);
 

@@ -34,7 +34,7 @@ Const::Const(Sgl::Clock_ptr ParentClock, unsigned NoOfOutputs_in, Sgl::Float_ptr
     : const_val(0) {
   SetName("Const", false);
   Sgl::Source::SetNoOfOutputs(NoOfOutputs_in);
-  DefineNumberedOutputs(NoOfOutputs_in, false);
+  kit::DefineOutputs(*this, kit::NumberedWithAll("out", NoOfOutputs_in, false, true));
   RegisterOutputClock(ParentClock, 0);
   const_state.assign(NoOfOutputs_in, 0.0f);
   if (values == nullptr && NoOfOutputs_in > 0) {
@@ -49,7 +49,7 @@ Const::Const(Sgl::Clock_ptr ParentClock, unsigned NoOfOutputs_in, Sgl::Complex_p
     : const_val(0) {
   SetName("Const", false);
   Sgl::Source::SetNoOfOutputs(2 * NoOfOutputs_in);
-  DefineNumberedOutputs(NoOfOutputs_in, true);
+  kit::DefineOutputs(*this, kit::NumberedWithAll("out", NoOfOutputs_in, true, true));
   RegisterOutputClock(ParentClock, 0);
   const_state.assign(2 * NoOfOutputs_in, 0.0f);
   if (values == nullptr && NoOfOutputs_in > 0) {
@@ -63,13 +63,6 @@ Const::Const(Sgl::Clock_ptr ParentClock, unsigned NoOfOutputs_in, Sgl::Complex_p
   OutputExecute_ptr = OutputExecute_many;
 }
 
-// "out1" .. "outN" (real lines or pairs), then "out" for all lines.
-void Const::DefineNumberedOutputs(unsigned count, bool complex) {
-  kit::PortList outputs;
-  kit::AddNumbered(outputs, "out", count, complex);
-  kit::AddAll(outputs, "out", NoOfOutputs);
-  kit::DefineOutputs(*this, outputs);
-}
 
 bool Const::OutputExecute_one(OUTPUT_EXECUTE_ARGS) {
   Const* self = static_cast<Const*>(source);

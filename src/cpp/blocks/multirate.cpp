@@ -14,13 +14,8 @@ RawDecimator::RawDecimator(Sgl::Clock_ptr ParentClock, unsigned int M_in, unsign
   if (InputsNo == 0) InputsNo = 1;
   Sgl::Source::SetNoOfOutputs(InputsNo);
   Sgl::Block::SetNoOfInputs(InputsNo, false);
-  kit::PortList inputs, outputs;
-  kit::AddNumbered(inputs, "in", InputsNo, false, false);
-  kit::AddNumbered(outputs, "out", InputsNo, false, false);
-  kit::AddAll(inputs, "in", InputsNo);
-  kit::AddAll(outputs, "out", InputsNo);
-  kit::DefineInputs(*this, inputs);
-  kit::DefineOutputs(*this, outputs);
+  kit::DefineInputs(*this, kit::NumberedWithAll("in", InputsNo, false, false));
+  kit::DefineOutputs(*this, kit::NumberedWithAll("out", InputsNo, false, false));
 
   // The factor is held signed; a factor of 2^31 or more would turn negative and break the
   // counter's modulo and the derived clock.

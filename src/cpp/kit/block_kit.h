@@ -71,6 +71,20 @@ inline void AddAll(PortList& ports, const std::string& name, unsigned lines) {
   ports.push_back(std::move(port));
 }
 
+// The common numbered layout: "stem1" .. "stemN" (a line or a pair each), then "stem" for all
+// of their lines.
+inline void AddNumberedWithAll(PortList& ports, const std::string& stem, unsigned count,
+                               bool complex, bool with_re) {
+  AddNumbered(ports, stem, count, complex, with_re);
+  AddAll(ports, stem, complex ? 2 * count : count);
+}
+inline PortList NumberedWithAll(const std::string& stem, unsigned count, bool complex,
+                                bool with_re) {
+  PortList ports;
+  AddNumberedWithAll(ports, stem, count, complex, with_re);
+  return ports;
+}
+
 // The forms keep the component model's own refusal messages for lines out of range.
 template <typename Owner, typename Define>
 void DefinePorts(Owner& owner, const PortList& ports, Define define) {

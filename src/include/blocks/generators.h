@@ -20,8 +20,6 @@ class Const final : public Sgl::Source {
   Sgl::Float const_val;
   Sgl::Float_vector const_state;  // one value per line; empty in the one-line form
 
-  void DefineNumberedOutputs(unsigned count, bool complex);
-
   static bool OutputExecute_one(OUTPUT_EXECUTE_ARGS);
   static bool OutputExecute_many(OUTPUT_EXECUTE_ARGS);
 };
