@@ -133,11 +133,11 @@ TEST_P(KitRefusal, KeepsTheFormsMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Forms, KitRefusal,
     ::testing::Values(
-        RefusalCase{"single", {"x", {5}}, "Input number:5, too large"},
-        RefusalCase{"pair", {"x", {3, 0}}, "Input number:3, (realis) too large"},
-        RefusalCase{"pair_imaginary", {"x", {0, 4}}, "Input number 4 (imaginaris) too large"},
-        RefusalCase{"listed_single", {"x", {5}, true}, "Input number:0, too large"},
-        RefusalCase{"list", {"x", {0, 0, 7}}, "Input number:2, too large"}),
+        RefusalCase{"single", {"x", 5, 1}, "Input number:5, too large"},
+        RefusalCase{"pair", {"x", 3, 2}, "Input number:3, (realis) too large"},
+        RefusalCase{"pair_imaginary", {"x", 0, 2}, "Input number 1 (imaginaris) too large"},
+        RefusalCase{"listed_single", {"x", 5, 1, true}, "Input number:0, too large"},
+        RefusalCase{"list", {"x", 0, 3}, "Input number:1, too large"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------

@@ -15,10 +15,10 @@ LoopDelay::LoopDelay(Sgl::Clock_ptr ParentClock, unsigned int delay, unsigned in
   Sgl::Block::SetNoOfInputs(inputs_no, false);
 
   // "in.re" / "in.im" name lines 0 and 1 whatever the lines carry.
-  kit::PortList inputs{{"in.re", {0}}}, outputs{{"out.re", {0}}};
+  kit::PortList inputs{{"in.re", 0, 1}}, outputs{{"out.re", 0, 1}};
   if (inputs_no > 1) {
-    inputs.push_back({"in.im", {1}});
-    outputs.push_back({"out.im", {1}});
+    inputs.push_back({"in.im", 1, 1});
+    outputs.push_back({"out.im", 1, 1});
   }
   kit::AddNumberedWithAll(inputs, "in", inputs_no, false, false);
   kit::AddNumberedWithAll(outputs, "out", inputs_no, false, false);
