@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "../blocks/block_util.h"
+#include "kit/block_kit.h"
 
 namespace {
 
@@ -95,8 +95,6 @@ uint32_t getConstellation(Sgl::Complex_vector& constellation, Sgl::e::Modulation
 namespace Sgl {
 namespace u {
 
-using blocks_detail::Numbered;
-
 namespace {
 
 // A constellation the blocks can index by every symbol number of their bit lines.
@@ -118,28 +116,18 @@ SymbolMapper::SymbolMapper(Sgl::e::ModulationType type, const unsigned int& bits
   getConstellation(current_constellation, Type, constellation_phase_offset, bits_per_symbol,
                    is_output_real);
 
-  if (is_output_real) {
-    Sgl::Component::SetNoOfOutputs(1, true);
-    DefineOutput("out", 0u);
-    DefineOutput("out.re", 0u);
-  } else {
-    Sgl::Component::SetNoOfOutputs(2, true);
-    blocks_detail::DefineComplexOutputPorts(*this);
-  }
-
+  Sgl::Component::SetNoOfOutputs(is_output_real ? 1 : 2, true);
   SetNoOfInputs(bits_per_symbol, false);
-  std::vector<unsigned> lines;
-  for (unsigned k = 1; k <= bits_per_symbol; ++k) {
-    DefineInput(Numbered("in", k), k - 1);
-    lines.push_back(k - 1);
-  }
-  DefineInput("in", lines);
+  kit::DefineOutputs(*this, kit::Channel("out", !is_output_real));
+  kit::PortList inputs;
+  kit::AddNumbered(inputs, "in", bits_per_symbol, false, false);
+  kit::AddAll(inputs, "in", bits_per_symbol);
+  kit::DefineInputs(*this, inputs);
+  IsMultiClock = false;
+  kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
 
   Execute_ptr = IsUsable(current_constellation, bits_per_symbol) ? InputExecute_bits
                                                                  : InputExecute_no_constellation;
-  IsMultiClock = false;
-  ClockGroups.AddInput2Group("all", Input("in"));
-  ClockGroups.AddOutput2Group("all", Output("out"));
 }
 
 SymbolMapper::~SymbolMapper() {}
@@ -151,15 +139,17 @@ void SymbolMapper::InputExecute_bits(INPUT_EXECUTE_ARGS) {
   uint32_t s = 0;
   for (uint32_t k = self->bits_per_symbol; k-- > 0;) s = 2 * s + self->input_bits[k];
   const Sgl::Complex& point = self->current_constellation[s];
-  SGL_EMIT(self, 0, point.re);
-  if (self->NoOfOutputs == 2) SGL_EMIT(self, 1, point.im);
+  if (self->NoOfOutputs == 2)
+    self->EmitPair(point);
+  else
+    self->EmitSample(0, point.re);
   self->NoOfInputsProcessed = self->InitialNoOfInputsProcessed;
 }
 
 void SymbolMapper::InputExecute_no_constellation(INPUT_EXECUTE_ARGS) {
   SymbolMapper* self = static_cast<SymbolMapper*>(block);
   if (++self->NoOfInputsProcessed < self->NoOfInputs) return;
-  for (unsigned k = 0; k < self->NoOfOutputs; ++k) SGL_EMIT(self, k, 0.0f);
+  for (unsigned k = 0; k < self->NoOfOutputs; ++k) self->EmitSample(k, 0.0f);
   self->NoOfInputsProcessed = self->InitialNoOfInputsProcessed;
 }
 
@@ -172,40 +162,27 @@ SymbolDemapper::SymbolDemapper(Sgl::e::ModulationType type, const unsigned int& 
   SetName("Symbol Demapper", false);
   getConstellation(current_constellation, Type, constellation_phase_offset, bits_per_symbol,
                    is_input_real);
+  Sgl::Component::SetNoOfOutputs(bits_per_symbol, true);
+  SetNoOfInputs(is_input_real ? 1 : 2, false);
+  kit::PortList outputs;
+  kit::AddNumbered(outputs, "out", bits_per_symbol, false, false);
+  kit::AddAll(outputs, "out", bits_per_symbol);
+  kit::DefineOutputs(*this, outputs);
+  kit::DefineInputs(*this, kit::Channel("in", !is_input_real));
+  IsMultiClock = false;
+  kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
+
   Execute_ptr = IsUsable(current_constellation, bits_per_symbol) ? InputExecute_constellation
                                                                  : InputExecute_no_constellation;
-
-  Sgl::Component::SetNoOfOutputs(bits_per_symbol, true);
-  std::vector<unsigned> lines;
-  for (unsigned k = 1; k <= bits_per_symbol; ++k) {
-    DefineOutput(Numbered("out", k), k - 1);
-    lines.push_back(k - 1);
-  }
-  DefineOutput("out", lines);
-
-  if (is_input_real) {
-    SetNoOfInputs(1, false);
-    DefineInput("in", 0u);
-    DefineInput("in.re", 0u);
-  } else {
-    SetNoOfInputs(2, false);
-    blocks_detail::DefineComplexInputPorts(*this);
-  }
-  IsMultiClock = false;
-  ClockGroups.AddInput2Group("all", Input("in"));
-  ClockGroups.AddOutput2Group("all", Output("out"));
 }
 
 SymbolDemapper::~SymbolDemapper() {}
 
 void SymbolDemapper::InputExecute_constellation(INPUT_EXECUTE_ARGS) {
   SymbolDemapper* self = static_cast<SymbolDemapper*>(block);
-  if (InputNo == 0)
-    self->input.re = value;
-  else
-    self->input.im = value;
-  if (++self->NoOfInputsProcessed < self->NoOfInputs) return;
-  self->NoOfInputsProcessed = self->InitialNoOfInputsProcessed;
+  if (!kit::TakePairLine(self->input.re, self->input.im, self->NoOfInputsProcessed,
+                         self->NoOfInputs, InputNo, value, self->InitialNoOfInputsProcessed))
+    return;
 
   const Sgl::Complex_vector& points = self->current_constellation;
   const Sgl::Complex x = self->input;
@@ -214,6 +191,7 @@ void SymbolDemapper::InputExecute_constellation(INPUT_EXECUTE_ARGS) {
     const Sgl::Float di = p.im - x.im;
     return dr * dr + di * di;
   };
+  // A strict test keeps the lower number on ties and never picks a NaN distance.
   uint32_t best = 0;
   Sgl::Float best_distance = distance(points[0]);
   const uint32_t M = static_cast<uint32_t>(points.size());
@@ -224,16 +202,15 @@ void SymbolDemapper::InputExecute_constellation(INPUT_EXECUTE_ARGS) {
       best = n;
     }
   }
-  // A strict test keeps the lower number on ties and never picks a NaN distance.
   for (uint32_t k = 0; k < self->bits_per_symbol; ++k)
-    SGL_EMIT(self, k, ((best >> k) & 1u) != 0 ? 1.0f : 0.0f);
+    self->EmitSample(k, ((best >> k) & 1u) != 0 ? 1.0f : 0.0f);
 }
 
 void SymbolDemapper::InputExecute_no_constellation(INPUT_EXECUTE_ARGS) {
   SymbolDemapper* self = static_cast<SymbolDemapper*>(block);
   if (++self->NoOfInputsProcessed < self->NoOfInputs) return;
   self->NoOfInputsProcessed = self->InitialNoOfInputsProcessed;
-  for (unsigned k = 0; k < self->NoOfOutputs; ++k) SGL_EMIT(self, k, 0.0f);
+  for (unsigned k = 0; k < self->NoOfOutputs; ++k) self->EmitSample(k, 0.0f);
 }
 
 }  // namespace u

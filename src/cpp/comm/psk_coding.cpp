@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "../blocks/block_util.h"
+#include "kit/block_kit.h"
 
 namespace Sgl {
 namespace u {
@@ -49,6 +49,16 @@ PSKencoder::PSKencoder(Sgl::e::PSK_type type)
         << "Unsupported modulation type, falling back to BPSK" << std::endl;
     Type = Sgl::e::PSK_type::BPSK;
   }
+  const unsigned bit_lines = IsQPSK(Type) ? 2 : 1;
+  Sgl::Component::SetNoOfOutputs(2, true);
+  SetNoOfInputs(bit_lines, false);
+  kit::DefineOutputs(*this, kit::Channel("out", true));
+  kit::PortList inputs;
+  kit::AddAll(inputs, "in", bit_lines);
+  kit::AddNumbered(inputs, "in", bit_lines, false, false);
+  kit::DefineInputs(*this, inputs);
+  kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
+
   switch (Type) {
     case Sgl::e::PSK_type::DEBPSK:
     case Sgl::e::PSK_type::DBPSK:
@@ -64,37 +74,20 @@ PSKencoder::PSKencoder(Sgl::e::PSK_type type)
       Execute_ptr = InputExecute_BPSK;
       break;
   }
-
-  Sgl::Component::SetNoOfOutputs(2, true);
-  blocks_detail::DefineComplexOutputPorts(*this);
-  if (IsQPSK(Type)) {
-    SetNoOfInputs(2, false);
-    DefineInput("in", 0u, 1u);
-    DefineInput("in1", 0u);
-    DefineInput("in2", 1u);
-  } else {
-    SetNoOfInputs(1, false);
-    DefineInput("in", 0u);
-    DefineInput("in1", 0u);
-  }
-  ClockGroups.AddInputs2Group("all", 0, static_cast<int>(NoOfInputs) - 1);
-  ClockGroups.AddOutputs2Group("all", 0, static_cast<int>(NoOfOutputs) - 1);
 }
 
 PSKencoder::~PSKencoder() {}
 
 void PSKencoder::InputExecute_BPSK(INPUT_EXECUTE_ARGS) {
   PSKencoder* self = static_cast<PSKencoder*>(block);
-  SGL_EMIT(self, 0, Sign(IsOne(value)));
-  SGL_EMIT(self, 1, 0.0f);
+  self->EmitPair(Sgl::Complex(Sign(IsOne(value)), 0.0f));
 }
 
 void PSKencoder::InputExecute_DBPSK(INPUT_EXECUTE_ARGS) {
   PSKencoder* self = static_cast<PSKencoder*>(block);
   self->tmp_re = IsOne(value) ? 1 : -1;
   self->State_re *= self->tmp_re;
-  SGL_EMIT(self, 0, Sign(self->State_re > 0));
-  SGL_EMIT(self, 1, 0.0f);
+  self->EmitPair(Sgl::Complex(Sign(self->State_re > 0), 0.0f));
 }
 
 void PSKencoder::InputExecute_QPSK_A(INPUT_EXECUTE_ARGS) {
@@ -109,14 +102,13 @@ void PSKencoder::InputExecute_QPSK_A(INPUT_EXECUTE_ARGS) {
   if (++self->NoOfInputsProcessed < self->NoOfInputs) return;
   self->NoOfInputsProcessed = self->InitialNoOfInputsProcessed;
   const int32_t s = self->symbol_index & 3;
-  SGL_EMIT(self, 0, kQPSK_A_re[s]);
-  SGL_EMIT(self, 1, kQPSK_A_im[s]);
+  self->EmitPair(Sgl::Complex(kQPSK_A_re[s], kQPSK_A_im[s]));
   self->symbol_index = 0;
 }
 
 void PSKencoder::InputExecute_QPSK_B(INPUT_EXECUTE_ARGS) {
   PSKencoder* self = static_cast<PSKencoder*>(block);
-  SGL_EMIT(self, InputNo == 0 ? 0u : 1u, Sign(IsOne(value)));
+  self->EmitSample(InputNo == 0 ? 0u : 1u, Sign(IsOne(value)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -138,20 +130,16 @@ PSKdecoder::PSKdecoder(Sgl::e::PSK_type type)
         << "Unsupported modulation type, falling back to BPSK" << std::endl;
     Type = Sgl::e::PSK_type::BPSK;
   }
-  if (IsQPSK(Type)) {
-    Sgl::Component::SetNoOfOutputs(2, true);
-    DefineOutput("out", 0u, 1u);
-    DefineOutput("out0", 0u);
-    DefineOutput("out1", 1u);
-  } else {
-    Sgl::Component::SetNoOfOutputs(1, true);
-    DefineOutput("out", 0u);
-    DefineOutput("out0", 0u);
-  }
+  const unsigned bit_lines = IsQPSK(Type) ? 2 : 1;
+  Sgl::Component::SetNoOfOutputs(bit_lines, true);
   SetNoOfInputs(2, false);
-  blocks_detail::DefineComplexInputPorts(*this);
-  ClockGroups.AddInputs2Group("all", 0, static_cast<int>(NoOfInputs) - 1);
-  ClockGroups.AddOutputs2Group("all", 0, static_cast<int>(NoOfOutputs) - 1);
+  // The bit outputs count from 0.
+  kit::PortList outputs;
+  kit::AddAll(outputs, "out", bit_lines);
+  for (unsigned k = 0; k < bit_lines; ++k) outputs.push_back({kit::Numbered("out", k), {k}});
+  kit::DefineOutputs(*this, outputs);
+  kit::DefineInputs(*this, kit::Channel("in", true));
+  kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
 
   switch (Type) {
     case Sgl::e::PSK_type::DEBPSK:
@@ -181,40 +169,34 @@ inline Sgl::Float Bit(bool one) { return one ? 1.0f : 0.0f; }
 void PSKdecoder::InputExecute_BPSK(INPUT_EXECUTE_ARGS) {
   if (InputNo != 0) return;
   PSKdecoder* self = static_cast<PSKdecoder*>(block);
-  SGL_EMIT(self, 0, Bit(value > 0.0f));
+  self->EmitSample(0, Bit(value > 0.0f));
 }
 
 void PSKdecoder::InputExecute_DEBPSK(INPUT_EXECUTE_ARGS) {
   if (InputNo != 0) return;
   PSKdecoder* self = static_cast<PSKdecoder*>(block);
   self->i_tmp_re = value > 0.0f ? 1 : -1;
-  SGL_EMIT(self, 0, Bit(self->State_re * self->i_tmp_re > 0));
+  self->EmitSample(0, Bit(self->State_re * self->i_tmp_re > 0));
   self->State_re = self->i_tmp_re;
 }
 
 void PSKdecoder::InputExecute_DBPSK(INPUT_EXECUTE_ARGS) {
   PSKdecoder* self = static_cast<PSKdecoder*>(block);
-  if (InputNo == 0)
-    self->f_tmp_re = value;
-  else
-    self->f_tmp_im = value;
-  if (++self->NoOfInputsProcessed < self->NoOfInputs) return;
-  self->NoOfInputsProcessed = self->InitialNoOfInputsProcessed;
+  if (!kit::TakePairLine(self->f_tmp_re, self->f_tmp_im, self->NoOfInputsProcessed,
+                         self->NoOfInputs, InputNo, value, self->InitialNoOfInputsProcessed))
+    return;
   // Real part of the current symbol times the conjugate of the previous one.
   const Sgl::Float c = self->f_tmp_re * self->f_State_re + self->f_tmp_im * self->f_State_im;
-  SGL_EMIT(self, 0, Bit(c > 0.0f));
+  self->EmitSample(0, Bit(c > 0.0f));
   self->f_State_re = self->f_tmp_re;
   self->f_State_im = self->f_tmp_im;
 }
 
 void PSKdecoder::InputExecute_QPSK_A(INPUT_EXECUTE_ARGS) {
   PSKdecoder* self = static_cast<PSKdecoder*>(block);
-  if (InputNo == 0)
-    self->f_tmp_re = value;
-  else
-    self->f_tmp_im = value;
-  if (++self->NoOfInputsProcessed < self->NoOfInputs) return;
-  self->NoOfInputsProcessed = self->InitialNoOfInputsProcessed;
+  if (!kit::TakePairLine(self->f_tmp_re, self->f_tmp_im, self->NoOfInputsProcessed,
+                         self->NoOfInputs, InputNo, value, self->InitialNoOfInputsProcessed))
+    return;
   const Sgl::Float re = self->f_tmp_re;
   const Sgl::Float im = self->f_tmp_im;
   // Symbols 0 (+re), 3 (-re), 1 (+im), 2 (-im); a NaN magnitude falls to the imaginary test.
@@ -226,13 +208,13 @@ void PSKdecoder::InputExecute_QPSK_A(INPUT_EXECUTE_ARGS) {
     bit0 = positive;
     bit1 = !positive;
   }
-  SGL_EMIT(self, 0, Bit(bit0));
-  SGL_EMIT(self, 1, Bit(bit1));
+  self->EmitSample(0, Bit(bit0));
+  self->EmitSample(1, Bit(bit1));
 }
 
 void PSKdecoder::InputExecute_QPSK_B(INPUT_EXECUTE_ARGS) {
   PSKdecoder* self = static_cast<PSKdecoder*>(block);
-  SGL_EMIT(self, InputNo == 0 ? 0u : 1u, Bit(value > 0.0f));
+  self->EmitSample(InputNo == 0 ? 0u : 1u, Bit(value > 0.0f));
 }
 
 }  // namespace u

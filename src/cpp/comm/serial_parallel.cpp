@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <string>
 
-#include "../blocks/block_util.h"
+#include "kit/block_kit.h"
 
 namespace Sgl {
 namespace u {
 
-using blocks_detail::Numbered;
+using kit::Numbered;
 
 namespace {
 
@@ -47,6 +47,32 @@ std::string Indexed(const char* stem, unsigned k, unsigned l) {
   return Numbered(stem, k) + "[" + std::to_string(l) + "]";
 }
 
+// The ports of one sample of n lines: "<stem>.re", "<stem>.im" (n > 1), "<stem>1" ..
+// "<stem><n>" and "<stem>" over all of them.
+kit::PortList SamplePorts(const char* stem, unsigned n) {
+  kit::PortList ports;
+  const std::string name(stem);
+  if (n > 0) ports.push_back({name + ".re", {0}});
+  if (n > 1) ports.push_back({name + ".im", {1}});
+  kit::AddNumbered(ports, name, n, false, false);
+  kit::AddAll(ports, name, n);
+  return ports;
+}
+
+// The ports of parallel sample k (1-based) on the n lines from `first`: "<stem><k>[<l>]" for
+// every line, "<stem><k>.re", "<stem><k>.im" (n > 1) and "<stem><k>" over the n lines.
+void AddParallelPorts(kit::PortList& ports, const char* stem, unsigned k, unsigned first,
+                      unsigned n) {
+  kit::Port group{Numbered(stem, k), {}, true};
+  for (unsigned l = 1; l <= n; ++l) {
+    ports.push_back({Indexed(stem, k, l), {first + l - 1}});
+    group.lines.push_back(first + l - 1);
+  }
+  ports.push_back({Numbered(stem, k, ".re"), {first}});
+  if (n > 1) ports.push_back({Numbered(stem, k, ".im"), {first + 1}});
+  ports.push_back(std::move(group));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -58,53 +84,32 @@ Serial2Parallel::Serial2Parallel(const Sgl::Clock_ptr& InputClock,
                                  const Sgl::Float_vector& first_output_vector)
     : no_of_parallel_outputs(0), output_ready(false), current_cycle_no(0) {
   SetName("Serial2Parallel", false);
-  Execute_ptr = InputExecute;
   const unsigned int N = NoOfParallelOutputs;
   const bool usable =
       SizesUsable("Sgl::u::Serial2Parallel", InputClock, "NoOfParallelOutputs", N, NoOfLinesPerInput);
   const unsigned int n = usable ? NoOfLinesPerInput : RefusedLines(NoOfLinesPerInput);
 
   Sgl::Block::SetNoOfInputs(n, false);
-  std::vector<unsigned> in_lines;
-  if (n > 0) DefineInput("in.re", 0u);
-  if (n > 1) DefineInput("in.im", 1u);
-  for (unsigned k = 1; k <= n; ++k) {
-    DefineInput(Numbered("in", k), k - 1);
-    in_lines.push_back(k - 1);
-  }
-  DefineInput("in", in_lines);
-
+  kit::DefineInputs(*this, SamplePorts("in", n));
   if (!usable) {
     Sgl::Source::SetNoOfOutputs(0);
-    Execute_ptr = InputExecute_refused;
     if (n > 0) ClockGroups.AddInput2Group("input", Input("in"));
+    Execute_ptr = InputExecute_refused;
     return;
   }
 
   const unsigned int total = N * n;
   Sgl::Source::SetNoOfOutputs(total);
-  std::vector<unsigned> out_lines;
-  for (unsigned j = 0; j < total; ++j) out_lines.push_back(j);
-  DefineOutput("out", out_lines);
-  for (unsigned k = 1; k <= N; ++k) {
-    const unsigned first = n * (k - 1);
-    std::vector<unsigned> group;
-    for (unsigned l = 1; l <= n; ++l) {
-      DefineOutput(Indexed("out", k, l), first + l - 1);
-      group.push_back(first + l - 1);
-    }
-    DefineOutput(Numbered("out", k, ".re"), first);
-    if (n > 1) DefineOutput(Numbered("out", k, ".im"), first + 1);
-    DefineOutput(Numbered("out", k), group);
-  }
+  kit::PortList out_ports;
+  kit::AddAll(out_ports, "out", total);
+  for (unsigned k = 1; k <= N; ++k) AddParallelPorts(out_ports, "out", k, n * (k - 1), n);
+  kit::DefineOutputs(*this, out_ports);
 
-  OutputExecute_ptr = OutputExecute;
   IsMultiClock = false;
   Sgl::Clock_ptr OutputClock = Sgl::Clock::GetClock(InputClock, 1, N);
   RegisterOutputClock(OutputClock, 0);
   int64_t L = 1, M = 1;
   IsMultirate = GetMultirateFactorsFromClocks(InputClock, OutputClock, L, M, false);
-
   ClockGroups.AddInput2Group("input", Input("in"));
   ClockGroups.AddOutput2Group("output", Output("out"));
   ClockGroups.AddClockRelation("input", "output", L, M);
@@ -121,6 +126,8 @@ Serial2Parallel::Serial2Parallel(const Sgl::Clock_ptr& InputClock,
       Sgl::LogError("Sgl::u::Serial2Parallel") << "Wrong size of first_output_vector" << std::endl;
   }
   current_cycle_no = 0;
+  Execute_ptr = InputExecute;
+  OutputExecute_ptr = OutputExecute;
 }
 
 Serial2Parallel::~Serial2Parallel() {}
@@ -143,7 +150,7 @@ void Serial2Parallel::InputExecute_refused(INPUT_EXECUTE_ARGS) {}
 bool Serial2Parallel::OutputExecute(OUTPUT_EXECUTE_ARGS) {
   Serial2Parallel* self = static_cast<Serial2Parallel*>(source);
   if (!self->output_ready) return false;
-  for (uint32_t j = 0; j < self->NoOfOutputs; ++j) SGL_EMIT(self, j, self->outputs[j]);
+  for (uint32_t j = 0; j < self->NoOfOutputs; ++j) self->EmitSample(j, self->outputs[j]);
   self->output_ready = false;
   return true;
 }
@@ -157,7 +164,6 @@ Parallel2Serial::Parallel2Serial(const Sgl::Clock_ptr& InputClock,
     : no_of_parallel_inputs(0), ready(false), no_of_first_output_sample_lines_ready(0),
       current_out(0) {
   SetName("Parallel2Serial", false);
-  Execute_ptr = InputExecute;
   const unsigned int P = NoOfParallelInputs;
   const bool usable =
       SizesUsable("Sgl::u::Parallel2Serial", InputClock, "NoOfParallelInputs", P, NoOfLinesPerInput);
@@ -168,51 +174,33 @@ Parallel2Serial::Parallel2Serial(const Sgl::Clock_ptr& InputClock,
     const unsigned int kept = RefusedLines(n);
     Sgl::Source::SetNoOfOutputs(0);
     Sgl::Block::SetNoOfInputs(kept, false);
-    std::vector<unsigned> lines;
-    for (unsigned l = 0; l < kept; ++l) lines.push_back(l);
-    DefineInput("in", lines);
+    kit::PortList in_ports;
+    kit::AddAll(in_ports, "in", kept);
+    kit::DefineInputs(*this, in_ports);
     if (kept > 0) ClockGroups.AddInput2Group("input", Input("in"));
     Execute_ptr = InputExecute_refused;
     return;
   }
 
   Sgl::Source::SetNoOfOutputs(n);
-  std::vector<unsigned> out_lines;
-  DefineOutput("out.re", 0u);
-  if (n > 1) DefineOutput("out.im", 1u);
-  for (unsigned l = 1; l <= n; ++l) {
-    DefineOutput(Numbered("out", l), l - 1);
-    out_lines.push_back(l - 1);
-  }
-  DefineOutput("out", out_lines);
-
+  kit::DefineOutputs(*this, SamplePorts("out", n));
   const unsigned int total = P * n;
   Sgl::Block::SetNoOfInputs(total, false);
   // Parallel input k feeds group q(k); group 0 is emitted first.
   auto group_of = [P, reversed_order](unsigned k) { return reversed_order ? P - k : k - 1; };
-  std::vector<unsigned> in_lines;
+  kit::PortList in_ports;
+  kit::Port all{"in", {}, true};
   for (unsigned k = 1; k <= P; ++k)
-    for (unsigned l = 0; l < n; ++l) in_lines.push_back(group_of(k) * n + l);
-  DefineInput("in", in_lines);
-  for (unsigned k = 1; k <= P; ++k) {
-    const unsigned first = group_of(k) * n;
-    std::vector<unsigned> group;
-    for (unsigned l = 1; l <= n; ++l) {
-      DefineInput(Indexed("in", k, l), first + l - 1);
-      group.push_back(first + l - 1);
-    }
-    DefineInput(Numbered("in", k, ".re"), first);
-    if (n > 1) DefineInput(Numbered("in", k, ".im"), first + 1);
-    DefineInput(Numbered("in", k), group);
-  }
+    for (unsigned l = 0; l < n; ++l) all.lines.push_back(group_of(k) * n + l);
+  in_ports.push_back(std::move(all));
+  for (unsigned k = 1; k <= P; ++k) AddParallelPorts(in_ports, "in", k, group_of(k) * n, n);
+  kit::DefineInputs(*this, in_ports);
 
-  OutputExecute_ptr = OutputExecute;
   IsMultiClock = false;
   Sgl::Clock_ptr OutputClock = Sgl::Clock::GetClock(InputClock, P, 1);
   RegisterOutputClock(OutputClock, 0);
   int64_t L = 1, M = 1;
   IsMultirate = GetMultirateFactorsFromClocks(InputClock, OutputClock, L, M, false);
-
   ClockGroups.AddInput2Group("input", Input("in"));
   ClockGroups.AddOutput2Group("output", Output("out"));
   ClockGroups.AddClockRelation("input", "output", L, M);
@@ -222,6 +210,8 @@ Parallel2Serial::Parallel2Serial(const Sgl::Clock_ptr& InputClock,
   ready = false;
   no_of_first_output_sample_lines_ready = 0;
   current_out = 0;
+  Execute_ptr = InputExecute;
+  OutputExecute_ptr = OutputExecute;
 }
 
 Parallel2Serial::~Parallel2Serial() {}
@@ -246,7 +236,7 @@ bool Parallel2Serial::OutputExecute(OUTPUT_EXECUTE_ARGS) {
   if (!self->ready) return false;
   const uint32_t n = self->NoOfOutputs;
   const uint32_t first = static_cast<uint32_t>(self->current_out) * n;
-  for (uint32_t l = 0; l < n; ++l) SGL_EMIT(self, l, self->inputs[first + l]);
+  for (uint32_t l = 0; l < n; ++l) self->EmitSample(l, self->inputs[first + l]);
   self->current_out = (self->current_out + 1) % self->no_of_parallel_inputs;
   if (self->current_out == 0) self->ready = false;
   return true;
