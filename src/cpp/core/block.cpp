@@ -1,5 +1,6 @@
 // Blocks: input lines, constant inputs, the default input routine and the teardown of feeders.
-#include "Sgl_modules.h"
+#include "Sgl_logstream.h"
+#include "core/component.h"
 
 #include <algorithm>
 

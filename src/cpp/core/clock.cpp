@@ -3,7 +3,8 @@
 #include "Sgl_clocks.h"
 #include "Sgl_logstream.h"
 #include "Sgl_misc.h"
-#include "Sgl_modules.h"
+#include "core/component.h"
+#include "core/trigger.h"
 
 #include <algorithm>
 #include <sstream>

@@ -1,6 +1,9 @@
 // Clock groups, multirate factors and the propagation of clocks along connections.
+#include "Sgl_clocks.h"
+#include "Sgl_logstream.h"
 #include "Sgl_misc.h"
-#include "Sgl_modules.h"
+#include "core/clock_groups.h"
+#include "core/component.h"
 
 #include <algorithm>
 

@@ -1,5 +1,8 @@
 // Names, the component root class, the registry, output lines and notifications.
-#include "Sgl_modules.h"
+#include "Sgl_clocks.h"
+#include "Sgl_logstream.h"
+#include "core/component.h"
+#include "core/macro.h"
 
 #include <algorithm>
 

@@ -4,7 +4,10 @@
 // A connection is stored only at the producer (OutputBlocks / OutputBlocks_InputNo); the
 // receiver keeps a count and the clock of each input line. Who feeds an input is found by
 // scanning the registry, which happens only while a diagram is built or torn down.
-#include "Sgl_modules.h"
+#include "Sgl_logstream.h"
+#include "core/component.h"
+#include "core/macro.h"
+#include "core/splitter.h"
 
 bool operator>>(const Sgl::output& out, const Sgl::input& in) {
   return Sgl::_connect_class::connect(out, in, true);

@@ -4,7 +4,8 @@
 // Line k of a copy's input face corresponds to line k of its output face. Every walk along the
 // records is bounded by the number of registered components, so an inconsistent record can
 // never make a walk run for ever.
-#include "Sgl_modules.h"
+#include "Sgl_logstream.h"
+#include "core/macro.h"
 
 #include <algorithm>
 

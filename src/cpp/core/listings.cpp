@@ -4,7 +4,10 @@
 // Numbers are padded in string streams of their own, so no listing changes the fill character
 // or width of the log. A clock pointer is only read once it is known to be a live clock: the
 // listings may run after Sgl::Clock::FreeClocks.
-#include "Sgl_modules.h"
+#include "Sgl_clocks.h"
+#include "Sgl_logstream.h"
+#include "core/component.h"
+#include "core/macro.h"
 
 #include <iomanip>
 #include <sstream>

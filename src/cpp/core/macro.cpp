@@ -1,5 +1,6 @@
 // Macros and the macro stack.
-#include "Sgl_modules.h"
+#include "Sgl_logstream.h"
+#include "core/macro.h"
 
 #include <algorithm>
 

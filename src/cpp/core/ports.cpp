@@ -1,5 +1,7 @@
 // Port objects and the define / undefine / lookup operations of components and blocks.
-#include "Sgl_modules.h"
+#include "Sgl_logstream.h"
+#include "core/component.h"
+#include "core/ports.h"
 
 #include <algorithm>
 #include <functional>

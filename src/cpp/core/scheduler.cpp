@@ -6,7 +6,7 @@
 // domain (the table of domains grows); it keeps no other reference across a call into a component.
 #include "Sgl_clocks.h"
 #include "Sgl_logstream.h"
-#include "Sgl_modules.h"
+#include "core/component.h"
 #include "io/Sgl_sleep.h"
 
 #include <utility>

@@ -1,5 +1,5 @@
 // The splitter block: each arriving sample is forwarded at once to every copy, in line order.
-#include "Sgl_modules.h"
+#include "core/splitter.h"
 
 #include <string>
 

@@ -1,5 +1,7 @@
 // The clock-trigger mixin and the ClockTrigger block.
-#include "Sgl_modules.h"
+#include "Sgl_clocks.h"
+#include "Sgl_logstream.h"
+#include "core/trigger.h"
 
 namespace Sgl {
 

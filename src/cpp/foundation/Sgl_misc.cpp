@@ -1,5 +1,7 @@
 // Small helpers: gcd, version record and banner, sample sizes, directory creation, error rates.
-#include "Sgl_lib.h"
+#include "Sgl_logstream.h"
+#include "Sgl_misc.h"
+#include "Sgl_version.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
