@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "Sgl_logstream.h"
 #include "kit/block_kit.h"
 
 namespace {

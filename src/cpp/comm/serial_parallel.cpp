@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Sgl_logstream.h"
 #include "kit/block_kit.h"
 
 namespace Sgl {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Sgl_modules.h"
+#include "core/component.h"
 
 // Fills `constellation` with the 2^bits_per_symbol points of `type` (entry n = point of symbol
 // number n, Gray-labelled for PSK and QAM), rotated by constellation_phase_offset radians, and

@@ -1,7 +1,7 @@
 // PSK encoder and decoder: bits to unit symbols on the axes of the complex plane and back.
 #pragma once
 
-#include "Sgl_modules.h"
+#include "core/component.h"
 
 namespace Sgl {
 namespace u {

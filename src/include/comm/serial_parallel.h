@@ -3,7 +3,8 @@
 
 #include <vector>
 
-#include "Sgl_modules.h"
+#include "Sgl_clocks.h"
+#include "core/component.h"
 
 namespace Sgl {
 namespace u {
