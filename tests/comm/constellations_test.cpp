@@ -2,14 +2,15 @@
 #include <cmath>
 #include <limits>
 
-#include "../blocks/blocks_test_util.h"
+#include "Sgl_lib.h"
+#include "diagram_test.h"
 
 namespace {
 
-using blockstest::BlocksTest;
-using blockstest::Floats;
-using blockstest::FrameSource;
-using blockstest::RecordingSink;
+using BlocksTest = sgltest::DiagramTest;
+using sgltest::Floats;
+using FrameSource = sgltest::PlaybackSource;
+using sgltest::RecordingSink;
 using Sgl::e::ModulationType;
 
 const double kPi = 3.14159265358979323846;
@@ -232,7 +233,7 @@ class MapperCases : public BlocksTest, public ::testing::WithParamInterface<Mapp
 TEST_P(MapperCases, Emits) {
   const MapperCase& c = GetParam();
   Sgl::u::SymbolMapper mapper(c.type, c.bits, c.phi);
-  const std::vector<Sgl::Float> out = blockstest::RunThrough(mapper, c.bits, c.in, c.reversed);
+  const std::vector<Sgl::Float> out = sgltest::RunThrough(mapper, c.bits, c.in, c.reversed);
   ASSERT_EQ(out.size(), c.out.size());
   for (size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out[i], c.out[i], 2e-7) << i;
   EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
@@ -278,7 +279,7 @@ TEST_P(DemapperCases, Decides) {
   ASSERT_TRUE(source.Output("out") >> demapper.Input("in"));
   ASSERT_TRUE(demapper.Output("out") >> sink.Input("in"));
   Sgl::Clock::Execute(master, c.in.size() / lines);
-  EXPECT_EQ(sink.arrivals, c.out);
+  EXPECT_EQ(sink.arrivals(), c.out);
   EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
 }
 
@@ -323,8 +324,8 @@ TEST_P(WithoutConstellation, EmitZeros) {
 
   if (c.bits == 0) return;  // no bit lines: nothing to play
   std::vector<Sgl::Float> ones(3 * c.bits, 1.0f);
-  EXPECT_EQ(blockstest::RunThrough(mapper, c.bits, ones), Floats({0, 0, 0}));
-  EXPECT_EQ(blockstest::RunThrough(demapper, 1, Floats({0.9, -0.9})),
+  EXPECT_EQ(sgltest::RunThrough(mapper, c.bits, ones), Floats({0, 0, 0}));
+  EXPECT_EQ(sgltest::RunThrough(demapper, 1, Floats({0.9, -0.9})),
             std::vector<Sgl::Float>(2 * c.bits, 0.0f));
   EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
 }

@@ -4,11 +4,13 @@
 #include <functional>
 #include <memory>
 
-#include "../blocks/blocks_test_util.h"
+#include "Sgl_lib.h"
+#include "diagram_test.h"
+#include "oracle.h"
 
 namespace {
 
-using blockstest::BlocksTest;
+using BlocksTest = sgltest::DiagramTest;
 using Sgl::e::ModulationType;
 using Sgl::e::PSK_type;
 
@@ -74,14 +76,14 @@ TEST_P(ErrorRates, MatchTheory) {
   std::vector<Sgl::Float> bits(n_bits);
   GaussianNoise source_bits(99);
   for (auto& b : bits) b = source_bits.Next() > 0 ? 1.0f : 0.0f;
-  std::vector<Sgl::Float> symbols = blockstest::RunThrough(*tx, bit_lines, bits);
+  std::vector<Sgl::Float> symbols = sgltest::RunThrough(*tx, bit_lines, bits);
   ASSERT_EQ(symbols.size(), n_bits / c.bits_per_symbol * symbol_lines);
 
   // Noise of N0/2 per real dimension, N0 = Eb / (Eb/N0), Eb = Es / bits per symbol.
   const double sigma = std::sqrt(c.symbol_energy / c.bits_per_symbol / ebn0 / 2.0);
   GaussianNoise noise(12345);
   for (auto& v : symbols) v = static_cast<Sgl::Float>(v + sigma * noise.Next());
-  const std::vector<Sgl::Float> decided = blockstest::RunThrough(*rx, symbol_lines, symbols);
+  const std::vector<Sgl::Float> decided = sgltest::RunThrough(*rx, symbol_lines, symbols);
   ASSERT_EQ(decided.size(), n_bits);
 
   size_t errors = 0;

@@ -2,14 +2,15 @@
 #include <cmath>
 #include <limits>
 
-#include "../blocks/blocks_test_util.h"
+#include "Sgl_lib.h"
+#include "diagram_test.h"
 
 namespace {
 
-using blockstest::BlocksTest;
-using blockstest::Floats;
-using blockstest::FrameSource;
-using blockstest::RecordingSink;
+using BlocksTest = sgltest::DiagramTest;
+using sgltest::Floats;
+using FrameSource = sgltest::PlaybackSource;
+using sgltest::RecordingSink;
 using Sgl::e::PSK_type;
 using Arrivals = std::vector<std::pair<unsigned, Sgl::Float>>;
 
@@ -25,7 +26,7 @@ Arrivals Play(BlockType& block, unsigned in_lines, const std::vector<Sgl::Float>
   EXPECT_TRUE(source.Output("out") >> block.Input("in"));
   EXPECT_TRUE(block.Output("out") >> sink.Input("in"));
   Sgl::Clock::Execute(master, frames.size() / in_lines);
-  return sink.arrivals;
+  return sink.arrivals();
 }
 
 // Interleaved (re, im) symbols as arrivals on lines 0 and 1.
@@ -113,7 +114,7 @@ TEST_F(BlocksTest, QpskAEncoderRepeatedLineStaysInTable) {
                               {0, 1}, {1, 1},   // a regular pair after it: symbol 3
                               {0, 1}, {0, 0}};  // "in1" twice, last bit 0: symbol 0
   for (const Arrival& a : sequence) encoder.Execute_ptr(&encoder, a.line, a.value, &sink);
-  EXPECT_EQ(sink.arrivals, Symbols({0, -1, -1, 0, 1, 0}));
+  EXPECT_EQ(sink.arrivals(), Symbols({0, -1, -1, 0, 1, 0}));
   EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
 }
 
@@ -174,7 +175,7 @@ TEST_P(CodingLoopback, RecoversEveryBit) {
   const unsigned lines = static_cast<unsigned>(encoder.Input("in").Inputs.size());
   ASSERT_EQ(decoder.Output("out").Outputs.size(), lines);
   std::vector<Sgl::Float> bits;
-  for (Sgl::Float v : blockstest::Noise(4000, 7)) bits.push_back(v > 0 ? 1.0f : 0.0f);
+  for (Sgl::Float v : sgltest::Noise(4000, 7)) bits.push_back(v > 0 ? 1.0f : 0.0f);
 
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   FrameSource source(master, lines, bits);

@@ -1,12 +1,13 @@
 // Serial-to-parallel and parallel-to-serial converters on derived clocks.
-#include "../blocks/blocks_test_util.h"
+#include "Sgl_lib.h"
+#include "diagram_test.h"
 
 namespace {
 
-using blockstest::BlocksTest;
-using blockstest::Floats;
-using blockstest::FrameSource;
-using blockstest::RecordingSink;
+using BlocksTest = sgltest::DiagramTest;
+using sgltest::Floats;
+using FrameSource = sgltest::PlaybackSource;
+using sgltest::RecordingSink;
 
 // Plays `frames` (lines values per cycle of the master clock) into "in" of `block` and returns
 // what its "out" emits on its own clock.

@@ -137,7 +137,7 @@ PSKdecoder::PSKdecoder(Sgl::e::PSK_type type)
   // The bit outputs count from 0.
   kit::PortList outputs;
   kit::AddAll(outputs, "out", bit_lines);
-  for (unsigned k = 0; k < bit_lines; ++k) outputs.push_back({kit::Numbered("out", k), {k}});
+  for (unsigned k = 0; k < bit_lines; ++k) outputs.push_back({kit::Numbered("out", k), k, 1});
   kit::DefineOutputs(*this, outputs);
   kit::DefineInputs(*this, kit::Channel("in", true));
   kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);

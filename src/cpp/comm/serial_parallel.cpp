@@ -53,8 +53,8 @@ std::string Indexed(const char* stem, unsigned k, unsigned l) {
 kit::PortList SamplePorts(const char* stem, unsigned n) {
   kit::PortList ports;
   const std::string name(stem);
-  if (n > 0) ports.push_back({name + ".re", {0}});
-  if (n > 1) ports.push_back({name + ".im", {1}});
+  if (n > 0) ports.push_back({name + ".re", 0, 1});
+  if (n > 1) ports.push_back({name + ".im", 1, 1});
   kit::AddNumbered(ports, name, n, false, false);
   kit::AddAll(ports, name, n);
   return ports;
@@ -64,14 +64,10 @@ kit::PortList SamplePorts(const char* stem, unsigned n) {
 // every line, "<stem><k>.re", "<stem><k>.im" (n > 1) and "<stem><k>" over the n lines.
 void AddParallelPorts(kit::PortList& ports, const char* stem, unsigned k, unsigned first,
                       unsigned n) {
-  kit::Port group{Numbered(stem, k), {}, true};
-  for (unsigned l = 1; l <= n; ++l) {
-    ports.push_back({Indexed(stem, k, l), {first + l - 1}});
-    group.lines.push_back(first + l - 1);
-  }
-  ports.push_back({Numbered(stem, k, ".re"), {first}});
-  if (n > 1) ports.push_back({Numbered(stem, k, ".im"), {first + 1}});
-  ports.push_back(std::move(group));
+  for (unsigned l = 1; l <= n; ++l) ports.push_back({Indexed(stem, k, l), first + l - 1, 1});
+  ports.push_back({Numbered(stem, k, ".re"), first, 1});
+  if (n > 1) ports.push_back({Numbered(stem, k, ".im"), first + 1, 1});
+  ports.push_back({Numbered(stem, k), first, n, true});
 }
 
 }  // namespace
@@ -189,11 +185,13 @@ Parallel2Serial::Parallel2Serial(const Sgl::Clock_ptr& InputClock,
   Sgl::Block::SetNoOfInputs(total, false);
   // Parallel input k feeds group q(k); group 0 is emitted first.
   auto group_of = [P, reversed_order](unsigned k) { return reversed_order ? P - k : k - 1; };
-  kit::PortList in_ports;
-  kit::Port all{"in", {}, true};
+  // "in" lists the lines in input order, which runs backwards over the groups when reversed,
+  // so it is not one range of lines.
+  std::vector<unsigned> all;
   for (unsigned k = 1; k <= P; ++k)
-    for (unsigned l = 0; l < n; ++l) all.lines.push_back(group_of(k) * n + l);
-  in_ports.push_back(std::move(all));
+    for (unsigned l = 0; l < n; ++l) all.push_back(group_of(k) * n + l);
+  DefineInput("in", all);
+  kit::PortList in_ports;
   for (unsigned k = 1; k <= P; ++k) AddParallelPorts(in_ports, "in", k, group_of(k) * n, n);
   kit::DefineInputs(*this, in_ports);
 
