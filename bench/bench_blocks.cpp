@@ -7,7 +7,8 @@
 //   4. source -> IIR of order 4 -> sink
 // and, as a baseline, source -> sink: what the scheduler, the source and the sink cost alone.
 //
-// Every figure is the best of several repetitions; throughput counts input samples.
+// Every figure is the best of several repetitions; throughput counts input samples. A case is
+// one entry of the table in Cases().
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -19,63 +20,15 @@
 #include <vector>
 
 #include "Sgl_lib.h"
+#include "diagram_kit.h"
 
 namespace {
 
 using Samples = std::vector<Sgl::Float>;
-
-// Plays a prepared buffer, one sample per cycle of its clock.
-class BufferSource final : public Sgl::Source {
- public:
-  BufferSource(Sgl::Clock_ptr clock, const Samples& data) : data_(data) {
-    SetName("BufferSource", false);
-    Sgl::Source::SetNoOfOutputs(1);
-    DefineOutput("out", 0u);
-    RegisterOutputClock(clock, 0);
-    OutputExecute_ptr = Emit;
-  }
-
- private:
-  static bool Emit(OUTPUT_EXECUTE_ARGS) {
-    BufferSource* self = static_cast<BufferSource*>(source);
-    const Sgl::Float v = self->data_[self->next_++];
-    EXECUTE_PTR(self->OutputBlocks[0], self->OutputBlocks_InputNo[0], v, self);
-    return true;
-  }
-  const Samples& data_;
-  size_t next_ = 0;
-};
-
-// Writes every arriving sample into a preallocated buffer.
-class BufferSink final : public Sgl::Block {
- public:
-  explicit BufferSink(Samples& out) : out_(out) {
-    SetName("BufferSink", false);
-    SetNoOfInputs(1, false);
-    DefineInput("in", 0u);
-    ClockGroups.AddInputs2Group("all", 0, 0);
-    Execute_ptr = Store;
-  }
-  size_t count() const { return next_; }
-
- private:
-  static void Store(INPUT_EXECUTE_ARGS) {
-    BufferSink* self = static_cast<BufferSink*>(block);
-    self->out_[self->next_++] = value;
-  }
-  Samples& out_;
-  size_t next_ = 0;
-};
-
-Samples Noise(size_t count, uint32_t seed) {
-  Samples values(count);
-  uint32_t state = seed * 2654435761u + 12345u;
-  for (auto& v : values) {
-    state = state * 1664525u + 1013904223u;
-    v = static_cast<Sgl::Float>((state >> 8) * (1.0 / 8388608.0) - 1.0);
-  }
-  return values;
-}
+using sgltest::PlaybackSource;
+using sgltest::RecordingSink;
+// The blocks of a diagram, alive until its run is over.
+using Blocks = std::vector<std::unique_ptr<Sgl::Block>>;
 
 double Seconds(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
@@ -139,6 +92,99 @@ void IirLoop(const Samples& a, const Samples& b, const Samples& x, Samples& y) {
 
 // ---------------------------------------------------------------------------------------------
 
+// Connects `from` to `to` through `chain` (one block after the other) and hands the chain over.
+Blocks Chain(Sgl::Component& from, Sgl::Component& to, Blocks chain) {
+  Sgl::Component* previous = &from;
+  for (auto& block : chain) {
+    previous->Output("out") >> block->Input("in");
+    previous = block.get();
+  }
+  previous->Output("out") >> to.Input("in");
+  return chain;
+}
+
+template <typename BlockType, typename... Args>
+Blocks One(Args&&... args) {
+  Blocks blocks;
+  blocks.push_back(std::make_unique<BlockType>(std::forward<Args>(args)...));
+  return blocks;
+}
+
+bool SameBits(const Samples& diagram, const Samples& loop, size_t outputs) {
+  return diagram.size() == outputs && loop.size() >= outputs &&
+         std::memcmp(diagram.data(), loop.data(), outputs * sizeof(Sgl::Float)) == 0;
+}
+
+struct Case {
+  std::string name;
+  unsigned blocks;
+  // Output samples for a number of input samples.
+  std::function<size_t(size_t)> outputs;
+  // Builds the blocks between source and sink on the master clock and connects them.
+  std::function<Blocks(Sgl::Clock_ptr, PlaybackSource&, RecordingSink&)> diagram;
+  // The same output computed by a plain loop.
+  std::function<void(const Samples& x, Samples& y)> loop;
+  // Diagram output against loop output.
+  std::function<bool(const Samples& diagram, const Samples& loop, size_t outputs)> check = SameBits;
+  double target_ratio = 0;         // diagram/loop time must stay below (0: none)
+  double target_ns_per_block = 0;  // ns per sample per block must stay below (0: none)
+};
+
+size_t SameCount(size_t inputs) { return inputs; }
+
+std::vector<Case> Cases() {
+  std::vector<Case> cases;
+  cases.push_back({"source -> sink (baseline)", 1, SameCount,
+                   [](Sgl::Clock_ptr, PlaybackSource& source, RecordingSink& sink) {
+                     return Chain(source, sink, {});
+                   },
+                   [](const Samples& x, Samples& y) {
+                     std::memcpy(y.data(), x.data(), x.size() * sizeof(Sgl::Float));
+                   }});
+
+  const Samples h_fir = sgltest::Noise(64, 2);
+  cases.push_back({"FIR, 64 real taps", 1, SameCount,
+                   [h_fir](Sgl::Clock_ptr, PlaybackSource& source, RecordingSink& sink) {
+                     return Chain(source, sink, One<Sgl::u::FIR>(h_fir));
+                   },
+                   [h_fir](const Samples& x, Samples& y) { FirLoop(h_fir, x, y); }});
+  cases.back().target_ratio = 1.3;
+
+  Samples gains(10);
+  for (size_t k = 0; k < gains.size(); ++k) gains[k] = 1.0f + 0.001f * static_cast<Sgl::Float>(k);
+  cases.push_back({"10 amplifiers in a chain", 10, SameCount,
+                   [gains](Sgl::Clock_ptr, PlaybackSource& source, RecordingSink& sink) {
+                     Blocks chain;
+                     for (Sgl::Float g : gains)
+                       chain.push_back(std::make_unique<Sgl::u::Amplifier>(g, 1u, false));
+                     return Chain(source, sink, std::move(chain));
+                   },
+                   [gains](const Samples& x, Samples& y) { AmplifierLoop(gains, x, y); }});
+  cases.back().target_ns_per_block = 3.0;
+
+  const unsigned L = 3, M = 2;
+  const Samples h_src = sgltest::Noise(48, 3);
+  cases.push_back({"rate conversion 3/2, 48 taps", 1,
+                   [=](size_t inputs) { return (inputs * L + M - 1) / M; },
+                   [=](Sgl::Clock_ptr master, PlaybackSource& source, RecordingSink& sink) {
+                     return Chain(source, sink,
+                                  One<Sgl::u::SamplingRateConversion>(master, L, M, h_src));
+                   },
+                   [=](const Samples& x, Samples& y) { SrcLoop(h_src, L, M, x, y); }});
+  cases.back().target_ratio = 1.3;
+
+  // A fourth-order Butterworth lowpass, cut-off 0.2 of the sampling rate.
+  const Samples a{1.0f, -0.782095198f, 0.679978527f, -0.182675698f, 0.030118875f};
+  const Samples b{0.0465829066f, 0.186331627f, 0.27949744f, 0.186331627f, 0.0465829066f};
+  cases.push_back({"IIR, order 4", 1, SameCount,
+                   [a, b](Sgl::Clock_ptr, PlaybackSource& source, RecordingSink& sink) {
+                     Sgl::Float_vector a_in = a, b_in = b;
+                     return Chain(source, sink, One<Sgl::u::IIR>(a_in, b_in));
+                   },
+                   [a, b](const Samples& x, Samples& y) { IirLoop(a, b, x, y); }});
+  return cases;
+}
+
 struct Result {
   std::string name;
   size_t inputs;
@@ -146,34 +192,30 @@ struct Result {
   double diagram_seconds;
   double loop_seconds;
   bool identical;
-  double target_ratio;         // diagram/loop time must stay below (0: none)
-  double target_ns_per_block;  // ns per sample per block must stay below (0: none)
+  double target_ratio;
+  double target_ns_per_block;
 };
 
-// Builds a diagram with `build` (which connects source to sink through its blocks and owns them
-// until the run is over), runs it for all inputs, and times it against `loop`.
-Result Measure(const std::string& name, unsigned blocks, const Samples& x, size_t outputs,
-               const std::function<void(Sgl::Clock_ptr, BufferSource&, BufferSink&,
-                                        const std::function<void()>&)>& build,
-               const std::function<void(Samples&)>& loop, int repetitions) {
-  Result r{name, x.size(), blocks, 1e30, 1e30, true, 0, 0};
-  Samples diagram_out(outputs + 16), loop_out(outputs + 16);
+// Builds the case's diagram, runs it for all inputs, and times it against its loop.
+Result Measure(const Case& c, const Samples& x, int repetitions) {
+  Result r{c.name, x.size(), c.blocks, 1e30, 1e30, true, c.target_ratio, c.target_ns_per_block};
+  const size_t outputs = c.outputs(x.size());
+  Samples diagram_out, loop_out(outputs + 16);
   for (int rep = 0; rep < repetitions; ++rep) {
     Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
     {
-      BufferSource source(master, x);
-      BufferSink sink(diagram_out);
-      build(master, source, sink, [&] {
-        r.diagram_seconds =
-            std::min(r.diagram_seconds, Seconds([&] { Sgl::Clock::Execute(master, x.size()); }));
-      });
-      if (sink.count() != outputs) r.identical = false;
+      PlaybackSource source(master, 1, x);
+      RecordingSink sink(1);
+      sink.Reserve(outputs + 16);
+      const Blocks blocks = c.diagram(master, source, sink);
+      r.diagram_seconds =
+          std::min(r.diagram_seconds, Seconds([&] { Sgl::Clock::Execute(master, x.size()); }));
+      diagram_out = sink.All();
     }
     Sgl::Clock::FreeClocks();
-    r.loop_seconds = std::min(r.loop_seconds, Seconds([&] { loop(loop_out); }));
+    r.loop_seconds = std::min(r.loop_seconds, Seconds([&] { c.loop(x, loop_out); }));
+    r.identical = r.identical && c.check(diagram_out, loop_out, outputs);
   }
-  r.identical = r.identical && std::memcmp(diagram_out.data(), loop_out.data(),
-                                           outputs * sizeof(Sgl::Float)) == 0;
   return r;
 }
 
@@ -185,79 +227,10 @@ int main(int argc, char** argv) {
   const int repetitions = argc > 2 ? std::stoi(argv[2]) : 5;
   // Optional third argument: run only the diagrams whose name contains this text.
   const std::string only = argc > 3 ? argv[3] : "";
-  const Samples x = Noise(inputs, 1);
+  const Samples x = sgltest::Noise(inputs, 1);
   std::vector<Result> results;
-  auto wanted = [&](const char* name) { return std::string(name).find(only) != std::string::npos; };
-
-  if (wanted("source -> sink (baseline)"))
-    results.push_back(Measure(
-      "source -> sink (baseline)", 1, x, inputs,
-      [&](Sgl::Clock_ptr, BufferSource& source, BufferSink& sink, const std::function<void()>& run) {
-        source.Output("out") >> sink.Input("in");
-        run();
-      },
-      [&](Samples& y) { std::memcpy(y.data(), x.data(), x.size() * sizeof(Sgl::Float)); },
-      repetitions));
-  if (wanted("FIR, 64 real taps")) {
-    const Samples h = Noise(64, 2);
-    results.push_back(Measure(
-        "FIR, 64 real taps", 1, x, inputs,
-        [&](Sgl::Clock_ptr, BufferSource& source, BufferSink& sink, const std::function<void()>& run) {
-          Sgl::u::FIR fir(h);
-          source.Output("out") >> fir.Input("in");
-          fir.Output("out") >> sink.Input("in");
-          run();
-        },
-        [&](Samples& y) { FirLoop(h, x, y); }, repetitions));
-    results.back().target_ratio = 1.3;
-  }
-  if (wanted("10 amplifiers in a chain")) {
-    Samples gains(10);
-    for (size_t k = 0; k < gains.size(); ++k) gains[k] = 1.0f + 0.001f * static_cast<Sgl::Float>(k);
-    results.push_back(Measure(
-        "10 amplifiers in a chain", 10, x, inputs,
-        [&](Sgl::Clock_ptr, BufferSource& source, BufferSink& sink, const std::function<void()>& run) {
-          std::vector<std::unique_ptr<Sgl::u::Amplifier>> chain;
-          for (Sgl::Float g : gains) chain.push_back(std::make_unique<Sgl::u::Amplifier>(g, 1u, false));
-          source.Output("out") >> chain.front()->Input("in");
-          for (size_t k = 1; k < chain.size(); ++k) chain[k - 1]->Output("out") >> chain[k]->Input("in");
-          chain.back()->Output("out") >> sink.Input("in");
-          run();
-        },
-        [&](Samples& y) { AmplifierLoop(gains, x, y); }, repetitions));
-    results.back().target_ns_per_block = 3.0;
-  }
-  if (wanted("rate conversion 3/2, 48 taps")) {
-    const unsigned L = 3, M = 2;
-    const Samples h = Noise(48, 3);
-    const size_t outputs = (inputs * L + M - 1) / M;
-    results.push_back(Measure(
-        "rate conversion 3/2, 48 taps", 1, x, outputs,
-        [&](Sgl::Clock_ptr master, BufferSource& source, BufferSink& sink,
-            const std::function<void()>& run) {
-          Sgl::u::SamplingRateConversion src(master, L, M, h);
-          source.Output("out") >> src.Input("in");
-          src.Output("out") >> sink.Input("in");
-          run();
-        },
-        [&](Samples& y) { SrcLoop(h, L, M, x, y); }, repetitions));
-    results.back().target_ratio = 1.3;
-  }
-  if (wanted("IIR, order 4")) {
-    // A fourth-order Butterworth lowpass, cut-off 0.2 of the sampling rate.
-    const Samples a{1.0f, -0.782095198f, 0.679978527f, -0.182675698f, 0.030118875f};
-    const Samples b{0.0465829066f, 0.186331627f, 0.27949744f, 0.186331627f, 0.0465829066f};
-    results.push_back(Measure(
-        "IIR, order 4", 1, x, inputs,
-        [&](Sgl::Clock_ptr, BufferSource& source, BufferSink& sink, const std::function<void()>& run) {
-          Sgl::Float_vector a_in = a, b_in = b;
-          Sgl::u::IIR iir(a_in, b_in);
-          source.Output("out") >> iir.Input("in");
-          iir.Output("out") >> sink.Input("in");
-          run();
-        },
-        [&](Samples& y) { IirLoop(a, b, x, y); }, repetitions));
-  }
+  for (const Case& c : Cases())
+    if (c.name.find(only) != std::string::npos) results.push_back(Measure(c, x, repetitions));
 
   std::printf("%zu input samples per run, best of %d runs\n", inputs, repetitions);
   std::printf("MS/s: million input samples per second. \"-base\": the baseline diagram's time per\n"

@@ -14,3 +14,4 @@
 // Subsystem headers, one line each:
 #include "Sgl_clocks.h"
 #include "Sgl_modules.h"
+#include "Sgl_modules2.h"

@@ -2,20 +2,21 @@
 #include <functional>
 #include <memory>
 
-#include "blocks_test_util.h"
+#include "Sgl_lib.h"
+#include "diagram_test.h"
 
 namespace {
 
-using blockstest::BlocksTest;
-using blockstest::Floats;
-using blockstest::FrameSource;
-using blockstest::RecordingSink;
+using BlocksTest = sgltest::DiagramTest;
+using sgltest::Floats;
+using sgltest::PlaybackSource;
+using sgltest::RecordingSink;
 
 // ---------------------------------------------------------------------------------------------
 // Addition
 
 struct Link {
-  unsigned source_line;  // line of the FrameSource
+  unsigned source_line;  // line of the PlaybackSource
   const char* port;      // one-line input port of the block
 };
 
@@ -41,7 +42,7 @@ TEST_P(AdditionCases, Sums) {
   }
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   const unsigned lines = static_cast<unsigned>(c.links.size());
-  FrameSource source(master, lines == 0 ? 1 : lines, c.frames);
+  PlaybackSource source(master, lines == 0 ? 1 : lines, c.frames);
   RecordingSink sink(add->GetNoOfOutputs());
   for (const Link& link : c.links)
     ASSERT_TRUE(source.Output("out" + std::to_string(link.source_line + 1)) >> add->Input(link.port))
@@ -107,7 +108,7 @@ TEST_F(BlocksTest, AdditionPortsAndNullWeights) {
   Sgl::u::Addition unweighted(2u, static_cast<Sgl::Float_ptr>(nullptr));
   EXPECT_TRUE(log_.HasError("Sgl::u::Addition::Addition", "weights == NULL"));
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
-  FrameSource source(master, 2, Floats({1, 2}));
+  PlaybackSource source(master, 2, Floats({1, 2}));
   RecordingSink sink(1);
   ASSERT_TRUE(source.Output("out1") >> unweighted.Input("in1"));
   ASSERT_TRUE(source.Output("out2") >> unweighted.Input("in2"));
@@ -134,12 +135,12 @@ TEST_P(AmplifierCases, ScalesAndEmitsInOrder) {
   const AmplifierCase& c = GetParam();
   std::unique_ptr<Sgl::u::Amplifier> amp = c.make();
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
-  FrameSource source(master, c.in_lines, c.frames, c.reversed);
+  PlaybackSource source(master, c.in_lines, c.frames, c.reversed);
   RecordingSink sink(amp->GetNoOfOutputs());
   ASSERT_TRUE(source.Output("out") >> amp->Input("in_all"));
   ASSERT_TRUE(amp->Output("out_all") >> sink.Input("in"));
   Sgl::Clock::Execute(master, c.frames.size() / c.in_lines);
-  EXPECT_EQ(sink.arrivals, c.expected);
+  EXPECT_EQ(sink.arrivals(), c.expected);
   EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
 }
 
@@ -212,7 +213,7 @@ TEST_F(BlocksTest, AmplifierSetGain) {
                             "Attemt to set complex gain factor for block with real gain factor"));
   cplx.SetGain(3.0f);
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
-  FrameSource source(master, 1, Floats({2}));
+  PlaybackSource source(master, 1, Floats({2}));
   RecordingSink real_sink(1), cplx_sink(2);
   ASSERT_TRUE(source.Output("out") >> real.Input("in"));
   ASSERT_TRUE(source.Output("out") >> cplx.Input("in"));
@@ -273,7 +274,7 @@ TEST_F(MyFunctionTest, CallsAndSlot) {
     EXPECT_EQ(block.GetName(), "MyFunction");
 
     Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
-    FrameSource source(master, 2, Floats({1, 2, 3, 4, 5, 6}));
+    PlaybackSource source(master, 2, Floats({1, 2, 3, 4, 5, 6}));
     RecordingSink sink(2);
     ASSERT_TRUE(source.Output("out") >> block.Input("in"));
     ASSERT_TRUE(block.Output("out") >> sink.Input("in"));
@@ -307,8 +308,8 @@ TEST_F(MyFunctionTest, LineCountsAndMissingRoutine) {
   EXPECT_TRUE(log_.HasError("Sgl::u::MyFunction::MyFunction", "func_ptr == NULL"));
 
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
-  FrameSource one(master, 1, Floats({7, 8}));
-  FrameSource two(master, 2, Floats({1, 2, 3, 4}));
+  PlaybackSource one(master, 1, Floats({7, 8}));
+  PlaybackSource two(master, 2, Floats({1, 2, 3, 4}));
   RecordingSink sink(1);
   ASSERT_TRUE(one.Output("out") >> no_inputs.Input("in"));
   ASSERT_TRUE(two.Output("out") >> no_routine.Input("in"));

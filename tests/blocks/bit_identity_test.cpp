@@ -1,116 +1,121 @@
 // The filters must give the same bits in every build (debug, release, -O3 -march=x86-64-v3 with
-// vector units that could contract products and sums into fused multiply-adds). This test hashes
-// the outputs of a fixed set of FIR, IIR and L/M converter diagrams and compares the hash with a
-// constant computed once. It needs nothing but the library: no reference scripts, no files.
+// vector units that could contract products and sums into fused multiply-adds). Each FIR, IIR
+// and L/M converter diagram of the table hashes its outputs against a constant of its own, so a
+// failure names the configuration; the whole table in order gives the hash first pinned for
+// the set. Nothing but the library is needed: no reference scripts, no files.
 //
 // Selected by the test name: ctest -R BitIdentity
-#include <cstring>
+#include <functional>
+#include <memory>
+#include <ostream>
 
-#include "blocks_test_util.h"
+#include "Sgl_lib.h"
+#include "diagram_test.h"
 
 namespace {
 
-using blockstest::BlocksTest;
-using blockstest::FrameSource;
-using blockstest::Noise;
-using blockstest::RecordingSink;
+using BlocksTest = sgltest::DiagramTest;
+using sgltest::ComplexNoise;
+using sgltest::Noise;
 
-// FNV-1a over the bit patterns of the samples.
-class Fnv1a {
- public:
-  void Add(const std::vector<Sgl::Float>& values) {
-    for (Sgl::Float v : values) {
-      uint32_t bits;
-      std::memcpy(&bits, &v, sizeof bits);
-      for (int byte = 0; byte < 4; ++byte) {
-        hash_ ^= (bits >> (8 * byte)) & 0xFFu;
-        hash_ *= 0x100000001B3ull;
-      }
-    }
-  }
-  uint64_t value() const { return hash_; }
+const size_t kSamples = 3000;
 
- private:
-  uint64_t hash_ = 0xCBF29CE484222325ull;
+struct FilterCase {
+  const char* name;
+  std::function<std::unique_ptr<Sgl::Block>(Sgl::Clock_ptr master)> make;
+  unsigned in_lines;
+  uint32_t input_seed;
+  uint64_t hash;  // the case's part of the set hash, computed once
 };
 
-Sgl::Complex_vector ComplexNoise(size_t count, uint32_t seed) {
-  const std::vector<Sgl::Float> flat = Noise(2 * count, seed);
-  Sgl::Complex_vector values;
-  for (size_t i = 0; i < count; ++i) values.emplace_back(flat[2 * i], flat[2 * i + 1]);
-  return values;
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
+
+template <typename BlockType, typename... Args>
+std::function<std::unique_ptr<Sgl::Block>(Sgl::Clock_ptr)> Make(Args... args) {
+  return [=](Sgl::Clock_ptr) { return std::make_unique<BlockType>(args...); };
 }
 
-// Runs `samples` frames of noise through `block` (input lines `in_lines`) and returns what its
-// "out" port emitted; the sink follows the block's output clock.
-std::vector<Sgl::Float> Outputs(Sgl::Clock_ptr master, Sgl::Block& block, unsigned in_lines,
-                                size_t samples, uint32_t seed) {
-  FrameSource source(master, in_lines, Noise(samples * in_lines, seed));
-  RecordingSink sink(static_cast<unsigned>(block.Output("out").Outputs.size()));
-  EXPECT_TRUE(source.Output("out") >> block.Input("in"));
-  EXPECT_TRUE(block.Output("out") >> sink.Input("in"));
-  Sgl::Clock::Execute(master, samples);
+// Order 6 (the sum of |a[k]| beyond a[0] stays below |a[0]|: stable), so the state loops are
+// long enough to run vectorised.
+const Sgl::Complex_vector kComplexOrder6{Sgl::Complex(2.0f, 0.5f),    Sgl::Complex(-0.6f, 0.3f),
+                                         Sgl::Complex(0.2f, -0.1f),   Sgl::Complex(0.05f, 0.04f),
+                                         Sgl::Complex(-0.03f, 0.02f), Sgl::Complex(0.01f, -0.01f),
+                                         Sgl::Complex(0.004f, 0.002f)};
+const Sgl::Complex_vector kComplexOrder5{Sgl::Complex(1.0f, 0.0f),    Sgl::Complex(-0.4f, 0.2f),
+                                         Sgl::Complex(0.1f, 0.05f),   Sgl::Complex(-0.05f, 0.02f),
+                                         Sgl::Complex(0.02f, -0.01f), Sgl::Complex(0.01f, 0.01f)};
+
+// Every diagram in a domain of its own; the order is that of the set hash.
+const std::vector<FilterCase> kFilterCases = {
+    {"fir_real_64", Make<Sgl::u::FIR>(Noise(64, 1)), 1, 2, 0xd0c53578835e9256ull},
+    {"fir_complex_in_complex_h_17", Make<Sgl::u::FIR>(true, ComplexNoise(17, 3)), 2, 4,
+     0x19a952c482f88489ull},
+    {"fir_real_in_complex_h_33", Make<Sgl::u::FIR>(false, ComplexNoise(33, 5)), 1, 6,
+     0x2e2edf16351c70edull},
+    {"fir_complex_in_real_h_21", Make<Sgl::u::FIR>(true, Noise(21, 7)), 2, 8, 0xf260e80452443003ull},
+    // Polyphase selection and shaping.
+    {"fir_selected_n0_1_M_3_L_2", Make<Sgl::u::FIR>(Noise(40, 9), 1, 3, 2), 1, 10,
+     0xd81432965b4c7238ull},
+    {"iir_real_order4",
+     [](Sgl::Clock_ptr) {
+       Sgl::Float_vector a{1.0f, -1.2f, 0.95f, -0.4f, 0.08f}, b = Noise(5, 11);
+       return std::make_unique<Sgl::u::IIR>(a, b);
+     },
+     1, 12, 0xe97b767375467320ull},
+    {"iir_complex_in_complex_h_order6",
+     [](Sgl::Clock_ptr) {
+       Sgl::Complex_vector a = kComplexOrder6, b = ComplexNoise(7, 13);
+       return std::make_unique<Sgl::u::IIR>(true, a, b);
+     },
+     2, 14, 0xc1a1b7a1c4ec7255ull},
+    {"iir_real_in_complex_h_order5",
+     [](Sgl::Clock_ptr) {
+       Sgl::Complex_vector a = kComplexOrder5, b = ComplexNoise(6, 19);
+       return std::make_unique<Sgl::u::IIR>(a, b);
+     },
+     1, 20, 0x93fd4a95c3aaf171ull},
+    {"src_real_3_2_48",
+     [](Sgl::Clock_ptr master) {
+       return std::make_unique<Sgl::u::SamplingRateConversion>(master, 3, 2, Noise(48, 15));
+     },
+     1, 16, 0xe713b76cf8d51f1dull},
+    {"src_complex_2_3_30",
+     [](Sgl::Clock_ptr master) {
+       return std::make_unique<Sgl::u::SamplingRateConversion>(true, master, 2, 3,
+                                                               ComplexNoise(30, 17));
+     },
+     2, 18, 0xebedef277795f003ull},
+};
+
+// Runs kSamples frames of noise through the case's block and returns what its "out" port
+// emitted; the sink follows the block's output clock.
+std::vector<Sgl::Float> Outputs(const FilterCase& c) {
+  Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
+  std::unique_ptr<Sgl::Block> block = c.make(master);
+  sgltest::PlaybackSource source(master, c.in_lines, Noise(kSamples * c.in_lines, c.input_seed));
+  sgltest::RecordingSink sink(static_cast<unsigned>(block->Output("out").Outputs.size()));
+  EXPECT_TRUE(source.Output("out") >> block->Input("in"));
+  EXPECT_TRUE(block->Output("out") >> sink.Input("in"));
+  Sgl::Clock::Execute(master, kSamples);
   return sink.All();
 }
 
-// Hash of the outputs of the fixed diagram set; each diagram in a domain of its own.
+class FilterBitIdentity : public BlocksTest, public ::testing::WithParamInterface<FilterCase> {};
+
+TEST_P(FilterBitIdentity, OutputsHaveThePinnedBits) {
+  const FilterCase& c = GetParam();
+  const uint64_t hash = sgltest::Fnv1a::Of(Outputs(c));
+  EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
+  EXPECT_EQ(hash, c.hash) << std::hex << c.name << ": hash 0x" << hash;
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, FilterBitIdentity, ::testing::ValuesIn(kFilterCases),
+                         [](const ::testing::TestParamInfo<FilterCase>& info) { return info.param.name; });
+
+// Hash of the outputs of the whole table, in order, in one process.
 uint64_t FilterSetHash() {
-  Fnv1a hash;
-  const size_t samples = 3000;
-  {
-    Sgl::u::FIR fir(Noise(64, 1));
-    hash.Add(Outputs(Sgl::Clock::CreateMasterClock(), fir, 1, samples, 2));
-  }
-  {
-    Sgl::u::FIR fir(true, ComplexNoise(17, 3));
-    hash.Add(Outputs(Sgl::Clock::CreateMasterClock(), fir, 2, samples, 4));
-  }
-  {
-    Sgl::u::FIR fir(false, ComplexNoise(33, 5));
-    hash.Add(Outputs(Sgl::Clock::CreateMasterClock(), fir, 1, samples, 6));
-  }
-  {
-    Sgl::u::FIR fir(true, Noise(21, 7));
-    hash.Add(Outputs(Sgl::Clock::CreateMasterClock(), fir, 2, samples, 8));
-  }
-  {
-    Sgl::u::FIR fir(Noise(40, 9), 1, 3, 2);  // polyphase selection and shaping
-    hash.Add(Outputs(Sgl::Clock::CreateMasterClock(), fir, 1, samples, 10));
-  }
-  {
-    Sgl::Float_vector a{1.0f, -1.2f, 0.95f, -0.4f, 0.08f}, b = Noise(5, 11);
-    Sgl::u::IIR iir(a, b);
-    hash.Add(Outputs(Sgl::Clock::CreateMasterClock(), iir, 1, samples, 12));
-  }
-  {
-    // Order 6 (the sum of |a[k]| beyond a[0] stays below |a[0]|: stable), so the state loops
-    // are long enough to run vectorised.
-    Sgl::Complex_vector a{Sgl::Complex(2.0f, 0.5f),     Sgl::Complex(-0.6f, 0.3f),
-                          Sgl::Complex(0.2f, -0.1f),    Sgl::Complex(0.05f, 0.04f),
-                          Sgl::Complex(-0.03f, 0.02f),  Sgl::Complex(0.01f, -0.01f),
-                          Sgl::Complex(0.004f, 0.002f)};
-    Sgl::Complex_vector b = ComplexNoise(7, 13);
-    Sgl::u::IIR iir(true, a, b);
-    hash.Add(Outputs(Sgl::Clock::CreateMasterClock(), iir, 2, samples, 14));
-  }
-  {
-    Sgl::Complex_vector a{Sgl::Complex(1.0f, 0.0f),    Sgl::Complex(-0.4f, 0.2f),
-                          Sgl::Complex(0.1f, 0.05f),   Sgl::Complex(-0.05f, 0.02f),
-                          Sgl::Complex(0.02f, -0.01f), Sgl::Complex(0.01f, 0.01f)};
-    Sgl::Complex_vector b = ComplexNoise(6, 19);
-    Sgl::u::IIR iir(a, b);
-    hash.Add(Outputs(Sgl::Clock::CreateMasterClock(), iir, 1, samples, 20));
-  }
-  {
-    Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
-    Sgl::u::SamplingRateConversion src(master, 3, 2, Noise(48, 15));
-    hash.Add(Outputs(master, src, 1, samples, 16));
-  }
-  {
-    Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
-    Sgl::u::SamplingRateConversion src(true, master, 2, 3, ComplexNoise(30, 17));
-    hash.Add(Outputs(master, src, 2, samples, 18));
-  }
+  sgltest::Fnv1a hash;
+  for (const FilterCase& c : kFilterCases) hash.Add(Outputs(c));
   Sgl::Clock::FreeClocks();
   return hash.value();
 }

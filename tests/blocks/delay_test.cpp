@@ -1,14 +1,15 @@
 // Loop delay: delay lines, feedback loops and preset state.
 #include <memory>
 
-#include "blocks_test_util.h"
+#include "Sgl_lib.h"
+#include "diagram_test.h"
 
 namespace {
 
-using blockstest::BlocksTest;
-using blockstest::Floats;
-using blockstest::FrameSource;
-using blockstest::RecordingSink;
+using BlocksTest = sgltest::DiagramTest;
+using sgltest::Floats;
+using sgltest::PlaybackSource;
+using sgltest::RecordingSink;
 
 struct DelayCase {
   const char* name;
@@ -25,7 +26,7 @@ TEST_P(LoopDelayCases, DelaysEveryLine) {
   std::unique_ptr<Sgl::u::LoopDelay> delay;
   if (c.delay_polled_first) delay = std::make_unique<Sgl::u::LoopDelay>(master, c.delay, c.lines);
   const unsigned lines = c.lines == 0 ? 1 : c.lines;
-  FrameSource source(master, lines, c.x);
+  PlaybackSource source(master, lines, c.x);
   if (!delay) delay = std::make_unique<Sgl::u::LoopDelay>(master, c.delay, c.lines);
   RecordingSink sink(lines);
   ASSERT_TRUE(source.Output("out") >> delay->Input("in"));
@@ -51,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
 // loop delay the scheduler could never complete an instant.
 TEST_F(BlocksTest, LoopDelayBreaksFeedbackLoopOfAdderAndGain) {
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
-  FrameSource source(master, 1, Floats({1, 0, 0, 0, 0, 0, 0}));
+  PlaybackSource source(master, 1, Floats({1, 0, 0, 0, 0, 0, 0}));
   Sgl::u::Addition add(2u, 0u);
   Sgl::u::LoopDelay delay(master, 2, 1);
   Sgl::u::Amplifier gain(0.5f, 1, false);

@@ -3,16 +3,18 @@
 #include <functional>
 #include <memory>
 
-#include "blocks_test_util.h"
+#include "Sgl_lib.h"
+#include "diagram_test.h"
+#include "oracle.h"
 
 namespace {
 
-using blockstest::BlocksTest;
-using blockstest::Floats;
-using blockstest::FrameSource;
-using blockstest::Noise;
-using blockstest::RecordingSink;
-using blockstest::RunThrough;
+using BlocksTest = sgltest::DiagramTest;
+using sgltest::Floats;
+using sgltest::PlaybackSource;
+using sgltest::Noise;
+using sgltest::RecordingSink;
+using sgltest::RunThrough;
 
 struct RunningCase {
   const char* name;
@@ -39,7 +41,7 @@ TEST_P(RunningReference, EveryLineMatches) {
     block = std::make_unique<Sgl::u::Accumulator>(static_cast<Sgl::Float>(c.lambda), c.channels,
                                                   c.complex);
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
-  FrameSource source(master, lines, x);
+  PlaybackSource source(master, lines, x);
   RecordingSink sink(lines);
   std::vector<unsigned> all;
   for (unsigned k = 0; k < lines; ++k) all.push_back(k);
@@ -57,7 +59,7 @@ TEST_P(RunningReference, EveryLineMatches) {
     std::vector<std::string> args{c.mode};
     if (std::string(c.mode) == "leaky") args.push_back(std::to_string(c.lambda));
     const std::vector<double> ref = sgltest::RunOracle("running.py", {line}, args);
-    blockstest::ExpectNear(ref, sink.Line(k), 1e-4, std::string(c.name) + " line " + std::to_string(k));
+    EXPECT_TRUE(sgltest::ArraysNear(ref, sink.Line(k), 1e-4)) << std::string(c.name) + " line " + std::to_string(k);
   }
 }
 
@@ -124,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BlocksTest, DifferatorEmitsEachSampleAtOnce) {
   Sgl::u::Differator diff(2, false);
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
-  FrameSource source(master, 2, Floats({1, 10}), true);
+  PlaybackSource source(master, 2, Floats({1, 10}), true);
   RecordingSink sink(2);
   ASSERT_TRUE(source.Output("out2") >> diff.Input("in2"));
   ASSERT_TRUE(source.Output("out1") >> diff.Input("in1"));
@@ -132,7 +134,7 @@ TEST_F(BlocksTest, DifferatorEmitsEachSampleAtOnce) {
   ASSERT_TRUE(diff.Output("out2") >> sink.Input("in2"));
   Sgl::Clock::Execute(master, 1);
   using Arrivals = std::vector<std::pair<unsigned, Sgl::Float>>;
-  EXPECT_EQ(sink.arrivals, (Arrivals{{1, 10}, {0, 1}}));
+  EXPECT_EQ(sink.arrivals(), (Arrivals{{1, 10}, {0, 1}}));
 }
 
 TEST_F(BlocksTest, DiffAccInitialStateMessages) {

@@ -3,17 +3,20 @@
 #include <cmath>
 #include <numeric>
 
-#include "blocks_test_util.h"
+#include "Sgl_lib.h"
+#include "diagram_test.h"
+#include "oracle.h"
 
 namespace {
 
-using blockstest::BlocksTest;
-using blockstest::Floats;
-using blockstest::FrameSource;
-using blockstest::Noise;
-using blockstest::Part;
-using blockstest::RecordingSink;
-using blockstest::RunThrough;
+using BlocksTest = sgltest::DiagramTest;
+using sgltest::Floats;
+using sgltest::FromPairs;
+using sgltest::PlaybackSource;
+using sgltest::Noise;
+using sgltest::Part;
+using sgltest::RecordingSink;
+using sgltest::RunThrough;
 
 
 struct FirCase {
@@ -36,8 +39,7 @@ TEST_P(FirReference, MatchesLfilter) {
 
   std::vector<Sgl::Float> y;
   if (c.complex_coefs) {
-    Sgl::Complex_vector h;
-    for (size_t i = 0; i < c.taps; ++i) h.emplace_back(h_flat[2 * i], h_flat[2 * i + 1]);
+    const Sgl::Complex_vector h = sgltest::ToComplex(h_flat);
     Sgl::u::FIR fir(c.complex_input, h, c.n0, c.M, c.L);
     y = RunThrough(fir, in_lines, x, c.reversed);
   } else {
@@ -51,15 +53,10 @@ TEST_P(FirReference, MatchesLfilter) {
       {Part(x, c.complex_input, 0), Part(x, c.complex_input, 1), Part(h_flat, c.complex_coefs, 0),
        Part(h_flat, c.complex_coefs, 1), {}, {}},
       {std::to_string(c.n0), std::to_string(c.M), std::to_string(c.L)});
-  const bool complex_out = c.complex_input || c.complex_coefs;
-  std::vector<double> expected;
-  for (size_t i = 0; i < ref.size(); i += 2) {
-    expected.push_back(ref[i]);
-    if (complex_out) expected.push_back(ref[i + 1]);
-  }
+  const std::vector<double> expected = FromPairs(ref, c.complex_input || c.complex_coefs);
   double scale = 0;
   for (Sgl::Float v : h_flat) scale += std::fabs(v);
-  blockstest::ExpectNear(expected, y, 2e-6 * scale + 1e-6, c.name);
+  EXPECT_TRUE(sgltest::ArraysNear(expected, y, 2e-6 * scale + 1e-6)) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -207,9 +204,8 @@ TEST_F(BlocksTest, FirBitsEqualScalarTransposedForm) {
   EXPECT_EQ(RunThrough(fir, 1, x), expected);
 
   // Complex input and coefficients: the product terms as the Complex operators form them.
-  const std::vector<Sgl::Float> hf = Noise(2 * 23, 45), xf = Noise(2 * 300, 47);
-  Sgl::Complex_vector hc;
-  for (size_t i = 0; i < 23; ++i) hc.emplace_back(hf[2 * i], hf[2 * i + 1]);
+  const Sgl::Complex_vector hc = sgltest::ComplexNoise(23, 45);
+  const std::vector<Sgl::Float> xf = Noise(2 * 300, 47);
   std::vector<Sgl::Complex> sc(hc.size() - 1);
   std::vector<Sgl::Float> expected_c;
   for (size_t n = 0; n < 300; ++n) {

@@ -3,13 +3,14 @@
 #include <functional>
 #include <memory>
 
-#include "blocks_test_util.h"
+#include "Sgl_lib.h"
+#include "diagram_test.h"
 
 namespace {
 
-using blockstest::BlocksTest;
-using blockstest::Floats;
-using blockstest::RecordingSink;
+using BlocksTest = sgltest::DiagramTest;
+using sgltest::Floats;
+using sgltest::RecordingSink;
 
 // Runs `cycles` cycles of `clock`'s domain master with `source` feeding a sink.
 std::vector<Sgl::Float> Record(Sgl::Source& source, Sgl::Clock_ptr master, uint64_t cycles) {

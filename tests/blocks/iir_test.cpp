@@ -3,17 +3,20 @@
 #include <cmath>
 #include <complex>
 
-#include "blocks_test_util.h"
+#include "Sgl_lib.h"
+#include "diagram_test.h"
+#include "oracle.h"
 
 namespace {
 
-using blockstest::BlocksTest;
-using blockstest::Floats;
-using blockstest::FrameSource;
-using blockstest::Noise;
-using blockstest::Part;
-using blockstest::RecordingSink;
-using blockstest::RunThrough;
+using BlocksTest = sgltest::DiagramTest;
+using sgltest::Floats;
+using sgltest::FromPairs;
+using sgltest::PlaybackSource;
+using sgltest::Noise;
+using sgltest::Part;
+using sgltest::RecordingSink;
+using sgltest::RunThrough;
 
 // Denominator with the given poles, times `gain` (so a[0] = gain tests the normalisation).
 std::vector<std::complex<double>> PolyFromRoots(const std::vector<std::complex<double>>& roots,
@@ -91,13 +94,8 @@ TEST_P(IirReference, MatchesLfilter) {
   const std::vector<double> ref = sgltest::RunOracle(
       "lfilter.py",
       {Part(x, c.complex_input, 0), Part(x, c.complex_input, 1), b_re, b_im, a_re, a_im});
-  const bool complex_out = c.complex_input || c.complex_coefs;
-  std::vector<double> expected;
-  for (size_t i = 0; i < ref.size(); i += 2) {
-    expected.push_back(ref[i]);
-    if (complex_out) expected.push_back(ref[i + 1]);
-  }
-  blockstest::ExpectNear(expected, y, 1e-4, c.name);
+  const std::vector<double> expected = FromPairs(ref, c.complex_input || c.complex_coefs);
+  EXPECT_TRUE(sgltest::ArraysNear(expected, y, 1e-4)) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -162,7 +160,7 @@ TEST_F(BlocksTest, IirSetCoefsKeepsStateAndRefusesHigherOrder) {
   Sgl::Float_vector a{1, -0.5f}, b{};
   Sgl::u::IIR iir(a, b);
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
-  FrameSource source(master, 1, Floats({1, 0, 0}));
+  PlaybackSource source(master, 1, Floats({1, 0, 0}));
   RecordingSink sink(1);
   ASSERT_TRUE(source.Output("out") >> iir.Input("in"));
   ASSERT_TRUE(iir.Output("out") >> sink.Input("in"));

@@ -1,19 +1,20 @@
 // Raw decimator and zero inserter on derived clocks.
-#include "blocks_test_util.h"
+#include "Sgl_lib.h"
+#include "diagram_test.h"
 
 namespace {
 
-using blockstest::BlocksTest;
-using blockstest::Floats;
-using blockstest::FrameSource;
-using blockstest::RecordingSink;
+using BlocksTest = sgltest::DiagramTest;
+using sgltest::Floats;
+using sgltest::PlaybackSource;
+using sgltest::RecordingSink;
 
 // Plays `frames` on the master clock into `block` and records its port "out" on whatever clock
 // the block emits.
 template <typename BlockType>
 std::vector<Sgl::Float> RunMultirate(Sgl::Clock_ptr master, BlockType& block, unsigned lines,
                             const std::vector<Sgl::Float>& frames) {
-  FrameSource source(master, lines, frames);
+  PlaybackSource source(master, lines, frames);
   RecordingSink sink(static_cast<unsigned>(block.Output("out").Outputs.size()));
   EXPECT_TRUE(source.Output("out") >> block.Input("in"));
   EXPECT_TRUE(block.Output("out") >> sink.Input("in"));
@@ -57,7 +58,7 @@ TEST_F(BlocksTest, RawDecimatorLayoutAndDerivedClock) {
   EXPECT_FALSE(decimator.SetConstInput("in", 1.0f));
 
   // A block behind the decimator learns the derived clock.
-  FrameSource source(master, 1, Floats({1, 2, 3, 4}));
+  PlaybackSource source(master, 1, Floats({1, 2, 3, 4}));
   Sgl::u::Amplifier gain(2.0f, 1, false);
   RecordingSink sink(1);
   ASSERT_TRUE(source.Output("out") >> decimator.Input("in"));
@@ -85,7 +86,7 @@ TEST_P(RawDecimatorRefused, NeverEmits) {
   Sgl::u::RawDecimator decimator(c.with_clock ? master : nullptr, c.M, 1);
   EXPECT_TRUE(log_.HasError("Sgl::u::RawDecimator", c.error)) << log_.Dump();
   EXPECT_EQ(decimator.GetOutputClock(0), nullptr);
-  FrameSource source(master, 1, Floats({1, 2}));
+  PlaybackSource source(master, 1, Floats({1, 2}));
   ASSERT_TRUE(source.Output("out") >> decimator.Input("in"));
   Sgl::Clock::Execute(master, 2);
   EXPECT_TRUE(log_.HasError("Sgl::Block::Execute", "WARNING: Block uses DummyExecute"));
@@ -149,7 +150,7 @@ TEST_F(BlocksTest, ZeroinserterKeepsOnlyTheNewestPendingInput) {
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::Clock_ptr fast = Sgl::Clock::GetClock(master, 3, 1);
   Sgl::u::Zeroinserter inserter(master, 1, false);  // emits on master, fed three times per cycle
-  FrameSource source(fast, 1, Floats({1, 2, 3, 4, 5, 6}));
+  PlaybackSource source(fast, 1, Floats({1, 2, 3, 4, 5, 6}));
   RecordingSink sink(1);
   source.Output("out") >> inserter.Input("in");
   ASSERT_TRUE(inserter.Output("out") >> sink.Input("in"));

@@ -1,22 +1,25 @@
 // L/M sampling-rate conversion: against scipy.signal.upfirdn (first ceil(n*L/M) samples), plus
 // exact phase cases and the refused configurations.
-#include "blocks_test_util.h"
+#include "Sgl_lib.h"
+#include "diagram_test.h"
+#include "oracle.h"
 
 namespace {
 
-using blockstest::BlocksTest;
-using blockstest::Floats;
-using blockstest::FrameSource;
-using blockstest::Noise;
-using blockstest::Part;
-using blockstest::RecordingSink;
+using BlocksTest = sgltest::DiagramTest;
+using sgltest::Floats;
+using sgltest::FromPairs;
+using sgltest::PlaybackSource;
+using sgltest::Noise;
+using sgltest::Part;
+using sgltest::RecordingSink;
 
 // Runs `frames` through the converter: the source on the master clock, the sink on the
 // converter's own output clock.
 std::vector<Sgl::Float> RunConverter(Sgl::Clock_ptr master, Sgl::u::SamplingRateConversion& src,
                             unsigned in_lines, const std::vector<Sgl::Float>& frames,
                             bool reversed = false) {
-  FrameSource source(master, in_lines, frames, reversed);
+  PlaybackSource source(master, in_lines, frames, reversed);
   RecordingSink sink(static_cast<unsigned>(src.Output("out").Outputs.size()));
   EXPECT_TRUE(source.Output("out") >> src.Input("in"));
   EXPECT_TRUE(src.Output("out") >> sink.Input("in"));
@@ -44,8 +47,7 @@ TEST_P(SrcReference, MatchesUpfirdn) {
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   std::vector<Sgl::Float> y;
   if (c.complex_coefs) {
-    Sgl::Complex_vector h;
-    for (size_t i = 0; i < c.taps; ++i) h.emplace_back(h_flat[2 * i], h_flat[2 * i + 1]);
+    const Sgl::Complex_vector h = sgltest::ToComplex(h_flat);
     Sgl::u::SamplingRateConversion src(c.complex_input, master, c.L, c.M, h);
     y = RunConverter(master, src, in_lines, x, c.reversed);
   } else {
@@ -59,13 +61,8 @@ TEST_P(SrcReference, MatchesUpfirdn) {
       {Part(x, c.complex_input, 0), Part(x, c.complex_input, 1), Part(h_flat, c.complex_coefs, 0),
        Part(h_flat, c.complex_coefs, 1)},
       {std::to_string(c.L), std::to_string(c.M)});
-  const bool complex_out = c.complex_input || c.complex_coefs;
-  std::vector<double> expected;
-  for (size_t i = 0; i < ref.size(); i += 2) {
-    expected.push_back(ref[i]);
-    if (complex_out) expected.push_back(ref[i + 1]);
-  }
-  blockstest::ExpectNear(expected, y, 1e-5 * c.taps, c.name);
+  const std::vector<double> expected = FromPairs(ref, c.complex_input || c.complex_coefs);
+  EXPECT_TRUE(sgltest::ArraysNear(expected, y, 1e-5 * c.taps)) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,7 +117,7 @@ TEST_F(BlocksTest, SrcComplexCoefficientsWithZeroImaginaryMatchRealOnes) {
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::SamplingRateConversion real_src(master, 3, 2, h);
   Sgl::u::SamplingRateConversion cplx_src(master, 3, 2, hc);
-  FrameSource source(master, 1, x);
+  PlaybackSource source(master, 1, x);
   RecordingSink real_sink(1), cplx_sink(2);
   ASSERT_TRUE(source.Output("out") >> real_src.Input("in"));
   ASSERT_TRUE(source.Output("out") >> cplx_src.Input("in"));
@@ -174,8 +171,8 @@ TEST_F(BlocksTest, SrcWithoutParentClockNeverTouchesItsBuffers) {
   Sgl::u::SamplingRateConversion real_h(nullptr, 3, 2, Floats({1, 2}));
   Sgl::u::SamplingRateConversion cplx_h(true, nullptr, 3, 2, Sgl::Complex_vector(2));
   EXPECT_TRUE(log_.HasError("Sgl::u::SamplingRateConversion", "Undefined ParentClock"));
-  FrameSource real_source(master, 1, Floats({1, 2}));
-  FrameSource cplx_source(master, 2, Floats({1, 2, 3, 4}));
+  PlaybackSource real_source(master, 1, Floats({1, 2}));
+  PlaybackSource cplx_source(master, 2, Floats({1, 2, 3, 4}));
   ASSERT_TRUE(real_source.Output("out") >> real_h.Input("in"));
   ASSERT_TRUE(cplx_source.Output("out") >> cplx_h.Input("in"));
   Sgl::Clock::Execute(master, 2);
@@ -190,7 +187,7 @@ TEST_F(BlocksTest, SrcQueueStaysBoundedWhenInputsOutrunTheOutput) {
   Sgl::u::SamplingRateConversion src(master, 2, 1, Floats({1, 1}));
   std::vector<Sgl::Float> x(40);
   for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<Sgl::Float>(i + 1);
-  FrameSource source(fast, 1, x);
+  PlaybackSource source(fast, 1, x);
   RecordingSink sink(1);
   source.Output("out") >> src.Input("in");
   ASSERT_TRUE(src.Output("out") >> sink.Input("in"));

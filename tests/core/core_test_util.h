@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Sgl_lib.h"
-#include "log_capture.h"
+#include "diagram_test.h"
 
 namespace Sgl {
 // White-box view of the per-domain tables.
@@ -166,11 +166,10 @@ class Listener : public Sgl::Block {
 };
 
 // Captures the log, clears the events and leaves no clock behind.
-class CoreTest : public ::testing::Test {
+class CoreTest : public sgltest::DiagramTest {
  protected:
   void SetUp() override { Events().clear(); }
-  void TearDown() override { Sgl::Clock::FreeClocks(); }
-  sgltest::LogCapture capture;
+  sgltest::LogCapture& capture = log_;  // the name the core's tests use
 };
 
 }  // namespace coretest

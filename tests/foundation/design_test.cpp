@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Sgl_lib.h"
+#include "array_compare.h"
 #include "log_capture.h"
 #include "oracle.h"
 #include "quiet_log.h"
@@ -63,12 +64,12 @@ TEST_F(Windows, MatchScipy) {
       for (double v : ref) sum += v;
       std::vector<Float> plain = MakeWindow(c.fn, size, false);
       std::vector<Float> unit = MakeWindow(c.fn, size, true);
-      for (int n = 0; n < size; ++n) {
-        EXPECT_NEAR(plain[n], ref[n], 3e-6) << "n=" << n;
-        // Windows of two points are zero at both ends for most kinds: nothing to normalise.
-        if (std::fabs(sum) > 0.1) {
-          EXPECT_NEAR(unit[n], ref[n] / sum, 3e-6 / sum + 1e-7) << "normalised n=" << n;
-        }
+      EXPECT_TRUE(sgltest::ArraysNear(ref, plain, 3e-6));
+      // Windows of two points are zero at both ends for most kinds: nothing to normalise.
+      if (std::fabs(sum) > 0.1) {
+        std::vector<double> normalised;
+        for (double v : ref) normalised.push_back(v / sum);
+        EXPECT_TRUE(sgltest::ArraysNear(normalised, unit, 3e-6 / sum + 1e-7)) << "normalised";
       }
     }
   }
@@ -91,7 +92,7 @@ TEST_F(Windows, GaussMatchesScipyAndRefusesWideSigma) {
       offset += size;
       std::vector<Float> w(size);
       Sgl::f::Gauss(size, w.data(), sigma, false);
-      for (int n = 0; n < size; ++n) EXPECT_NEAR(w[n], ref[n], 2e-6) << "n=" << n;
+      EXPECT_TRUE(sgltest::ArraysNear(ref, w, 2e-6));
     }
   }
   sgltest::LogCapture log;
@@ -120,12 +121,12 @@ TEST_F(Windows, HandValues) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<Float> w = MakeWindow(c.fn, c.size, c.normalize);
-    for (int n = 0; n < c.size; ++n) EXPECT_NEAR(w[n], c.expected[n], 1e-6) << "n=" << n;
+    EXPECT_TRUE(sgltest::ArraysNear(c.expected, w, 1e-6));
   }
   std::vector<Float> g(5);
   Sgl::f::Gauss(5, g.data(), 0.5f, false);
   const double expected[] = {std::exp(-2.0), std::exp(-0.5), 1, std::exp(-0.5), std::exp(-2.0)};
-  for (int n = 0; n < 5; ++n) EXPECT_NEAR(g[n], expected[n], 1e-6);
+  EXPECT_TRUE(sgltest::ArraysNear(expected, g, 1e-6));
 }
 
 TEST_F(Sinc, MatchesNumpyInEveryForm) {
@@ -180,10 +181,8 @@ TEST_F(LowpassDesign, MatchesLeastSquaresReference) {
     Float_vector h{1, 2, 3};
     Sgl::f::LPF_LS(c.N, c.fp, c.fs, h, c.Ws);
     ASSERT_EQ(h.size(), static_cast<size_t>(c.N));
-    for (int n = 0; n < c.N; ++n) {
-      EXPECT_NEAR(h[n], ref[n], 2e-6) << "tap " << n;
-      EXPECT_EQ(h[n], h[c.N - 1 - n]) << "symmetry at " << n;
-    }
+    EXPECT_TRUE(sgltest::ArraysNear(ref, h, 2e-6));
+    for (int n = 0; n < c.N; ++n) EXPECT_EQ(h[n], h[c.N - 1 - n]) << "symmetry at " << n;
   }
 }
 

@@ -1,75 +1,93 @@
 // The transforms must give the same bits in every build (debug, release, -O3 -march=x86-64-v3,
-// whose vector units could fuse the butterflies' products and sums). The outputs of a fixed set
-// of transforms are hashed and compared with a constant computed once.
+// whose vector units could fuse the butterflies' products and sums). Each size of the table,
+// plain and shifted, hashes its spectrum, its magnitudes and its round trip against constants
+// of its own, so a failure names the transform and the size; all of them in order give the
+// hash first pinned for the set.
 //
 // Selected by the test name: ctest -R BitIdentity
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <ostream>
+#include <string>
 
-#include "Sgl_lib.h"
+#include "Sgl_Fourier.h"
+#include "diagram_kit.h"
 
 namespace {
 
-class Fnv1a {
- public:
-  void Add(Sgl::Float v) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    for (int byte = 0; byte < 4; ++byte) {
-      hash_ ^= (bits >> (8 * byte)) & 0xFFu;
-      hash_ *= 0x100000001B3ull;
-    }
-  }
-  void Add(const Sgl::Complex_vector& values) {
-    for (const Sgl::Complex& v : values) {
-      Add(v.re);
-      Add(v.im);
-    }
-  }
-  void Add(const Sgl::Float_vector& values) {
-    for (Sgl::Float v : values) Add(v);
-  }
-  uint64_t value() const { return hash_; }
-
- private:
-  uint64_t hash_ = 0xCBF29CE484222325ull;
+struct TransformCase {
+  bool shift;
+  unsigned long size;
+  uint64_t dft, abs_dft, round_trip;  // round_trip 0: not an FFT size
 };
 
-Sgl::Complex_vector Signal(size_t count, uint32_t seed) {
-  uint32_t state = seed * 2654435761u + 12345u;
-  auto next = [&state] {
-    state = state * 1664525u + 1013904223u;
-    return static_cast<Sgl::Float>((state >> 8) * (1.0 / 8388608.0) - 1.0);
-  };
-  Sgl::Complex_vector values(count);
-  for (auto& v : values) {
-    v.re = next();
-    v.im = next();
-  }
-  return values;
+void PrintTo(const TransformCase& c, std::ostream* os) {
+  *os << (c.shift ? "shifted " : "") << c.size;
 }
 
+struct TransformOutputs {
+  Sgl::Complex_vector spectrum;
+  Sgl::Float_vector magnitudes;
+  Sgl::Complex_vector round_trip;  // empty when the size takes no FFT
+};
+
+TransformOutputs Transform(bool shift, unsigned long size) {
+  Sgl::Fourier fourier;
+  fourier.FFTshiftON(shift);
+  const Sgl::Complex_vector input = sgltest::ComplexNoise(size, static_cast<uint32_t>(size));
+  TransformOutputs out{Sgl::Complex_vector(size), Sgl::Float_vector(size), {}};
+  fourier.DFT(size, input, out.spectrum);
+  fourier.absDFT(size, out.magnitudes, input);
+  if (fourier.CheckIsFFT(size)) {
+    out.round_trip = input;
+    fourier.FFT(size, out.round_trip);
+    fourier.IFFT(size, out.round_trip);
+  }
+  return out;
+}
+
+// In the order of the set hash.
+const TransformCase kTransformCases[] = {
+    {false, 8, 0xf44bf67b9ed1c7e8ull, 0xe6f9786c5936bfaeull, 0x030ce4c6ada062c2ull},
+    {false, 64, 0x1c12366d668f4165ull, 0x0c2c6e77545f3bc6ull, 0xee3301bce6d23316ull},
+    {false, 256, 0xc64089d4cf0e7163ull, 0xd755cf4e2a230efeull, 0x832abd7e01a49ac0ull},
+    {false, 1024, 0x338c78a8d84debe9ull, 0xbfbc17f8128ad54bull, 0x5ffeef02a2ae2138ull},
+    {false, 6, 0xf2758e3a7c8282daull, 0x89c0c5360e2055b3ull, 0},
+    {false, 15, 0xfc2b1652e7d3e0efull, 0x4ad8a4f41acaa0f7ull, 0},
+    {true, 8, 0xd7a25f7cda621ed8ull, 0x01cbbd501fd2da1eull, 0x4353ab7f1e393452ull},
+    {true, 64, 0x52e8e17f88ae5065ull, 0xf87dd2a937f66a32ull, 0x9ca0cc60050eaf8aull},
+    {true, 256, 0xcf4fb4b92a52f91full, 0xdf6e8e3984afeb12ull, 0x873386207f240bb0ull},
+    {true, 1024, 0xe432fd453f3ca4f1ull, 0xa9c41f184a9e739full, 0x46b77fc98359c3ccull},
+    {true, 6, 0x363665db11a5f376ull, 0x87b1f891f38043c3ull, 0},
+    {true, 15, 0x8fe55ad4ca52b6bfull, 0x1e0adda848a0d21bull, 0},
+};
+
+class TransformBitIdentity : public ::testing::TestWithParam<TransformCase> {};
+
+TEST_P(TransformBitIdentity, OutputsHaveThePinnedBits) {
+  const TransformCase& c = GetParam();
+  const TransformOutputs out = Transform(c.shift, c.size);
+  const uint64_t dft = sgltest::Fnv1a::Of(out.spectrum);
+  const uint64_t abs_dft = sgltest::Fnv1a::Of(out.magnitudes);
+  const uint64_t round_trip = out.round_trip.empty() ? 0 : sgltest::Fnv1a::Of(out.round_trip);
+  EXPECT_EQ(dft, c.dft) << std::hex << "DFT: 0x" << dft;
+  EXPECT_EQ(abs_dft, c.abs_dft) << std::hex << "absDFT: 0x" << abs_dft;
+  EXPECT_EQ(round_trip, c.round_trip) << std::hex << "IFFT(FFT): 0x" << round_trip;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TransformBitIdentity, ::testing::ValuesIn(kTransformCases),
+                         [](const ::testing::TestParamInfo<TransformCase>& info) {
+                           return std::string(info.param.shift ? "shifted_" : "") +
+                                  std::to_string(info.param.size);
+                         });
+
 uint64_t TransformSetHash() {
-  Fnv1a hash;
-  for (bool shift : {false, true}) {
-    for (unsigned long size : {8ul, 64ul, 256ul, 1024ul, 6ul, 15ul}) {
-      Sgl::Fourier fourier;
-      fourier.FFTshiftON(shift);
-      const Sgl::Complex_vector input = Signal(size, static_cast<uint32_t>(size));
-      Sgl::Complex_vector spectrum(size);
-      fourier.DFT(size, input, spectrum);
-      hash.Add(spectrum);
-      Sgl::Float_vector magnitudes(size);
-      fourier.absDFT(size, magnitudes, input);
-      hash.Add(magnitudes);
-      if (fourier.CheckIsFFT(size)) {
-        Sgl::Complex_vector round_trip = input;
-        fourier.FFT(size, round_trip);
-        fourier.IFFT(size, round_trip);
-        hash.Add(round_trip);
-      }
-    }
+  sgltest::Fnv1a hash;
+  for (const TransformCase& c : kTransformCases) {
+    const TransformOutputs out = Transform(c.shift, c.size);
+    hash.Add(out.spectrum);
+    hash.Add(out.magnitudes);
+    hash.Add(out.round_trip);
   }
   return hash.value();
 }

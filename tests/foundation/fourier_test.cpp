@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Sgl_lib.h"
+#include "array_compare.h"
+#include "diagram_kit.h"
 #include "log_capture.h"
 #include "oracle.h"
 #include "quiet_log.h"
@@ -20,19 +22,16 @@ using Sgl::Float_vector;
 
 Complex_vector Generate(size_t n, uint32_t seed, bool real) {
   Complex_vector x(n);
-  uint32_t state = seed;
-  auto next = [&state] {
-    state = state * 1664525u + 1013904223u;
-    return static_cast<Float>(state >> 8) / static_cast<Float>(1 << 23) - 1.0f;
-  };
+  sgltest::Lcg lcg(seed);
   for (Complex& v : x) {
-    v.re = next();
-    v.im = real ? 0.0f : next();
+    v.re = lcg.Next();
+    v.im = real ? 0.0f : lcg.Next();
   }
   return x;
 }
 
-// numpy.fft of x: mode "fft", "ifft" or "fftshift".
+// numpy.fft of x: mode "fft", "ifft" or "fftshift". Always x.size() bins, so a short answer
+// fails here and is never read past its end.
 Complex_vector Reference(const Complex_vector& x, const std::string& mode) {
   std::vector<double> re, im;
   for (const Complex& v : x) {
@@ -40,24 +39,30 @@ Complex_vector Reference(const Complex_vector& x, const std::string& mode) {
     im.push_back(v.im);
   }
   std::vector<double> out = sgltest::RunOracle("fft.py", {re, im}, {mode});
-  Complex_vector y(out.size() / 2);
+  EXPECT_EQ(out.size(), 2 * x.size()) << "numpy " << mode;
+  out.resize(2 * x.size());
+  Complex_vector y(x.size());
   for (size_t i = 0; i < y.size(); ++i) y[i] = Complex(out[2 * i], out[2 * i + 1]);
   return y;
 }
 
 double Tolerance(size_t K) { return 1e-6 * static_cast<double>(K + 8); }
 
+// Index 2k is the real part of bin k, 2k + 1 its imaginary part.
 void ExpectSpectrum(const Complex_vector& got, const Complex_vector& want, double tol, const char* what) {
-  ASSERT_EQ(got.size(), want.size()) << what;
-  for (size_t k = 0; k < want.size(); ++k) {
-    EXPECT_NEAR(got[k].re, want[k].re, tol) << what << " bin " << k;
-    EXPECT_NEAR(got[k].im, want[k].im, tol) << what << " bin " << k;
-  }
+  EXPECT_TRUE(sgltest::ArraysNear(sgltest::Interleave(want), sgltest::Interleave(got), tol))
+      << what << " (re im per bin)";
 }
 
+// The first `count` bins of `got` against the magnitudes of `want`.
 void ExpectMagnitudes(const Float_vector& got, const Complex_vector& want, size_t count, double tol,
                       const std::string& what) {
-  for (size_t k = 0; k < count; ++k) EXPECT_NEAR(got[k], Sgl::abs(want[k]), tol) << what << " bin " << k;
+  ASSERT_GE(want.size(), count) << what;
+  ASSERT_GE(got.size(), count) << what;
+  std::vector<double> magnitudes;
+  for (size_t k = 0; k < count; ++k) magnitudes.push_back(Sgl::abs(want[k]));
+  EXPECT_TRUE(sgltest::ArraysNear(magnitudes, Float_vector(got.begin(), got.begin() + count), tol))
+      << what;
 }
 
 const size_t kSizes[] = {2, 4, 8, 16, 64, 256, 3, 5, 6, 12, 15};
@@ -143,7 +148,12 @@ TEST_F(Fourier, MagnitudeFamilyMatchesNumpy) {
       ExpectMagnitudes(out, want, K, tol, "absFFT split");
       std::fill(out.begin(), out.end(), -1);
       fourier.abs2FFT(K, out, x);
-      for (size_t k = 0; k < K; ++k) EXPECT_NEAR(out[k], Sgl::abs2(want[k]), 4 * tol * (1 + Sgl::abs(want[k])));
+      std::vector<double> powers, bounds;
+      for (size_t k = 0; k < K; ++k) {
+        powers.push_back(Sgl::abs2(want[k]));
+        bounds.push_back(4 * tol * (1 + Sgl::abs(want[k])));
+      }
+      EXPECT_TRUE(sgltest::ArraysNear(powers, out, bounds)) << "abs2FFT";
       std::fill(out.begin(), out.end(), -1);
       fourier.absFFTR(K, out, real, false);
       ExpectMagnitudes(out, want_real, K, tol, "absFFTR");

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "Sgl_lib.h"
+#include "array_compare.h"
+#include "diagram_kit.h"
 #include "log_capture.h"
 #include "oracle.h"
 #include "quiet_log.h"
@@ -40,18 +42,9 @@ std::vector<std::vector<double>> SolveAll(const Matrix& a, const Float_vector& b
   return results;
 }
 
-// Deterministic pseudo-random values in [-1, 1].
-struct Lcg {
-  uint32_t state;
-  Sgl::Float Next() {
-    state = state * 1664525u + 1013904223u;
-    return static_cast<Sgl::Float>(state >> 8) / static_cast<Sgl::Float>(1 << 23) - 1.0f;
-  }
-};
-
 TEST_F(Solvers, MatchReferenceOnGeneratedSystems) {
   sgltest::LogCapture log;
-  Lcg rng{12345};
+  sgltest::Lcg rng(12345);
   // (size, dominant): dominant systems are solved by every mode, general ones (small diagonal,
   // so pivoting matters) by every solver that pivots.
   const struct {
@@ -79,7 +72,9 @@ TEST_F(Solvers, MatchReferenceOnGeneratedSystems) {
     for (int s = 0; s < 5; ++s) {
       if (s == 2 && !c.dominant) continue;
       ASSERT_EQ(got[s].size(), ref.size()) << "solver " << s;
-      for (size_t i = 0; i < ref.size(); ++i) EXPECT_NEAR(got[s][i], ref[i], tolerances[s] * (1 + std::fabs(ref[i]))) << "solver " << s << " x" << i;
+      std::vector<double> bounds;
+      for (double r : ref) bounds.push_back(tolerances[s] * (1 + std::fabs(r)));
+      EXPECT_TRUE(sgltest::ArraysNear(ref, got[s], bounds)) << "solver " << s;
     }
   }
   EXPECT_TRUE(log.lines().empty()) << log.Dump();

@@ -123,7 +123,7 @@ TEST(Encodings, RoundTripEveryReadableType) {
     SampleType type;
     double step;
   };
-  const std::vector<Sgl::Float> values = blockstest::Noise(257, 3);
+  const std::vector<Sgl::Float> values = sgltest::Noise(257, 3);
   for (const Trip& t : {Trip{SampleType::ST_float, 0.0}, Trip{SampleType::ST_scaled_float, 0.0},
                         Trip{SampleType::ST_short, 1.0 / 32768}, Trip{SampleType::ST_uchar, 1.0 / 128},
                         Trip{SampleType::ST_bit, 0.0}, Trip{SampleType::ST_bit_reversed, 0.0},

@@ -15,7 +15,7 @@ class FileInputTest : public IoTest {
  protected:
   // Plays `segments` whole segments and records GetBytesRead after each.
   std::vector<uint64_t> BytesPerSegment(Sgl::u::FileInput& source, Sgl::Clock_ptr master, int segments,
-                                        blockstest::RecordingSink& sink) {
+                                        sgltest::RecordingSink& sink) {
     std::vector<uint64_t> bytes;
     EXPECT_TRUE(source.Output("out") >> sink.Input("in"));
     for (int s = 0; s < segments; ++s) {
@@ -33,7 +33,7 @@ TEST_F(FileInputTest, RawShortFileEndsWithZeros) {
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::FileInput source(master, Name(".raw"), 1, SampleType::ST_short, FileType::FT_raw);
   EXPECT_EQ(source.GetBytesRead(), 0u);
-  blockstest::RecordingSink sink(1);
+  sgltest::RecordingSink sink(1);
   EXPECT_EQ(BytesPerSegment(source, master, 3, sink), (std::vector<uint64_t>{16384, 3616, 0}));
   const std::vector<Sgl::Float> got = sink.All();
   ASSERT_EQ(got.size(), 3 * kSeg);
@@ -50,7 +50,7 @@ TEST_F(FileInputTest, RawFileOfEveryEncoding) {
     double step;
     Sgl::Float after_end;
   };
-  const std::vector<Sgl::Float> values = blockstest::Noise(2 * 300, 11);
+  const std::vector<Sgl::Float> values = sgltest::Noise(2 * 300, 11);
   for (const Case& c : {Case{SampleType::ST_float, 0, 0.0f}, Case{SampleType::ST_scaled_float, 0, 0.0f},
                         Case{SampleType::ST_short, 1.0 / 32768, 0.0f}, Case{SampleType::ST_uchar, 1.0 / 128, -1.0f},
                         Case{SampleType::ST_bit, 0, -1.0f}, Case{SampleType::ST_bit_reversed, 0, -1.0f},
@@ -151,7 +151,7 @@ TEST_F(FileInputTest, TapeFileEmitsTwoChannels) {
   ASSERT_NE(source.GetHeader<Sgl::T_TAPE_header>(0), nullptr);
   EXPECT_EQ(source.GetHeader<Sgl::T_TAPE_header>(0)->header_size(), 1388u);
   EXPECT_EQ(source.GetSamplingRate(), 0u);
-  blockstest::RecordingSink sink(2);
+  sgltest::RecordingSink sink(2);
   EXPECT_TRUE(source.Output("out.re") >> sink.Input("in1"));
   EXPECT_TRUE(source.Output("out.im") >> sink.Input("in2"));
   Sgl::Clock::Execute(master, 2);
@@ -290,7 +290,7 @@ TEST_F(FileInputTest, UnsupportedTypesAreConsumedAsZeros) {
   EXPECT_TRUE(log_.HasError("Sgl::u::FileInput", "Unsupported data type"));
   Sgl::u::FileInput tchar(master, Name(".raw"), 1, SampleType::ST_tchar, FileType::FT_raw);
   Sgl::u::FileInput none(master, Name(".raw"), 1, SampleType::ST_none, FileType::FT_raw);
-  blockstest::RecordingSink sink(3);
+  sgltest::RecordingSink sink(3);
   EXPECT_TRUE(dbl.Output("out") >> sink.Input("in1"));
   EXPECT_TRUE(tchar.Output("out") >> sink.Input("in2"));
   EXPECT_TRUE(none.Output("out") >> sink.Input("in3"));

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../blocks/blocks_test_util.h"
+#include "diagram_test.h"
 #include "Sgl_lib.h"
 
 namespace iotest {
@@ -121,7 +121,7 @@ struct Played {
 
 template <typename SourceType>
 std::vector<Sgl::Float> Play(SourceType& source, Sgl::Clock_ptr master, unsigned lines, uint64_t cycles) {
-  blockstest::RecordingSink sink(lines);
+  sgltest::RecordingSink sink(lines);
   if (lines > 0) {
     EXPECT_TRUE(source.Output("out") >> sink.Input("in"));
   }

@@ -75,7 +75,7 @@ TEST_F(RoundTrip, FilesWrittenByPythonsWaveModule) {
   for (const Case& c : {Case{2, 2, 44100, 32767, 0, 32768.0f}, Case{1, 1, 8000, 127, 128, 128.0f}}) {
     SCOPED_TRACE(c.width);
     const size_t frames = 20000;  // more than two segments
-    const std::vector<int> samples = Ints(blockstest::Noise(frames * c.channels, c.width), c.scale, c.offset);
+    const std::vector<int> samples = Ints(sgltest::Noise(frames * c.channels, c.width), c.scale, c.offset);
     {
       std::ofstream text(Name(".txt"));
       for (int v : samples) text << v << '\n';
@@ -107,7 +107,7 @@ TEST_F(RoundTrip, FilesWrittenByPythonsWaveModule) {
 // A file written with the header record and the encoders, read by Python's wave module.
 TEST_F(RoundTrip, FilesWrittenByTheLibraryReadByPython) {
   for (unsigned channels : {1u, 2u}) {
-    const std::vector<Sgl::Float> values = blockstest::Noise(3001 * channels, 5 + channels);
+    const std::vector<Sgl::Float> values = sgltest::Noise(3001 * channels, 5 + channels);
     Bytes data(values.size() * 2);
     Sgl::codec::EncodeSamples(SampleType::ST_short, true, values.data(), values.size(), 1, data.data());
     FILE* f = std::fopen(Name(".wav").c_str(), "w+b");
@@ -146,7 +146,7 @@ TEST_F(RoundTrip, FilesConvertedBySox) {
                         Case{"-e unsigned-integer -b 8", 1, SampleType::ST_uchar}}) {
     SCOPED_TRACE(c.sox_format);
     const size_t frames = 9000;
-    const std::vector<Sgl::Float> values = blockstest::Noise(frames * c.channels, c.channels);
+    const std::vector<Sgl::Float> values = sgltest::Noise(frames * c.channels, c.channels);
     Bytes raw(Sgl::codec::BytesFor(c.type, values.size()));
     Sgl::codec::EncodeSamples(c.type, true, values.data(), values.size(), 1, raw.data());
     iotest::WriteFile(Name(".raw"), raw);

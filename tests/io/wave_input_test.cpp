@@ -41,7 +41,7 @@ TEST_F(WaveInputTest, BytesReadPerSegment) {
     iotest::WriteFile(Name(".wav"), iotest::WavBytes(spec));
     Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
     Sgl::u::WaveInput source(master, Name(".wav"), "", c.channels);
-    blockstest::RecordingSink sink(c.channels);
+    sgltest::RecordingSink sink(c.channels);
     EXPECT_TRUE(source.Output("out") >> sink.Input("in"));
     std::vector<uint64_t> bytes;
     for (size_t s = 0; s < c.bytes.size(); ++s) {
@@ -75,7 +75,7 @@ TEST_F(WaveInputTest, DataChunkLargerThanTheFileReadsWhatIsThere) {
   iotest::WriteFile(Name(".wav"), iotest::WavBytes(spec));
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::WaveInput source(master, Name(".wav"), "", 1);
-  blockstest::RecordingSink sink(1);
+  sgltest::RecordingSink sink(1);
   EXPECT_TRUE(source.Output("out") >> sink.Input("in"));
   Sgl::Clock::Execute(master, Sgl::File_buffer_size);
   EXPECT_EQ(source.GetBytesRead(), 4u);

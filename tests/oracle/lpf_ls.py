@@ -1,16 +1,16 @@
 #!/usr/bin/python3
 """Reference least-squares linear-phase lowpass.
 
-usage: lpf_ls.py N FP FS WS
+args: N FP FS WS
 Minimises the squared passband error on [0, FP] (target 1) plus WS^2 times the squared response
 on [FS, 0.5]. Odd N: scipy.signal.firls with band weights 1 and WS^2. Even N (which firls does
 not take): the normal equations of the same cost over the half-integer cosines, with the
-integrals evaluated numerically by scipy.integrate.quad. Prints the N taps.
+integrals evaluated numerically by scipy.integrate.quad. Returns the N taps.
 """
-import sys
-
 import numpy as np
 from scipy import integrate, signal
+
+import oracle_io
 
 
 def even_design(n, fp, fs, ws):
@@ -33,14 +33,13 @@ def even_design(n, fp, fs, ws):
     return np.concatenate([half[::-1], half])
 
 
-def main():
-    n = int(sys.argv[1])
-    fp, fs, ws = (float(v) for v in sys.argv[2:5])
+def compute(inputs, args):
+    n = int(args[0])
+    fp, fs, ws = (float(v) for v in args[1:4])
     if n % 2 == 1:
-        h = signal.firls(n, [0, fp, fs, 0.5], [1, 1, 0, 0], weight=[1, ws * ws], fs=1)
-    else:
-        h = even_design(n, fp, fs, ws)
-    print(" ".join(repr(float(v)) for v in h))
+        return signal.firls(n, [0, fp, fs, 0.5], [1, 1, 0, 0], weight=[1, ws * ws], fs=1)
+    return even_design(n, fp, fs, ws)
 
 
-main()
+if __name__ == "__main__":
+    oracle_io.main(compute)

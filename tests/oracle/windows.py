@@ -1,15 +1,15 @@
 #!/usr/bin/python3
 """Reference windows from scipy.signal.windows (symmetric forms).
 
-usage: windows.py ITEM...   with ITEM = NAME:SIZE or Gauss:SIZE:SIGMA
-Prints the windows of all items one after another.
+args: ITEM...   with ITEM = NAME:SIZE or Gauss:SIZE:SIGMA
+Returns the windows of all items one after another.
 The cosine-sum windows use general_cosine with the library's coefficients, since several of
 scipy's named windows use other coefficient sets; the rest are scipy's own windows.
 """
-import sys
-
 import numpy as np
 from scipy.signal import windows
+
+import oracle_io
 
 COSINE = {
     "Blackman": [0.42, 0.5, 0.08],
@@ -44,8 +44,9 @@ def window(item):
     return np.asarray(w, dtype=np.float64)
 
 
-def main():
-    print(" ".join(repr(float(v)) for item in sys.argv[1:] for v in window(item)))
+def compute(inputs, args):
+    return [v for item in args for v in window(item)]
 
 
-main()
+if __name__ == "__main__":
+    oracle_io.main(compute)

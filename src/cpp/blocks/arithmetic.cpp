@@ -50,20 +50,20 @@ void Addition::Init(unsigned NoOfRealInputs_in, unsigned NoOfComplexInputs_in,
   // Every input answers to its own kind's number and to its place among all inputs.
   kit::PortList inputs;
   for (unsigned k = 1; k <= NoOfRealInputs_in; ++k) {
-    inputs.push_back({Numbered("real_in", k), {k - 1}});
-    inputs.push_back({Numbered("in", k), {k - 1}});
-    inputs.push_back({Numbered("in", k, ".re"), {k - 1}});
+    inputs.push_back({Numbered("real_in", k), k - 1, 1});
+    inputs.push_back({Numbered("in", k), k - 1, 1});
+    inputs.push_back({Numbered("in", k, ".re"), k - 1, 1});
   }
   for (unsigned k = 1; k <= NoOfComplexInputs_in; ++k) {
     const unsigned m = NoOfRealInputs_in + k;
     const unsigned r = NoOfRealInputs_in + 2 * (k - 1);
     const unsigned i = r + 1;
-    inputs.push_back({Numbered("cplx_in", k), {r, i}});
-    inputs.push_back({Numbered("in", m), {r, i}});
-    inputs.push_back({Numbered("cplx_in", k, ".re"), {r}});
-    inputs.push_back({Numbered("cplx_in", k, ".im"), {i}});
-    inputs.push_back({Numbered("in", m, ".re"), {r}});
-    inputs.push_back({Numbered("in", m, ".im"), {i}});
+    inputs.push_back({Numbered("cplx_in", k), r, 2});
+    inputs.push_back({Numbered("in", m), r, 2});
+    inputs.push_back({Numbered("cplx_in", k, ".re"), r, 1});
+    inputs.push_back({Numbered("cplx_in", k, ".im"), i, 1});
+    inputs.push_back({Numbered("in", m, ".re"), r, 1});
+    inputs.push_back({Numbered("in", m, ".im"), i, 1});
   }
   kit::DefineInputs(*this, inputs);
 
@@ -302,17 +302,11 @@ MyFunction::MyFunction(unsigned int NumberOfInputs, unsigned int NumberOfOutputs
   // Both tables start at zero, so an output the routine never writes is emitted as 0.0.
   InputData.assign(NumberOfInputs, 0.0f);
   SetNoOfInputs(NumberOfInputs, false);
-  kit::PortList inputs;
-  kit::AddNumbered(inputs, "in", NumberOfInputs, false, false);
-  kit::AddAll(inputs, "in", NumberOfInputs);
-  kit::DefineInputs(*this, inputs);
+  kit::DefineInputs(*this, kit::NumberedWithAll("in", NumberOfInputs, false, false));
 
   OutputData.assign(NumberOfOutputs, 0.0f);
   Sgl::Component::SetNoOfOutputs(NumberOfOutputs, true);
-  kit::PortList outputs;
-  kit::AddNumbered(outputs, "out", NumberOfOutputs, false, false);
-  kit::AddAll(outputs, "out", NumberOfOutputs);
-  kit::DefineOutputs(*this, outputs);
+  kit::DefineOutputs(*this, kit::NumberedWithAll("out", NumberOfOutputs, false, false));
 
   kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
 

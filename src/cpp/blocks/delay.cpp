@@ -3,12 +3,10 @@
 
 #include <cstring>
 
-#include "block_util.h"
+#include "kit/block_kit.h"
 
 namespace Sgl {
 namespace u {
-
-using blocks_detail::Numbered;
 
 LoopDelay::LoopDelay(Sgl::Clock_ptr ParentClock, unsigned int delay, unsigned int inputs_no) {
   SetName("LoopDelay", false);
@@ -16,38 +14,26 @@ LoopDelay::LoopDelay(Sgl::Clock_ptr ParentClock, unsigned int delay, unsigned in
   Sgl::Source::SetNoOfOutputs(inputs_no);
   Sgl::Block::SetNoOfInputs(inputs_no, false);
 
-  DefineInput("in.re", 0u);
-  DefineOutput("out.re", 0u);
+  // "in.re" / "in.im" name lines 0 and 1 whatever the lines carry.
+  kit::PortList inputs{{"in.re", 0, 1}}, outputs{{"out.re", 0, 1}};
   if (inputs_no > 1) {
-    DefineInput("in.im", 1u);
-    DefineOutput("out.im", 1u);
+    inputs.push_back({"in.im", 1, 1});
+    outputs.push_back({"out.im", 1, 1});
   }
-  std::vector<unsigned> lines;
-  for (unsigned k = 1; k <= inputs_no; ++k) {
-    DefineInput(Numbered("in", k), k - 1);
-    DefineOutput(Numbered("out", k), k - 1);
-    lines.push_back(k - 1);
-  }
-  DefineInput("in", lines);
-  DefineOutput("out", lines);
+  kit::AddNumberedWithAll(inputs, "in", inputs_no, false, false);
+  kit::AddNumberedWithAll(outputs, "out", inputs_no, false, false);
+  kit::DefineInputs(*this, inputs);
+  kit::DefineOutputs(*this, outputs);
 
-  ClockGroups.AddInputs2Group("all", 0, static_cast<int>(NoOfInputs) - 1);
-  ClockGroups.AddOutputs2Group("all", 0, static_cast<int>(NoOfOutputs) - 1);
+  kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
   RegisterOutputClock(ParentClock, 0);
 
   if (delay == 0) delay = 1;
-  Delay = new uint32_t[inputs_no];
-  State = new Sgl::Float*[inputs_no];
-  IsOutputProcessed = new bool[inputs_no];
-  IsInputProcessed = new bool[inputs_no];
-  tempInput = new Sgl::Float[inputs_no];
-  for (unsigned k = 0; k < inputs_no; ++k) {
-    Delay[k] = delay;
-    tempInput[k] = 0.0f;
-    IsOutputProcessed[k] = false;
-    IsInputProcessed[k] = false;
-    State[k] = new Sgl::Float[Delay[k]]();
-  }
+  Delay.assign(inputs_no, delay);
+  State.assign(inputs_no, Sgl::Float_vector(delay, 0.0f));
+  IsOutputProcessed.assign(inputs_no, false);
+  IsInputProcessed.assign(inputs_no, false);
+  tempInput.assign(inputs_no, 0.0f);
 
   if (inputs_no == 1) {
     Execute_ptr = InputExecute;
@@ -58,42 +44,29 @@ LoopDelay::LoopDelay(Sgl::Clock_ptr ParentClock, unsigned int delay, unsigned in
   }
 }
 
-LoopDelay::~LoopDelay() {
-  for (unsigned k = 0; k < NoOfInputs; ++k) delete[] State[k];
-  delete[] State;
-  delete[] Delay;
-  delete[] IsOutputProcessed;
-  delete[] IsInputProcessed;
-  delete[] tempInput;
-  State = nullptr;
-  Delay = nullptr;
-  IsOutputProcessed = IsInputProcessed = nullptr;
-  tempInput = nullptr;
-}
-
 bool LoopDelay::SetState(const std::string& InputName, unsigned int size,
                          Sgl::Float_ptr state_buffer) {
   const Sgl::input& port = Input(InputName);
   unsigned line = NoOfInputs;
   if (!port.is_null() && !port.Inputs.empty()) line = port.Inputs[0];
   if (line >= NoOfInputs) {
-    Sgl::log << Sgl::e::LogMode::Error << "Sgl::u::LoopDelay::SetState" << Sgl::e::LogMode::second
-             << "Block >>" << GetName() << "<< doesn't support input >>" << InputName << "<< !!!"
+    Sgl::LogError("Sgl::u::LoopDelay::SetState")
+        << "Block >>" << GetName() << "<< doesn't support input >>" << InputName << "<< !!!"
              << std::endl;
     return false;
   }
   if (size != Delay[line]) {
-    Sgl::log << Sgl::e::LogMode::Error << "Sgl::u::LoopDelay::SetState" << Sgl::e::LogMode::second
-             << "Block >>" << GetName() << "<<  - wrong state buffer size: " << size
+    Sgl::LogError("Sgl::u::LoopDelay::SetState")
+        << "Block >>" << GetName() << "<<  - wrong state buffer size: " << size
              << " instead of " << Delay[line] << std::endl;
     return false;
   }
-  if (State[line] == nullptr || state_buffer == nullptr) {
-    Sgl::log << Sgl::e::LogMode::Error << "Sgl::u::LoopDelay::SetState" << Sgl::e::LogMode::second
-             << "Block >>" << GetName() << "<<  - state buffer == NULL" << std::endl;
+  if (State[line].empty() || state_buffer == nullptr) {
+    Sgl::LogError("Sgl::u::LoopDelay::SetState")
+        << "Block >>" << GetName() << "<<  - state buffer == NULL" << std::endl;
     return false;
   }
-  std::memcpy(State[line], state_buffer, size * sizeof(Sgl::Float));
+  std::memcpy(State[line].data(), state_buffer, size * sizeof(Sgl::Float));
   return true;
 }
 
@@ -102,7 +75,7 @@ bool LoopDelay::SetState(const std::string& InputName, Sgl::Float state_buffer_v
 }
 
 inline void LoopDelay::ShiftIn(unsigned k, Sgl::Float value) {
-  Sgl::Float* line = State[k];
+  Sgl::Float* line = State[k].data();
   const uint32_t d = Delay[k];
   if (d > 1) std::memmove(line, line + 1, (d - 1) * sizeof(Sgl::Float));
   line[d - 1] = value;
@@ -137,7 +110,7 @@ void LoopDelay::InputExecute_multi(INPUT_EXECUTE_ARGS) {
 bool LoopDelay::OutputExecute(OUTPUT_EXECUTE_ARGS) {
   LoopDelay* self = static_cast<LoopDelay*>(source);
   self->IsOutputProcessed[0] = true;
-  SGL_EMIT(self, 0, self->State[0][0]);
+  self->EmitSample(0, self->State[0][0]);
   if (self->IsInputProcessed[0]) {
     self->ShiftIn(0, self->tempInput[0]);
     self->IsInputProcessed[0] = false;
@@ -150,7 +123,7 @@ bool LoopDelay::OutputExecute_multi(OUTPUT_EXECUTE_ARGS) {
   LoopDelay* self = static_cast<LoopDelay*>(source);
   for (unsigned k = 0; k < self->NoOfOutputs; ++k) {
     self->IsOutputProcessed[k] = true;
-    SGL_EMIT(self, k, self->State[k][0]);
+    self->EmitSample(k, self->State[k][0]);
     if (self->IsInputProcessed[k]) {
       self->ShiftIn(k, self->tempInput[k]);
       self->IsInputProcessed[k] = false;

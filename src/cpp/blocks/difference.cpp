@@ -1,6 +1,6 @@
 // Differentiator and accumulator: one value of state per line, every line on its own.
-#include "block_util.h"
 #include "blocks/filters.h"
+#include "kit/block_kit.h"
 
 namespace Sgl {
 namespace blocks_detail {
@@ -12,28 +12,15 @@ void DefineDiffAccLayout(DiffAccBlock* block, int NoOfInputs_in, bool IsInputCom
   block->SetNoOfInputs(lines, false);
   block->Sgl::Component::SetNoOfOutputs(lines, true);
 
-  // "in" and "out" name the first input only, like "in1" and "out1".
-  auto define_channel = [&](const std::string& in, const std::string& out, unsigned k) {
-    if (IsInputComplex) {
-      block->DefineInput(in, 2 * k - 2, 2 * k - 1);
-      block->DefineInput(in + ".re", 2 * k - 2);
-      block->DefineInput(in + ".im", 2 * k - 1);
-      block->DefineOutput(out, 2 * k - 2, 2 * k - 1);
-      block->DefineOutput(out + ".re", 2 * k - 2);
-      block->DefineOutput(out + ".im", 2 * k - 1);
-    } else {
-      block->DefineInput(in, k - 1);
-      block->DefineInput(in + ".re", k - 1);
-      block->DefineOutput(out, k - 1);
-      block->DefineOutput(out + ".re", k - 1);
-    }
-  };
-  define_channel("in", "out", 1);
-  for (unsigned k = 1; k <= channels; ++k)
-    define_channel(Numbered("in", k), Numbered("out", k), k);
+  // "in" and "out" name the first channel only, like "in1" and "out1".
+  kit::PortList inputs = kit::Channel("in", IsInputComplex);
+  kit::PortList outputs = kit::Channel("out", IsInputComplex);
+  kit::AddNumbered(inputs, "in", channels, IsInputComplex);
+  kit::AddNumbered(outputs, "out", channels, IsInputComplex);
+  kit::DefineInputs(*block, inputs);
+  kit::DefineOutputs(*block, outputs);
 
-  block->ClockGroups.AddInputs2Group("all", 0, static_cast<int>(block->NoOfInputs) - 1);
-  block->ClockGroups.AddOutputs2Group("all", 0, static_cast<int>(block->NoOfOutputs) - 1);
+  kit::ClockGroupAll(block->ClockGroups, block->NoOfInputs, block->NoOfOutputs);
   block->State.assign(block->NoOfInputs, 0.0f);
 }
 
@@ -43,13 +30,13 @@ namespace {
 // own spelling of the refusal.
 bool CheckInitialStateLength(const char* source, const char* word, size_t n, unsigned lines) {
   if (n > lines) {
-    Sgl::log << Sgl::e::LogMode::Error << source << Sgl::e::LogMode::second << word << "length("
-             << n << ") > size of internal state(" << lines << ")" << std::endl;
+    Sgl::LogError(source) << word << "length(" << n << ") > size of internal state(" << lines
+                          << ")" << std::endl;
     return false;
   }
   if (n < lines)
-    Sgl::log << source << Sgl::e::LogMode::second << "length(" << n
-             << ") < size of internal state(" << lines << ")" << std::endl;
+    Sgl::LogInfo(source) << "length(" << n << ") < size of internal state(" << lines << ")"
+                         << std::endl;
   return true;
 }
 
@@ -67,11 +54,6 @@ Differator::Differator(int NoOfInputs_in, bool IsInputComplex) {
   Execute_ptr = InputExecute;
 }
 
-Differator::~Differator() {
-  State.clear();
-  State.shrink_to_fit();
-}
-
 void Differator::SetInitialState(Sgl::Float State_init) {
   SetInitialState(Sgl::Float_vector{State_init});
 }
@@ -86,6 +68,7 @@ void Differator::SetInitialState(Sgl::Complex State_init) {
 
 // Lines past the given values keep their state.
 void Differator::SetInitialState(const Sgl::Float_vector& State_init) {
+  // [sic]
   if (!blocks_detail::CheckInitialStateLength("Sgl::u::Differator::SetInitialState", "ABORDING: ",
                                               State_init.size(), NoOfInputs))
     return;
@@ -95,7 +78,7 @@ void Differator::SetInitialState(const Sgl::Float_vector& State_init) {
 void Differator::InputExecute(INPUT_EXECUTE_ARGS) {
   Differator* self = static_cast<Differator*>(block);
   const Sgl::Float result = value - self->State[InputNo];
-  SGL_EMIT(self, InputNo, result);
+  self->EmitSample(InputNo, result);
   self->State[InputNo] = value;
   if (++self->NoOfInputsProcessed >= self->NoOfInputs) self->NoOfInputsProcessed = 0;
 }
@@ -111,11 +94,6 @@ Accumulator::Accumulator(int NoOfInputs_in, bool IsInputComplex) {
 Accumulator::Accumulator(Sgl::Float lambda_in, int NoOfInputs_in, bool IsInputComplex) {
   Init(NoOfInputs_in, lambda_in, IsInputComplex);
   Execute_ptr = InputExecute_leakage;
-}
-
-Accumulator::~Accumulator() {
-  State.clear();
-  State.shrink_to_fit();
 }
 
 void Accumulator::Init(int NoOfInputs_in, Sgl::Float lambda_in, bool IsInputComplex) {
@@ -148,14 +126,14 @@ void Accumulator::SetInitialState(const Sgl::Float_vector& State_init) {
 void Accumulator::InputExecute_classic(INPUT_EXECUTE_ARGS) {
   Accumulator* self = static_cast<Accumulator*>(block);
   self->State[InputNo] = self->State[InputNo] + value;
-  SGL_EMIT(self, InputNo, self->State[InputNo]);
+  self->EmitSample(InputNo, self->State[InputNo]);
   if (++self->NoOfInputsProcessed >= self->NoOfInputs) self->NoOfInputsProcessed = 0;
 }
 
 void Accumulator::InputExecute_leakage(INPUT_EXECUTE_ARGS) {
   Accumulator* self = static_cast<Accumulator*>(block);
   self->State[InputNo] = self->State[InputNo] * self->lambda + value;
-  SGL_EMIT(self, InputNo, self->State[InputNo] * self->one_minus_lambda);
+  self->EmitSample(InputNo, self->State[InputNo] * self->one_minus_lambda);
   if (++self->NoOfInputsProcessed >= self->NoOfInputs) self->NoOfInputsProcessed = 0;
 }
 

@@ -1,21 +1,18 @@
 // Constant source and cosine pulse source.
 #include "blocks/generators.h"
 
-#include "block_util.h"
+#include "kit/block_kit.h"
 
 namespace Sgl {
 namespace u {
 
-using blocks_detail::Numbered;
-
 // ---------------------------------------------------------------------------------------------
 // Const
 
-Const::Const(Sgl::Clock_ptr ParentClock, Sgl::Float value) : const_val(0), const_state(nullptr) {
+Const::Const(Sgl::Clock_ptr ParentClock, Sgl::Float value) : const_val(0) {
   SetName("Const", false);
   Sgl::Source::SetNoOfOutputs(1);
-  DefineOutput("out", 0u);
-  DefineOutput("out.re", 0u);
+  kit::DefineOutputs(*this, kit::Channel("out", false));
   RegisterOutputClock(ParentClock, 0);
   const_val = value;
   OutputExecute_ptr = OutputExecute_one;
@@ -24,33 +21,24 @@ Const::Const(Sgl::Clock_ptr ParentClock, Sgl::Float value) : const_val(0), const
 Const::Const(Sgl::Clock_ptr ParentClock, Sgl::Float value_re, Sgl::Float value_im)
     : Const(ParentClock, Sgl::Complex(value_re, value_im)) {}
 
-Const::Const(Sgl::Clock_ptr ParentClock, Sgl::Complex value) : const_val(0), const_state(nullptr) {
+Const::Const(Sgl::Clock_ptr ParentClock, Sgl::Complex value) : const_val(0) {
   SetName("Const", false);
   Sgl::Source::SetNoOfOutputs(2);
-  blocks_detail::DefineComplexOutputPorts(*this);
+  kit::DefineOutputs(*this, kit::Channel("out", true));
   RegisterOutputClock(ParentClock, 0);
-  const_state = new Sgl::Float[2];
-  const_state[0] = value.re;
-  const_state[1] = value.im;
+  const_state = {value.re, value.im};
   OutputExecute_ptr = OutputExecute_many;
 }
 
 Const::Const(Sgl::Clock_ptr ParentClock, unsigned NoOfOutputs_in, Sgl::Float_ptr values)
-    : const_val(0), const_state(nullptr) {
+    : const_val(0) {
   SetName("Const", false);
   Sgl::Source::SetNoOfOutputs(NoOfOutputs_in);
-  std::vector<unsigned> lines;
-  for (unsigned k = 1; k <= NoOfOutputs_in; ++k) {
-    DefineOutput(Numbered("out", k), k - 1);
-    DefineOutput(Numbered("out", k, ".re"), k - 1);
-    lines.push_back(k - 1);
-  }
-  DefineOutput("out", lines);
+  kit::DefineOutputs(*this, kit::NumberedWithAll("out", NoOfOutputs_in, false, true));
   RegisterOutputClock(ParentClock, 0);
-  const_state = new Sgl::Float[NoOfOutputs_in]();
+  const_state.assign(NoOfOutputs_in, 0.0f);
   if (values == nullptr && NoOfOutputs_in > 0) {
-    Sgl::log << Sgl::e::LogMode::Error << "Sgl::u::Const::Const" << Sgl::e::LogMode::second
-             << "values == NULL - the source emits zeros" << std::endl;
+    Sgl::LogError("Sgl::u::Const::Const") << "values == NULL - the source emits zeros" << std::endl;
   } else {
     for (unsigned k = 0; k < NoOfOutputs_in; ++k) const_state[k] = values[k];
   }
@@ -58,23 +46,14 @@ Const::Const(Sgl::Clock_ptr ParentClock, unsigned NoOfOutputs_in, Sgl::Float_ptr
 }
 
 Const::Const(Sgl::Clock_ptr ParentClock, unsigned NoOfOutputs_in, Sgl::Complex_ptr values)
-    : const_val(0), const_state(nullptr) {
+    : const_val(0) {
   SetName("Const", false);
   Sgl::Source::SetNoOfOutputs(2 * NoOfOutputs_in);
-  std::vector<unsigned> lines;
-  for (unsigned k = 1; k <= NoOfOutputs_in; ++k) {
-    DefineOutput(Numbered("out", k), 2 * k - 2, 2 * k - 1);
-    DefineOutput(Numbered("out", k, ".re"), 2 * k - 2);
-    DefineOutput(Numbered("out", k, ".im"), 2 * k - 1);
-    lines.push_back(2 * k - 2);
-    lines.push_back(2 * k - 1);
-  }
-  DefineOutput("out", lines);
+  kit::DefineOutputs(*this, kit::NumberedWithAll("out", NoOfOutputs_in, true, true));
   RegisterOutputClock(ParentClock, 0);
-  const_state = new Sgl::Float[2 * NoOfOutputs_in]();
+  const_state.assign(2 * NoOfOutputs_in, 0.0f);
   if (values == nullptr && NoOfOutputs_in > 0) {
-    Sgl::log << Sgl::e::LogMode::Error << "Sgl::u::Const::Const" << Sgl::e::LogMode::second
-             << "values == NULL - the source emits zeros" << std::endl;
+    Sgl::LogError("Sgl::u::Const::Const") << "values == NULL - the source emits zeros" << std::endl;
   } else {
     for (unsigned k = 0; k < NoOfOutputs_in; ++k) {
       const_state[2 * k] = values[k].re;
@@ -84,20 +63,17 @@ Const::Const(Sgl::Clock_ptr ParentClock, unsigned NoOfOutputs_in, Sgl::Complex_p
   OutputExecute_ptr = OutputExecute_many;
 }
 
-Const::~Const() {
-  delete[] const_state;
-  const_state = nullptr;
-}
 
 bool Const::OutputExecute_one(OUTPUT_EXECUTE_ARGS) {
   Const* self = static_cast<Const*>(source);
-  SGL_EMIT(self, 0, self->const_val);
+  self->EmitSample(0, self->const_val);
   return true;
 }
 
 bool Const::OutputExecute_many(OUTPUT_EXECUTE_ARGS) {
   Const* self = static_cast<Const*>(source);
-  for (unsigned j = 0; j < self->NoOfOutputs; ++j) SGL_EMIT(self, j, self->const_state[j]);
+  const Sgl::Float* values = self->const_state.data();
+  for (unsigned j = 0; j < self->NoOfOutputs; ++j) self->EmitSample(j, values[j]);
   return true;
 }
 
@@ -113,14 +89,8 @@ COSpulse::COSpulse(Sgl::Clock_ptr ParentClock, bool IsComplex, Sgl::Float A_in,
                    Sgl::Float alfa_in, Sgl::Float omega_in, Sgl::Float phase_in,
                    unsigned long N0_in, unsigned long N1_in, unsigned long period_in) {
   SetName("COSpulse", false);
-  if (IsComplex) {
-    Sgl::Source::SetNoOfOutputs(2);
-    blocks_detail::DefineComplexOutputPorts(*this);
-  } else {
-    Sgl::Source::SetNoOfOutputs(1);
-    DefineOutput("out", 0u);
-    DefineOutput("out.re", 0u);
-  }
+  Sgl::Source::SetNoOfOutputs(IsComplex ? 2 : 1);
+  kit::DefineOutputs(*this, kit::Channel("out", IsComplex));
   IsMultiClock = false;
   Init(A_in, alfa_in, omega_in, phase_in, N0_in, N1_in, period_in, ParentClock);
   OutputExecute_ptr = OutputExecute;
@@ -163,11 +133,11 @@ bool COSpulse::OutputExecute(OUTPUT_EXECUTE_ARGS) {
   const Sgl::Float x = static_cast<Sgl::Float>(self->n);
   Sgl::Float value = 0;
   if (inside) value = (self->A * expf(self->alfa * x)) * cosf(self->omega * x + self->phase);
-  SGL_EMIT(self, 0, value);
+  self->EmitSample(0, value);
   if (self->NoOfOutputs == 2) {
     Sgl::Float value_im = 0;
     if (inside) value_im = (self->A * expf(self->alfa * x)) * sinf(self->omega * x + self->phase);
-    SGL_EMIT(self, 1, value_im);
+    self->EmitSample(1, value_im);
   }
   self->n = self->n + 1;
   if (self->period != 0) self->n = self->n % self->period;

@@ -1,6 +1,8 @@
-// IIR filter block (transposed direct form II, coefficients normalised by a[0]).
-#include "block_util.h"
+// IIR filter block (transposed direct form II, coefficients normalised by a[0]); the state
+// updates are the kernels of kit/kernels.h.
 #include "blocks/filters.h"
+#include "kit/block_kit.h"
+#include "kit/kernels.h"
 
 namespace Sgl {
 namespace u {
@@ -26,26 +28,6 @@ void FillCoefs(const V& in, V& out, int64_t P) {
     return;
   }
   for (size_t k = 0; k < in.size(); ++k) out[k] = in[k];
-}
-
-// Partial sums of the complex-coefficient forms: s[i] = v*b[i+1] + ((s[i+1]) - a[i+1]*y), with
-// every product and difference formed as the Complex operators form them; `a` and `b` are the
-// coefficients as interleaved floats. The real and the imaginary parts are written in separate
-// passes: in one loop the vectoriser pairs them into alternating add/sub lanes, which the x86
-// back end fuses with the products into vfmaddsub even under -ffp-contract=off.
-inline void ComplexStateUpdate(Sgl::Float* __restrict s, const Sgl::Float* __restrict a,
-                               const Sgl::Float* __restrict b, Sgl::Complex v, Sgl::Complex y,
-                               int64_t count) {
-  for (int64_t i = 0; i < count; ++i) {
-    const Sgl::Float t_re = v.re * b[2 * i + 2] - v.im * b[2 * i + 3];
-    const Sgl::Float p_re = a[2 * i + 2] * y.re - a[2 * i + 3] * y.im;
-    s[2 * i] = t_re + (s[2 * i + 2] - p_re);
-  }
-  for (int64_t i = 0; i < count; ++i) {
-    const Sgl::Float t_im = v.im * b[2 * i + 2] + v.re * b[2 * i + 3];
-    const Sgl::Float p_im = a[2 * i + 3] * y.re + a[2 * i + 2] * y.im;
-    s[2 * i + 1] = t_im + (s[2 * i + 3] - p_im);
-  }
 }
 
 }  // namespace
@@ -82,42 +64,15 @@ IIR::IIR(bool IsInputComplex, Sgl::Complex_vector& a_in, Sgl::Complex_vector& b_
   Init(IsInputComplex, true, a_in, b_in);
 }
 
-IIR::~IIR() {
-  State.clear();
-  State.shrink_to_fit();
-  a.clear();
-  a.shrink_to_fit();
-  b.clear();
-  b.shrink_to_fit();
-  aC.clear();
-  aC.shrink_to_fit();
-  bC.clear();
-  bC.shrink_to_fit();
-}
-
 template <typename T>
 void IIR::Init(bool IsInputComplex, bool AreCoeficientsComplex, T& a_in, T& b_in) {
   SetName("IIR", false);
-  if (IsInputComplex) {
-    Sgl::Component::SetNoOfOutputs(2, true);
-    SetNoOfInputs(2, false);
-    blocks_detail::DefineComplexInputPorts(*this);
-    blocks_detail::DefineComplexOutputPorts(*this);
-  } else {
-    if (AreCoeficientsComplex) {
-      Sgl::Component::SetNoOfOutputs(2, true);
-      blocks_detail::DefineComplexOutputPorts(*this);
-    } else {
-      Sgl::Component::SetNoOfOutputs(1, true);
-      DefineOutput("out", 0u);
-      DefineOutput("out.re", 0u);
-    }
-    SetNoOfInputs(1, false);
-    DefineInput("in", 0u);
-    DefineInput("in.re", 0u);
-  }
-  ClockGroups.AddInputs2Group("all", 0, static_cast<int>(NoOfInputs) - 1);
-  ClockGroups.AddOutputs2Group("all", 0, static_cast<int>(NoOfOutputs) - 1);
+  const bool complex_out = IsInputComplex || AreCoeficientsComplex;
+  Sgl::Component::SetNoOfOutputs(complex_out ? 2 : 1, true);
+  SetNoOfInputs(IsInputComplex ? 2 : 1, false);
+  kit::DefineInputs(*this, kit::Channel("in", IsInputComplex));
+  kit::DefineOutputs(*this, kit::Channel("out", complex_out));
+  kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
 
   FilterOrder = RequiredOrder(a_in, b_in);
   const int64_t P = FilterOrder;
@@ -135,29 +90,19 @@ void IIR::Init(bool IsInputComplex, bool AreCoeficientsComplex, T& a_in, T& b_in
   }
   SetCoefs(a_in, b_in);
 
-  const bool real_input = NoOfInputs == 1;
-  if (!AreCoeficientsComplex) {
-    if (real_input)
-      Execute_ptr = P == 0 ? InputExecute_real_coefs_real_input_zero_order
-                           : InputExecute_real_coefs_real_input;
-    else
-      Execute_ptr = P == 0 ? InputExecute_real_coefs_cplx_input_zero_order
-                           : InputExecute_real_coefs_cplx_input;
-  } else {
-    if (real_input)
-      Execute_ptr = P == 0 ? InputExecute_cplx_coefs_real_input_zero_order
-                           : InputExecute_cplx_coefs_real_input;
-    else
-      Execute_ptr = P == 0 ? InputExecute_cplx_coefs_cplx_input_zero_order
-                           : InputExecute_cplx_coefs_cplx_input;
-  }
+  static constexpr kit::RoutineTable<Sgl::Block_Execute_ptr> kFilters = {{
+      {{InputExecute_real_coefs_real_input, InputExecute_real_coefs_real_input_zero_order},
+       {InputExecute_cplx_coefs_real_input, InputExecute_cplx_coefs_real_input_zero_order}},
+      {{InputExecute_real_coefs_cplx_input, InputExecute_real_coefs_cplx_input_zero_order},
+       {InputExecute_cplx_coefs_cplx_input, InputExecute_cplx_coefs_cplx_input_zero_order}},
+  }};
+  Execute_ptr = kFilters.Pick(NoOfInputs != 1, AreCoeficientsComplex, P == 0);
 }
 
 bool IIR::SetCoefs(Sgl::Float_vector& a_in, Sgl::Float_vector& b_in) {
   if (FilterOrder < RequiredOrder(a_in, b_in)) {
-    Sgl::log << Sgl::e::LogMode::Error << "Sgl::u::IIR::SetCoefs<Sgl::Float_vector>"
-             << Sgl::e::LogMode::second << "Too many coefficients for current filter order"
-             << std::endl;
+    Sgl::LogError("Sgl::u::IIR::SetCoefs<Sgl::Float_vector>")
+        << "Too many coefficients for current filter order" << std::endl;
     return false;
   }
   const int64_t P = FilterOrder;
@@ -174,9 +119,8 @@ bool IIR::SetCoefs(Sgl::Float_vector& a_in, Sgl::Float_vector& b_in) {
 
 bool IIR::SetCoefs(Sgl::Complex_vector& a_in, Sgl::Complex_vector& b_in) {
   if (FilterOrder < RequiredOrder(a_in, b_in)) {
-    Sgl::log << Sgl::e::LogMode::Error << "Sgl::u::IIR::SetCoefs<Sgl::Complex_vector>"
-             << Sgl::e::LogMode::second << "Too many coefficients for current filter order"
-             << std::endl;
+    Sgl::LogError("Sgl::u::IIR::SetCoefs<Sgl::Complex_vector>")
+        << "Too many coefficients for current filter order" << std::endl;
     return false;
   }
   const int64_t P = FilterOrder;
@@ -192,18 +136,7 @@ bool IIR::SetCoefs(Sgl::Complex_vector& a_in, Sgl::Complex_vector& b_in) {
 }
 
 inline bool IIR::TakeComplexInput(uint32_t InputNo, Sgl::Float value) {
-  if (InputNo == 0)
-    in_value.re = value;
-  else
-    in_value.im = value;
-  if (++NoOfInputsProcessed < NoOfInputs) return false;
-  NoOfInputsProcessed = 0;
-  return true;
-}
-
-inline void IIR::EmitComplex(const Sgl::Complex& y) {
-  SGL_EMIT(this, 0, y.re);
-  SGL_EMIT(this, 1, y.im);
+  return kit::TakePairLine(in_value, NoOfInputsProcessed, NoOfInputs, InputNo, value);
 }
 
 void IIR::InputExecute_real_coefs_real_input(INPUT_EXECUTE_ARGS) {
@@ -215,9 +148,9 @@ void IIR::InputExecute_real_coefs_real_input(INPUT_EXECUTE_ARGS) {
   const int64_t P = self->FilterOrder;
   const Sgl::Float x = value;
   const Sgl::Float y = (s[0] + bp[0] * x) * ap[0];
-  for (int64_t i = 0; i < P - 1; ++i) s[i] = (x * bp[i + 1] - y * ap[i + 1]) + s[i + 1];
+  kit::RecursiveUpdate(s, ap, bp, x, y, P - 1);
   s[P - 1] = x * bp[P] - y * ap[P];
-  SGL_EMIT(self, 0, y);
+  self->EmitSample(0, y);
 }
 
 void IIR::InputExecute_real_coefs_cplx_input(INPUT_EXECUTE_ARGS) {
@@ -231,13 +164,10 @@ void IIR::InputExecute_real_coefs_cplx_input(INPUT_EXECUTE_ARGS) {
   Sgl::Complex y;
   y.re = (s[0] + bp[0] * u.re) * ap[0];
   y.im = (s[1] + bp[0] * u.im) * ap[0];
-  for (int64_t i = 0; i < P - 1; ++i) {
-    s[2 * i] = (u.re * bp[i + 1] - y.re * ap[i + 1]) + s[2 * i + 2];
-    s[2 * i + 1] = (u.im * bp[i + 1] - y.im * ap[i + 1]) + s[2 * i + 3];
-  }
+  kit::RecursiveUpdatePairs(s, ap, bp, u, y, P - 1);
   s[2 * P - 2] = u.re * bp[P] - y.re * ap[P];
   s[2 * P - 1] = u.im * bp[P] - y.im * ap[P];
-  self->EmitComplex(y);
+  self->EmitPair(y);
 }
 
 void IIR::InputExecute_cplx_coefs_real_input(INPUT_EXECUTE_ARGS) {
@@ -253,12 +183,12 @@ void IIR::InputExecute_cplx_coefs_real_input(INPUT_EXECUTE_ARGS) {
   y.re = x * bp[0].re + s[0];
   y.im = x * bp[0].im + s[1];
   y = y * ap[0];
-  ComplexStateUpdate(s, &ap[0].re, &bp[0].re, xc, y, P - 1);
+  kit::ComplexRecursiveUpdate(s, &ap[0].re, &bp[0].re, xc, y, P - 1);
   const Sgl::Complex e = ap[P] * y;
   const Sgl::Complex t = xc * bp[P];
   s[2 * P - 2] = t.re - e.re;
   s[2 * P - 1] = t.im - e.im;
-  self->EmitComplex(y);
+  self->EmitPair(y);
 }
 
 void IIR::InputExecute_cplx_coefs_cplx_input(INPUT_EXECUTE_ARGS) {
@@ -273,37 +203,37 @@ void IIR::InputExecute_cplx_coefs_cplx_input(INPUT_EXECUTE_ARGS) {
   y.re += s[0];
   y.im += s[1];
   y = y * ap[0];
-  ComplexStateUpdate(s, &ap[0].re, &bp[0].re, u, y, P - 1);
+  kit::ComplexRecursiveUpdate(s, &ap[0].re, &bp[0].re, u, y, P - 1);
   const Sgl::Complex e = ap[P] * y;
   const Sgl::Complex t = u * bp[P];
   s[2 * P - 2] = t.re - e.re;
   s[2 * P - 1] = t.im - e.im;
-  self->EmitComplex(y);
+  self->EmitPair(y);
 }
 
 void IIR::InputExecute_real_coefs_real_input_zero_order(INPUT_EXECUTE_ARGS) {
   IIR* self = static_cast<IIR*>(block);
-  SGL_EMIT(self, 0, self->b[0] * value);
+  self->EmitSample(0, self->b[0] * value);
 }
 
 void IIR::InputExecute_real_coefs_cplx_input_zero_order(INPUT_EXECUTE_ARGS) {
   IIR* self = static_cast<IIR*>(block);
   if (!self->TakeComplexInput(InputNo, value)) return;
   const Sgl::Complex u = self->in_value;
-  self->EmitComplex(Sgl::Complex(u.re * self->b[0], u.im * self->b[0]));
+  self->EmitPair(Sgl::Complex(u.re * self->b[0], u.im * self->b[0]));
 }
 
 void IIR::InputExecute_cplx_coefs_real_input_zero_order(INPUT_EXECUTE_ARGS) {
   IIR* self = static_cast<IIR*>(block);
   Sgl::Complex y = self->bC[0];
   y.multiply_by(value);
-  self->EmitComplex(y);
+  self->EmitPair(y);
 }
 
 void IIR::InputExecute_cplx_coefs_cplx_input_zero_order(INPUT_EXECUTE_ARGS) {
   IIR* self = static_cast<IIR*>(block);
   if (!self->TakeComplexInput(InputNo, value)) return;
-  self->EmitComplex(self->in_value * self->bC[0]);
+  self->EmitPair(self->in_value * self->bC[0]);
 }
 
 }  // namespace u

@@ -7,8 +7,10 @@
 #include <type_traits>
 
 #include "Sgl_clocks.h"
-#include "block_util.h"
+#include "Sgl_logstream.h"
 #include "blocks/multirate.h"
+#include "kit/block_kit.h"
+#include "kit/kernels.h"
 
 namespace Sgl {
 namespace u {
@@ -20,48 +22,8 @@ const char* const kSource = "Sgl::u::SamplingRateConversion";
 // A factor of 0 would divide by zero in the clock arithmetic and in the phase bookkeeping.
 uint32_t CheckedFactor(const char* name, unsigned int value) {
   if (value >= 1) return value;
-  Sgl::log << Sgl::e::LogMode::Error << kSource << Sgl::e::LogMode::second << name
-           << " (=0) must be >= 1 - taken as 1" << std::endl;
+  Sgl::LogError(kSource) << name << " (=0) must be >= 1 - taken as 1" << std::endl;
   return 1;
-}
-
-// The dot product of one phase, in the specified order: first S[0]*h[k], then each further
-// product added in front of the running sum.
-inline Sgl::Float PhaseSum(const Sgl::Float* S, const Sgl::Float* h, uint32_t k, uint32_t L,
-                           uint32_t K) {
-  Sgl::Float y = S[0] * h[k];
-  for (uint32_t i = 1; i < K; ++i) y = S[i] * h[k + static_cast<size_t>(i) * L] + y;
-  return y;
-}
-
-inline Sgl::Complex PhaseSum(const Sgl::Complex* S, const Sgl::Float* h, uint32_t k, uint32_t L,
-                             uint32_t K) {
-  Sgl::Complex y = S[0] * Sgl::Complex(h[k]);
-  for (uint32_t i = 1; i < K; ++i) {
-    const Sgl::Complex p = S[i] * Sgl::Complex(h[k + static_cast<size_t>(i) * L]);
-    y = Sgl::Complex(p.re + y.re, p.im + y.im);
-  }
-  return y;
-}
-
-inline Sgl::Complex PhaseSum(const Sgl::Float* S, const Sgl::Complex* h, uint32_t k, uint32_t L,
-                             uint32_t K) {
-  Sgl::Complex y(S[0] * h[k].re, S[0] * h[k].im);
-  for (uint32_t i = 1; i < K; ++i) {
-    const Sgl::Complex& c = h[k + static_cast<size_t>(i) * L];
-    y = Sgl::Complex(S[i] * c.re + y.re, S[i] * c.im + y.im);
-  }
-  return y;
-}
-
-inline Sgl::Complex PhaseSum(const Sgl::Complex* S, const Sgl::Complex* h, uint32_t k, uint32_t L,
-                             uint32_t K) {
-  Sgl::Complex y = S[0] * h[k];
-  for (uint32_t i = 1; i < K; ++i) {
-    const Sgl::Complex p = S[i] * h[k + static_cast<size_t>(i) * L];
-    y = Sgl::Complex(p.re + y.re, p.im + y.im);
-  }
-  return y;
 }
 
 // S[n] = S[n-1] for n = K-1 down to 1, then S[0] = v.
@@ -85,8 +47,7 @@ V PaddedCoefs(const V& h_in, uint32_t L, uint32_t& K) {
   using Value = typename V::value_type;
   V h = h_in;
   if (h.empty()) {
-    Sgl::log << Sgl::e::LogMode::Error << kSource << Sgl::e::LogMode::second
-             << "empty filter - the block emits 0.0" << std::endl;
+    Sgl::LogError(kSource) << "empty filter - the block emits 0.0" << std::endl;
     h.push_back(Value(0.0f));
   }
   K = static_cast<uint32_t>((static_cast<uint64_t>(h.size()) + L - 1) / L);
@@ -105,11 +66,7 @@ SamplingRateConversion::SamplingRateConversion(bool IsInputComplex, Sgl::Clock_p
                                                const Sgl::Complex_vector& h_in)
     : CurrentFilterIndex(0), dn(1), L(1), M(1), NoOfSamplesReady(0) {
   Init(IsInputComplex, L_in, M_in, h_in, ParentClock);
-  // Without a clock nothing was set up: the default routines stay, so the block never touches
-  // its (empty) buffers.
-  if (StateBuffer_real.empty() && StateBuffer_cplx.empty()) return;
-  Execute_ptr = IsInputComplex ? InputExecute<Sgl::Complex, Sgl::Complex> : InputExecute<Sgl::Float, Sgl::Complex>;
-  OutputExecute_ptr = OutputExecute_cplx_out;
+  ChooseRoutines<Sgl::Complex>(IsInputComplex);
 }
 
 SamplingRateConversion::SamplingRateConversion(Sgl::Clock_ptr ParentClock, unsigned int L_in,
@@ -121,53 +78,57 @@ SamplingRateConversion::SamplingRateConversion(bool IsInputComplex, Sgl::Clock_p
                                                const Sgl::Float_vector& h_in)
     : CurrentFilterIndex(0), dn(1), L(1), M(1), NoOfSamplesReady(0) {
   Init(IsInputComplex, L_in, M_in, h_in, ParentClock);
+  ChooseRoutines<Sgl::Float>(IsInputComplex);
+}
+
+// Only a real input with real coefficients has a real output.
+template <typename Coef>
+void SamplingRateConversion::ChooseRoutines(bool IsInputComplex) {
+  // Without a clock nothing was set up: the default routines stay, so the block never touches
+  // its (empty) buffers.
   if (StateBuffer_real.empty() && StateBuffer_cplx.empty()) return;
-  if (IsInputComplex) {
-    Execute_ptr = InputExecute<Sgl::Complex, Sgl::Float>;
-    OutputExecute_ptr = OutputExecute_cplx_out;
-  } else {
-    Execute_ptr = InputExecute<Sgl::Float, Sgl::Float>;
-    OutputExecute_ptr = OutputExecute_real_out;
-  }
+  constexpr bool real_coefs = std::is_same<Coef, Sgl::Float>::value;
+  if (IsInputComplex)
+    Execute_ptr = InputExecute<Sgl::Complex, Coef>;
+  else
+    Execute_ptr = InputExecute<Sgl::Float, Coef>;
+  OutputExecute_ptr =
+      (real_coefs && !IsInputComplex) ? OutputExecute_real_out : OutputExecute_cplx_out;
 }
 
-SamplingRateConversion::~SamplingRateConversion() {
-  h_real.clear();
-  h_cplx.clear();
-  OutputBuffer_real.clear();
-  OutputBuffer_cplx.clear();
-  StateBuffer_real.clear();
-  StateBuffer_cplx.clear();
-}
-
+template <typename Coefs>
 void SamplingRateConversion::Init(bool IsInputComplex, unsigned int L_in, unsigned int M_in,
-                                  const Sgl::Float_vector& h_in, Sgl::Clock_ptr ParentClock) {
+                                  const Coefs& h_in, Sgl::Clock_ptr ParentClock) {
+  constexpr bool real_coefs = std::is_same<Coefs, Sgl::Float_vector>::value;
+  const bool complex_out = IsInputComplex || !real_coefs;
   SetName("SamplingRateConversion", false);
   L = CheckedFactor("L", L_in);
   M = CheckedFactor("M", M_in);
-  if (IsInputComplex) {
-    Sgl::Source::SetNoOfOutputs(2);
-    blocks_detail::DefineComplexOutputPorts(*this);
-    Sgl::Block::SetNoOfInputs(2, false);
-    blocks_detail::DefineComplexInputPorts(*this);
-  } else {
-    Sgl::Source::SetNoOfOutputs(1);
-    DefineOutput("out", 0u);
-    Sgl::Block::SetNoOfInputs(1, false);
-    DefineInput("in", 0u);
+  if constexpr (!real_coefs) IsMultirate = true;
+  Sgl::Source::SetNoOfOutputs(complex_out ? 2 : 1);
+  // A real line has no "in.re" / "out.re" here.
+  kit::DefineOutputs(*this, kit::Channel("out", complex_out, false));
+  Sgl::Block::SetNoOfInputs(IsInputComplex ? 2 : 1, false);
+  kit::DefineInputs(*this, kit::Channel("in", IsInputComplex, false));
+  // The one intended difference between the two coefficient kinds: with real coefficients the
+  // clock groups are declared before the clock check (so a block without a clock still has
+  // them); with complex coefficients the clock is checked and registered first, and a block
+  // without a clock gets no groups.
+  if constexpr (real_coefs) {
+    DeclareClockGroups();
+    IsMultirate = true;
   }
-  ClockGroups.AddInput2Group("input", Input("in"));
-  ClockGroups.AddOutput2Group("output", Output("out"));
-  ClockGroups.AddClockRelation("input", "output", L, M);
-  IsMultirate = true;
   if (ParentClock == nullptr) {
-    Sgl::log << Sgl::e::LogMode::Error << kSource << Sgl::e::LogMode::second
-             << "Undefined ParentClock" << std::endl;
+    Sgl::LogError(kSource) << "Undefined ParentClock" << std::endl;
     return;
   }
   RegisterOutputClock(Sgl::Clock::GetClock(ParentClock, L, M), 0);
+  if constexpr (!real_coefs) DeclareClockGroups();
   uint32_t K = 0;
-  h_real = PaddedCoefs(h_in, L, K);
+  if constexpr (real_coefs)
+    h_real = PaddedCoefs(h_in, L, K);
+  else
+    h_cplx = PaddedCoefs(h_in, L, K);
   if (IsInputComplex)
     StateBuffer_cplx.assign(K, Sgl::Complex());
   else
@@ -175,58 +136,27 @@ void SamplingRateConversion::Init(bool IsInputComplex, unsigned int L_in, unsign
   CurrentFilterIndex = 0;
   dn = 1;
   const size_t capacity = static_cast<size_t>((static_cast<uint64_t>(L) + M - 1) / M);
-  if (IsInputComplex)
+  if (complex_out)
     OutputBuffer_cplx.assign(capacity, Sgl::Complex());
   else
     OutputBuffer_real.assign(capacity, 0.0f);
   NoOfSamplesReady = 0;
 }
 
-void SamplingRateConversion::Init(bool IsInputComplex, unsigned int L_in, unsigned int M_in,
-                                  const Sgl::Complex_vector& h_in, Sgl::Clock_ptr ParentClock) {
-  SetName("SamplingRateConversion", false);
-  L = CheckedFactor("L", L_in);
-  M = CheckedFactor("M", M_in);
-  IsMultirate = true;
-  Sgl::Source::SetNoOfOutputs(2);
-  blocks_detail::DefineComplexOutputPorts(*this);
-  if (IsInputComplex) {
-    Sgl::Block::SetNoOfInputs(2, false);
-    blocks_detail::DefineComplexInputPorts(*this);
-  } else {
-    Sgl::Block::SetNoOfInputs(1, false);
-    DefineInput("in", 0u);
-  }
-  if (ParentClock == nullptr) {
-    Sgl::log << Sgl::e::LogMode::Error << kSource << Sgl::e::LogMode::second
-             << "Undefined ParentClock" << std::endl;
-    return;
-  }
-  RegisterOutputClock(Sgl::Clock::GetClock(ParentClock, L, M), 0);
+template void SamplingRateConversion::Init(bool, unsigned int, unsigned int,
+                                           const Sgl::Float_vector&, Sgl::Clock_ptr);
+template void SamplingRateConversion::Init(bool, unsigned int, unsigned int,
+                                           const Sgl::Complex_vector&, Sgl::Clock_ptr);
+
+// The output side runs L/M times as fast as the input side.
+void SamplingRateConversion::DeclareClockGroups() {
   ClockGroups.AddInput2Group("input", Input("in"));
   ClockGroups.AddOutput2Group("output", Output("out"));
   ClockGroups.AddClockRelation("input", "output", L, M);
-  uint32_t K = 0;
-  h_cplx = PaddedCoefs(h_in, L, K);
-  if (IsInputComplex)
-    StateBuffer_cplx.assign(K, Sgl::Complex());
-  else
-    StateBuffer_real.assign(K, 0.0f);
-  CurrentFilterIndex = 0;
-  dn = 1;
-  OutputBuffer_cplx.assign(static_cast<size_t>((static_cast<uint64_t>(L) + M - 1) / M),
-                           Sgl::Complex());
-  NoOfSamplesReady = 0;
 }
 
 inline bool SamplingRateConversion::TakeComplexInput(uint32_t InputNo, Sgl::Float value) {
-  if (InputNo == 0)
-    in_value.re = value;
-  else
-    in_value.im = value;
-  if (++NoOfInputsProcessed < NoOfInputs) return false;
-  NoOfInputsProcessed = 0;
-  return true;
+  return kit::TakePairLine(in_value, NoOfInputsProcessed, NoOfInputs, InputNo, value);
 }
 
 inline uint32_t SamplingRateConversion::ReserveOutputSlot(uint32_t capacity) {
@@ -283,7 +213,7 @@ void SamplingRateConversion::InputExecute(INPUT_EXECUTE_ARGS) {
   using Out = typename std::conditional<real_samples && real_coefs, Sgl::Float, Sgl::Complex>::type;
   std::vector<Out>& out = self->Buffer<Out>(self->OutputBuffer_real, self->OutputBuffer_cplx);
   const uint32_t capacity = static_cast<uint32_t>(out.size());
-  auto compute = [&](uint32_t k) { out[self->ReserveOutputSlot(capacity)] = PhaseSum(S, h, k, self->L, K); };
+  auto compute = [&](uint32_t k) { out[self->ReserveOutputSlot(capacity)] = kit::PhaseSum(S, h, k, self->L, K); };
   if constexpr (real_coefs)
     self->RunRealCoefPhases(compute);
   else
@@ -293,7 +223,7 @@ void SamplingRateConversion::InputExecute(INPUT_EXECUTE_ARGS) {
 bool SamplingRateConversion::OutputExecute_real_out(OUTPUT_EXECUTE_ARGS) {
   SamplingRateConversion* self = static_cast<SamplingRateConversion*>(source);
   if (self->NoOfSamplesReady == 0) return false;
-  SGL_EMIT(self, 0, self->OutputBuffer_real[0]);
+  self->EmitSample(0, self->OutputBuffer_real[0]);
   PopFront(self->OutputBuffer_real, self->NoOfSamplesReady);
   return true;
 }
@@ -301,9 +231,7 @@ bool SamplingRateConversion::OutputExecute_real_out(OUTPUT_EXECUTE_ARGS) {
 bool SamplingRateConversion::OutputExecute_cplx_out(OUTPUT_EXECUTE_ARGS) {
   SamplingRateConversion* self = static_cast<SamplingRateConversion*>(source);
   if (self->NoOfSamplesReady == 0) return false;
-  const Sgl::Complex y = self->OutputBuffer_cplx[0];
-  SGL_EMIT(self, 0, y.re);
-  SGL_EMIT(self, 1, y.im);
+  self->EmitPair(self->OutputBuffer_cplx[0]);
   PopFront(self->OutputBuffer_cplx, self->NoOfSamplesReady);
   return true;
 }

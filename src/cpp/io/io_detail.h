@@ -61,8 +61,8 @@ inline void DefineFileOutputPorts(Component& source, unsigned lines) {
     kit::AddChannel(ports, "out", lines == 2, 0);
   } else {
     kit::AddAll(ports, "out", lines);
-    ports.push_back({"out.re", {0}});
-    ports.push_back({"out.im", {1}});
+    ports.push_back({"out.re", 0, 1});
+    ports.push_back({"out.im", 1, 1});
   }
   kit::AddNumbered(ports, "out", lines, false, false);
   kit::DefineOutputs(source, ports);

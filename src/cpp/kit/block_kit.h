@@ -1,6 +1,6 @@
 // What every block constructor and routine needs beyond the component model: port lists as
 // data, the single "all" clock group, the complex-pair input accumulator and routine tables.
-// Internal to the library; clients never see it.
+// Internal to the library; clients never see it. Blocks report through the log, so it comes along.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Sgl_logstream.h"
 #include "Sgl_types.h"
 #include "core/clock_groups.h"
 #include "core/component.h"
@@ -21,9 +22,12 @@ namespace kit {
 // A block's ports are a list defined in order: port look-up and listings follow the order of
 // definition, so a list is built in the order the block documents its ports.
 
+// Every port of the library spans consecutive lines. Names stay short enough to live inside the
+// string itself, so a list costs few allocations while a block is built.
 struct Port {
   std::string name;
-  std::vector<unsigned> lines;
+  unsigned first;
+  unsigned count;
   // Defined through the list form even when it has one or two lines (ports spanning "all lines"
   // of a block); otherwise one line or a pair uses the single-line or the pair form.
   bool listed = false;
@@ -40,13 +44,13 @@ inline std::string Numbered(const std::string& stem, unsigned number, const char
 inline void AddChannel(PortList& ports, const std::string& stem, bool complex, unsigned first,
                        bool with_re = true) {
   if (complex) {
-    ports.push_back({stem, {first, first + 1}});
-    ports.push_back({stem + ".re", {first}});
-    ports.push_back({stem + ".im", {first + 1}});
+    ports.push_back({stem, first, 2});
+    ports.push_back({stem + ".re", first, 1});
+    ports.push_back({stem + ".im", first + 1, 1});
     return;
   }
-  ports.push_back({stem, {first}});
-  if (with_re) ports.push_back({stem + ".re", {first}});
+  ports.push_back({stem, first, 1});
+  if (with_re) ports.push_back({stem + ".re", first, 1});
 }
 
 // The common layout of a block with one channel on line 0 (or lines 0 and 1).
@@ -66,21 +70,36 @@ inline void AddNumbered(PortList& ports, const std::string& stem, unsigned count
 
 // One port spanning lines 0 .. lines-1.
 inline void AddAll(PortList& ports, const std::string& name, unsigned lines) {
-  Port port{name, {}, true};
-  for (unsigned k = 0; k < lines; ++k) port.lines.push_back(k);
-  ports.push_back(std::move(port));
+  ports.push_back({name, 0, lines, true});
+}
+
+// The common numbered layout: "stem1" .. "stemN" (a line or a pair each), then "stem" for all
+// of their lines.
+inline void AddNumberedWithAll(PortList& ports, const std::string& stem, unsigned count,
+                               bool complex, bool with_re) {
+  AddNumbered(ports, stem, count, complex, with_re);
+  AddAll(ports, stem, complex ? 2 * count : count);
+}
+inline PortList NumberedWithAll(const std::string& stem, unsigned count, bool complex,
+                                bool with_re) {
+  PortList ports;
+  AddNumberedWithAll(ports, stem, count, complex, with_re);
+  return ports;
 }
 
 // The forms keep the component model's own refusal messages for lines out of range.
 template <typename Owner, typename Define>
 void DefinePorts(Owner& owner, const PortList& ports, Define define) {
   for (const Port& port : ports) {
-    if (port.listed || port.lines.empty() || port.lines.size() > 2)
-      define(owner, port.name, port.lines);
-    else if (port.lines.size() == 1)
-      define(owner, port.name, port.lines[0]);
-    else
-      define(owner, port.name, port.lines[0], port.lines[1]);
+    if (port.listed || port.count == 0 || port.count > 2) {
+      std::vector<unsigned> lines(port.count);
+      for (unsigned k = 0; k < port.count; ++k) lines[k] = port.first + k;
+      define(owner, port.name, lines);
+    } else if (port.count == 1) {
+      define(owner, port.name, port.first);
+    } else {
+      define(owner, port.name, port.first, port.first + 1);
+    }
   }
 }
 

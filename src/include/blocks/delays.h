@@ -12,18 +12,18 @@ namespace u {
 class LoopDelay final : public Sgl::Block, public Sgl::Source {
  public:
   LoopDelay(Sgl::Clock_ptr ParentClock, unsigned int delay, unsigned int inputs_no);
-  ~LoopDelay() override;
 
   // Preloads the delay line of the named input; state_buffer[0] is emitted first.
   bool SetState(const std::string& InputName, unsigned int size, Sgl::Float_ptr state_buffer);
   bool SetState(const std::string& InputName, Sgl::Float state_buffer_value);
 
  private:
-  uint32_t* Delay;
-  Sgl::Float** State;
-  bool* IsOutputProcessed;
-  bool* IsInputProcessed;
-  Sgl::Float* tempInput;
+  // One entry per line.
+  std::vector<uint32_t> Delay;
+  std::vector<Sgl::Float_vector> State;
+  std::vector<uint8_t> IsOutputProcessed;  // flags
+  std::vector<uint8_t> IsInputProcessed;   // flags
+  Sgl::Float_vector tempInput;
 
   // Drops the oldest sample of line k and appends `value` as the newest.
   void ShiftIn(unsigned k, Sgl::Float value);

@@ -22,7 +22,6 @@ class FIR final : public Sgl::Block {
   FIR(const Sgl::Complex_vector& h_in, int n0 = 0, int M = 1, int L = 1);
   FIR(bool IsInputComplex, const Sgl::Float_vector& h_in, int n0 = 0, int M = 1, int L = 1);
   FIR(bool IsInputComplex, const Sgl::Complex_vector& h_in, int n0 = 0, int M = 1, int L = 1);
-  ~FIR() override;
 
   void Init(bool IsInputComplex, bool AreCoeficientsComplex, unsigned long N_in, const void* h_in,
             int n0, int M, int L);
@@ -36,9 +35,17 @@ class FIR final : public Sgl::Block {
   Sgl::Float_vector State;
   Sgl::Complex in_value;
 
+  // The steps of Init, in order; the checks log and return the value taken instead.
+  void DefineLayout(bool IsInputComplex, bool AreCoeficientsComplex);
+  int CheckedStart(int n0);
+  int CheckedDecimation(int M);
+  void SetStretch(int L);
+  void AllocateState();
+  void SelectCoefs(bool AreCoeficientsComplex, const void* h_in, int n0, int M);
+  void ChooseRoutine(bool IsInputComplex, bool AreCoeficientsComplex);
+
   // Complex input: stores one line of the pair; true once the pair is complete.
   bool TakeComplexInput(uint32_t InputNo, Sgl::Float value);
-  void EmitComplex(Sgl::Float re, Sgl::Float im);
 
   static void InputExecute_RI_RH1(INPUT_EXECUTE_ARGS);
   static void InputExecute_RI_RH(INPUT_EXECUTE_ARGS);
@@ -67,7 +74,6 @@ class IIR final : public Sgl::Block {
   IIR(Sgl::Complex_vector& a_in, Sgl::Complex_vector& b_in);
   IIR(bool IsInputComplex, Sgl::Complex_vector& a_in);
   IIR(bool IsInputComplex, Sgl::Complex_vector& a_in, Sgl::Complex_vector& b_in);
-  ~IIR() override;
 
   bool SetCoefs(Sgl::Float_vector& a_in, Sgl::Float_vector& b_in);
   bool SetCoefs(Sgl::Complex_vector& a_in, Sgl::Complex_vector& b_in);
@@ -84,7 +90,6 @@ class IIR final : public Sgl::Block {
   template <typename T>
   void Init(bool IsInputComplex, bool AreCoeficientsComplex, T& a_in, T& b_in);
   bool TakeComplexInput(uint32_t InputNo, Sgl::Float value);
-  void EmitComplex(const Sgl::Complex& y);
 
   static void InputExecute_real_coefs_real_input(INPUT_EXECUTE_ARGS);
   static void InputExecute_real_coefs_cplx_input(INPUT_EXECUTE_ARGS);
@@ -100,7 +105,6 @@ class IIR final : public Sgl::Block {
 class Differator final : public Sgl::Block {
  public:
   Differator(int NoOfInputs_in, bool IsInputComplex);
-  ~Differator() override;
 
   void SetInitialState(Sgl::Float State_init);
   void SetInitialState(Sgl::Float State_init_re, Sgl::Float State_init_im);
@@ -121,7 +125,6 @@ class Accumulator final : public Sgl::Block {
  public:
   Accumulator(int NoOfInputs_in, bool IsInputComplex);
   Accumulator(Sgl::Float lambda_in, int NoOfInputs_in, bool IsInputComplex);
-  ~Accumulator() override;
 
   void SetInitialState(Sgl::Float State_init);
   void SetInitialState(Sgl::Float State_init_re, Sgl::Float State_init_im);

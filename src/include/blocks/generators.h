@@ -15,11 +15,10 @@ class Const final : public Sgl::Source {
   Const(Sgl::Clock_ptr ParentClock, Sgl::Complex value);
   Const(Sgl::Clock_ptr ParentClock, unsigned NoOfOutputs_in, Sgl::Float_ptr values);
   Const(Sgl::Clock_ptr ParentClock, unsigned NoOfOutputs_in, Sgl::Complex_ptr values);
-  ~Const() override;
 
  private:
   Sgl::Float const_val;
-  Sgl::Float_ptr const_state;
+  Sgl::Float_vector const_state;  // one value per line; empty in the one-line form
 
   static bool OutputExecute_one(OUTPUT_EXECUTE_ARGS);
   static bool OutputExecute_many(OUTPUT_EXECUTE_ARGS);

@@ -13,13 +13,12 @@ namespace u {
 class RawDecimator final : public Sgl::Block, public Sgl::Source {
  public:
   RawDecimator(Sgl::Clock_ptr ParentClock, unsigned int M_in, unsigned int InputsNo);
-  ~RawDecimator() override;
 
  private:
   int32_t M;
   bool IsReady;
   int32_t InnerCounter;
-  Sgl::Float_ptr State;
+  Sgl::Float_vector State;
 
   static void InputExecute(INPUT_EXECUTE_ARGS);
   static bool OutputExecute(OUTPUT_EXECUTE_ARGS);
@@ -31,7 +30,6 @@ class Zeroinserter final : public Sgl::Block, public Sgl::Source {
  public:
   Zeroinserter(Sgl::Clock_ptr ParentClock, unsigned int L_in, bool Hold);
   Zeroinserter(bool IsInputComplex, Sgl::Clock_ptr ParentClock, unsigned int L_in, bool Hold);
-  ~Zeroinserter() override;
 
  private:
   uint32_t L;
@@ -65,12 +63,11 @@ class SamplingRateConversion final : public Sgl::Block, public Sgl::Source {
                          const Sgl::Float_vector& h_in);
   SamplingRateConversion(bool IsInputComplex, Sgl::Clock_ptr ParentClock, unsigned int L_in,
                          unsigned int M_in, const Sgl::Float_vector& h_in);
-  ~SamplingRateConversion() override;
 
-  void Init(bool IsInputComplex, unsigned int L_in, unsigned int M_in, const Sgl::Float_vector& h_in,
+  // For Sgl::Float_vector or Sgl::Complex_vector coefficients.
+  template <typename Coefs>
+  void Init(bool IsInputComplex, unsigned int L_in, unsigned int M_in, const Coefs& h_in,
             Sgl::Clock_ptr ParentClock);
-  void Init(bool IsInputComplex, unsigned int L_in, unsigned int M_in,
-            const Sgl::Complex_vector& h_in, Sgl::Clock_ptr ParentClock);
 
  private:
   Sgl::Float_vector h_real;
@@ -86,6 +83,10 @@ class SamplingRateConversion final : public Sgl::Block, public Sgl::Source {
   Sgl::Complex_vector StateBuffer_cplx;
   Sgl::Complex in_value;
 
+  void DeclareClockGroups();
+  // Input and output routines for coefficients of type Coef (Sgl::Float or Sgl::Complex).
+  template <typename Coef>
+  void ChooseRoutines(bool IsInputComplex);
   bool TakeComplexInput(uint32_t InputNo, Sgl::Float value);
   // Next free slot of the output queue; when the queue is full (inputs arrive faster than the
   // output side is polled) the oldest sample is dropped, so the queue never outgrows its table.
