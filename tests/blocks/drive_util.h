@@ -4,9 +4,26 @@
 #include <string>
 #include <vector>
 
-#include "blocks_test_util.h"
+#include "Sgl_lib.h"
+#include "diagram_test.h"
+#include "oracle.h"
 
 namespace blockstest {
+
+using BlocksTest = sgltest::DiagramTest;
+using FrameSource = sgltest::PlaybackSource;
+using Arrivals = sgltest::RecordingSink::Arrivals;
+using sgltest::Floats;
+using sgltest::Noise;
+using sgltest::RecordingSink;
+using sgltest::RunThrough;
+using sgltest::ToDouble;
+
+// Reference and result agree within `tolerance` everywhere.
+inline void ExpectNear(const std::vector<double>& expected, const std::vector<Sgl::Float>& actual,
+                       double tolerance, const std::string& what) {
+  EXPECT_TRUE(sgltest::ArraysNear(expected, actual, tolerance)) << what;
+}
 
 // Plays `frames` (one value per listed port per cycle, in list order) into the listed one-line
 // input ports of `block` on a new master clock and returns what its output port `out` emitted,
@@ -29,7 +46,7 @@ std::vector<Sgl::Float> Drive(BlockType& block, const std::vector<std::string>& 
 // As Drive, but records each listed one-line output port on its own sink line: returns
 // (index in `outputs`, value) in arrival order.
 template <typename BlockType>
-std::vector<std::pair<unsigned, Sgl::Float>> DriveLines(BlockType& block,
+Arrivals DriveLines(BlockType& block,
                                                         const std::vector<std::string>& inputs,
                                                         const std::vector<Sgl::Float>& frames,
                                                         const std::vector<std::string>& outputs,
@@ -43,10 +60,8 @@ std::vector<std::pair<unsigned, Sgl::Float>> DriveLines(BlockType& block,
   for (unsigned k = 0; k < outputs.size(); ++k)
     EXPECT_TRUE(block.Output(outputs[k]) >> sink.Input("in" + std::to_string(k + 1))) << outputs[k];
   Sgl::Clock::Execute(master, frames.size() / lines);
-  return sink.arrivals;
+  return sink.arrivals();
 }
-
-using Arrivals = std::vector<std::pair<unsigned, Sgl::Float>>;
 
 // The lines of a port, for layout checks.
 inline std::vector<unsigned> Lines(std::initializer_list<unsigned> lines) { return lines; }

@@ -70,7 +70,7 @@ TEST_P(DdsReference, FollowsTheFloatAccumulator) {
   if (c.complex) {
     blockstest::ExpectNear(sin_ref, sink.Line(1), 2e-6, std::string(c.name) + " sin");
     // Line 0 goes out before line 1 in every cycle.
-    for (size_t i = 0; i < sink.arrivals.size(); ++i) EXPECT_EQ(sink.arrivals[i].first, i % 2);
+    for (size_t i = 0; i < sink.arrivals().size(); ++i) EXPECT_EQ(sink.arrivals()[i].first, i % 2);
   }
 }
 
@@ -162,7 +162,7 @@ TEST_F(BlocksTest, DdsWithInputsRefusesSettersAndWaitsForInputs) {
   dds.Execute_ptr(&dds, 1, 0.0f, nullptr);
   EXPECT_TRUE(dds.OutputExecute_ptr(&dds, master));
   EXPECT_EQ(sink.All(), Floats({3, 0}));
-  EXPECT_TRUE(sink.arrivals.size() == 2);
+  EXPECT_TRUE(sink.arrivals().size() == 2);
 }
 
 // With every parameter constant the block emits on each poll, nothing connected to it.
@@ -231,7 +231,7 @@ TEST_P(DcoReference, FollowsTheFloatRegisters) {
   blockstest::ExpectNear({ref.begin() + n, ref.begin() + 2 * n}, sink.Line(1), 2e-6, "sin");
   blockstest::ExpectNear({ref.begin() + 2 * n, ref.end()}, sink.Line(2), 0, "freq");
   // Each step emits real, imaginary, frequency.
-  for (size_t i = 0; i < sink.arrivals.size(); ++i) EXPECT_EQ(sink.arrivals[i].first, i % 3);
+  for (size_t i = 0; i < sink.arrivals().size(); ++i) EXPECT_EQ(sink.arrivals()[i].first, i % 3);
 }
 
 const Sgl::Float kHalfPi = 1.57079637f;

@@ -106,7 +106,7 @@ TEST_F(BlocksTest, ProductsWithoutInputsNeverEmit) {
   blockstest::RecordingSink sink(1);
   ASSERT_TRUE(mul.Output("out") >> sink.Input("in"));
   Sgl::Clock::Execute(master, 2);
-  EXPECT_TRUE(sink.arrivals.empty());
+  EXPECT_TRUE(sink.arrivals().empty());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -200,7 +200,7 @@ TEST_F(BlocksTest, PowerLayoutAndPairWait) {
   blockstest::RecordingSink sink(2);
   ASSERT_TRUE(cplx.Output("out") >> sink.Input("in"));
   cplx.Execute_ptr(&cplx, 0, 3.0f, nullptr);
-  EXPECT_TRUE(sink.arrivals.empty());
+  EXPECT_TRUE(sink.arrivals().empty());
   cplx.Execute_ptr(&cplx, 1, 1.0f, nullptr);
   EXPECT_EQ(sink.All(), Floats({8, 6}));
 }

@@ -44,8 +44,8 @@ TEST_F(RandomTest, RandEmitsScaledDraws) {
     // Line 0 first in every cycle, each line its own draw.
     const std::vector<double> expected = Uniform(complex ? 100 : 50, 99);
     EXPECT_EQ(blockstest::ToDouble(sink.All()), expected);
-    for (size_t i = 0; i < sink.arrivals.size(); ++i)
-      EXPECT_EQ(sink.arrivals[i].first, complex ? i % 2 : 0u);
+    for (size_t i = 0; i < sink.arrivals().size(); ++i)
+      EXPECT_EQ(sink.arrivals()[i].first, complex ? i % 2 : 0u);
     for (double v : expected) EXPECT_TRUE(v >= 0 && v <= 1);
     Sgl::Clock::FreeClocks();
   }

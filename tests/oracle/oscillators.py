@@ -2,18 +2,18 @@
 """Reference for the oscillators: float32 step-by-step loops (a double-precision closed
 formula drifts away from a float32 accumulator over a few thousand samples).
 
-usage: oscillators.py omega_file dds A phase
-    omega_file: the angular frequency of every cycle (radians per sample); the frequency of
+inputs: omega.  args: dds A phase
+    omega: the angular frequency of every cycle (radians per sample); the frequency of
     cycle n sets the step applied after sample n. Prints A*cos, then A*sin, of every sample
     (2n numbers: all cosines first).
-usage: oscillators.py freq_err_file phase_err_file dco wo d_wo freq_alfa phase_alfa
+inputs: freq_err, phase_err.  args: dco wo d_wo freq_alfa phase_alfa
     Prints cos and sin of every step (all cosines first), then the frequency line of every
     step (fo + register, brought up by 1 below -0.5).
 Cosine and sine are taken in double precision of the float32 angle.
 """
-import sys
-
 import numpy as np
+
+import oracle_io
 
 F = np.float32
 TWO_PI = F(6.2831855)
@@ -66,17 +66,16 @@ def dco(ferr, perr, wo, d_wo, fa, pa):
     return cos_out + sin_out + freq_out
 
 
-def main():
-    if sys.argv[2] == "dds":
-        omega = np.atleast_1d(np.loadtxt(sys.argv[1], dtype=np.float32))
-        y = dds(omega, F(sys.argv[3]), F(sys.argv[4]), len(omega))
-    elif sys.argv[3] == "dco":
-        ferr = np.atleast_1d(np.loadtxt(sys.argv[1], dtype=np.float32))
-        perr = np.atleast_1d(np.loadtxt(sys.argv[2], dtype=np.float32))
-        y = dco(ferr, perr, *[F(v) for v in sys.argv[4:8]])
-    else:
-        sys.exit("unknown mode")
-    print(" ".join("%.17g" % v for v in y))
+def compute(inputs, args):
+    if args[0] == "dds":
+        omega = inputs[0].astype(np.float32)
+        return dds(omega, F(args[1]), F(args[2]), len(omega))
+    if args[0] == "dco":
+        ferr = inputs[0].astype(np.float32)
+        perr = inputs[1].astype(np.float32)
+        return dco(ferr, perr, *[F(v) for v in args[1:5]])
+    raise SystemExit("unknown mode " + args[0])
 
 
-main()
+if __name__ == "__main__":
+    oracle_io.main(compute)

@@ -102,11 +102,8 @@ CCPC::CCPC() {
   SetNoOfInputs(2, false);
   kit::DefineInputs(*this, kit::Channel("in", true));
   Sgl::Component::SetNoOfOutputs(2, true);
-  DefineOutput("out", 0u, 1u);
-  DefineOutput("out.abs", 0u);
-  DefineOutput("out.arg", 1u);
-  DefineOutput("out.re", 0u);
-  DefineOutput("out.im", 1u);
+  kit::DefineOutputs(*this, {{"out", 0, 2}, {"out.abs", 0, 1}, {"out.arg", 1, 1},
+                             {"out.re", 0, 1}, {"out.im", 1, 1}});
   kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
   in_value.set(0.0f, 0.0f);
   Execute_ptr = InputExecute;
@@ -124,11 +121,8 @@ void CCPC::InputExecute(INPUT_EXECUTE_ARGS) {
 PCCC::PCCC() {
   SetName("PCCC", false);
   SetNoOfInputs(2, true);
-  DefineInput("in", 0u, 1u);
-  DefineInput("in.abs", 0u);
-  DefineInput("in.arg", 1u);
-  DefineInput("in.re", 0u);
-  DefineInput("in.im", 1u);
+  kit::DefineInputs(*this, {{"in", 0, 2}, {"in.abs", 0, 1}, {"in.arg", 1, 1},
+                            {"in.re", 0, 1}, {"in.im", 1, 1}});
   Sgl::Component::SetNoOfOutputs(2, true);
   kit::DefineOutputs(*this, kit::Channel("out", true));
   kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
@@ -158,11 +152,11 @@ void PCCC::InputExecute(INPUT_EXECUTE_ARGS) {
 Maximum::Maximum(unsigned NumberOfInputs) {
   SetName("Maximum", false);
   SetNoOfInputs(NumberOfInputs, false);
-  for (unsigned k = 0; k < NumberOfInputs; ++k) DefineInput(Numbered("in", k + 1), k);
+  kit::PortList inputs;
+  kit::AddNumbered(inputs, "in", NumberOfInputs, false, false);
+  kit::DefineInputs(*this, inputs);
   Sgl::Component::SetNoOfOutputs(2, true);
-  DefineOutput("out", 0u);
-  DefineOutput("max", 0u);
-  DefineOutput("ind", 1u);
+  kit::DefineOutputs(*this, {{"out", 0, 1}, {"max", 0, 1}, {"ind", 1, 1}});
   kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
   temp_max = 0;
   max_ind = 0;

@@ -30,7 +30,7 @@ Selector::~Selector() = default;
 void Selector::Init(bool AreInputsComplex, unsigned int NumberOfInputs, int IndexOffset) {
   const unsigned per_input = AreInputsComplex ? 2 : 1;
   SetNoOfInputs(per_input * NumberOfInputs + 1, false);
-  kit::PortList inputs{{"ind", {0}}};
+  kit::PortList inputs{{"ind", 0, 1}};
   for (unsigned k = 1; k <= NumberOfInputs; ++k)
     kit::AddChannel(inputs, Numbered("in", k), AreInputsComplex, 1 + per_input * (k - 1));
   kit::DefineInputs(*this, inputs);
@@ -147,39 +147,18 @@ void Switch::InputExecute(INPUT_EXECUTE_ARGS) {
 
 CrossSwitch::CrossSwitch(bool IsComplex) {
   SetName("CrossSwitch", false);
-  if (IsComplex) {
-    SetNoOfInputs(5, false);
-    DefineInput("state", 0u);
-    DefineInput("in1", 1u, 2u);
-    DefineInput("in1.re", 1u);
-    DefineInput("in1.im", 2u);
-    DefineInput("in2", 3u, 4u);
-    DefineInput("in2.re", 3u);
-    DefineInput("in2.im", 4u);
-    Sgl::Component::SetNoOfOutputs(4, true);
-    DefineOutput("out1", 0u, 1u);
-    DefineOutput("out1.re", 0u);
-    DefineOutput("out1.im", 1u);
-    DefineOutput("out2", 2u, 3u);
-    DefineOutput("out2.re", 2u);
-    DefineOutput("out2.im", 3u);
-    default_state = 2;
-    inputs.assign(4, 0.0f);
-  } else {
-    SetNoOfInputs(3, false);
-    DefineInput("state", 0u);
-    DefineInput("in1", 1u);
-    DefineInput("in1.re", 1u);
-    DefineInput("in2", 2u);
-    DefineInput("in2.re", 2u);
-    Sgl::Component::SetNoOfOutputs(2, true);
-    DefineOutput("out1", 0u);
-    DefineOutput("out1.re", 0u);
-    DefineOutput("out2", 1u);
-    DefineOutput("out2.re", 1u);
-    default_state = 0;
-    inputs.assign(2, 0.0f);
-  }
+  const unsigned width = IsComplex ? 2 : 1;
+  SetNoOfInputs(1 + 2 * width, false);
+  kit::PortList in_ports{{"state", 0, 1}};
+  kit::AddChannel(in_ports, "in1", IsComplex, 1);
+  kit::AddChannel(in_ports, "in2", IsComplex, 1 + width);
+  kit::DefineInputs(*this, in_ports);
+  Sgl::Component::SetNoOfOutputs(2 * width, true);
+  kit::PortList outputs;
+  kit::AddNumbered(outputs, "out", 2, IsComplex);
+  kit::DefineOutputs(*this, outputs);
+  default_state = IsComplex ? 2 : 0;
+  inputs.assign(2 * width, 0.0f);
   kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
   state = 0;
   Execute_ptr = InputExecute;

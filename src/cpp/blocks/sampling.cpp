@@ -18,10 +18,9 @@ namespace {
 // "<stem>.re" on line 0 and, with two lines or more, "<stem>.im" on line 1; then "<stem><k>"
 // on line k-1; last "<stem>" over all lines.
 kit::PortList LinePorts(const std::string& stem, unsigned lines) {
-  kit::PortList ports{{stem + ".re", {0}}};
-  if (lines > 1) ports.push_back({stem + ".im", {1}});
-  for (unsigned k = 1; k <= lines; ++k) ports.push_back({Numbered(stem, k), {k - 1}});
-  kit::AddAll(ports, stem, lines);
+  kit::PortList ports{{stem + ".re", 0, 1}};
+  if (lines > 1) ports.push_back({stem + ".im", 1, 1});
+  kit::AddNumberedWithAll(ports, stem, lines, false, false);
   return ports;
 }
 
@@ -35,22 +34,9 @@ Delay::Delay(unsigned int delay_in, unsigned int InputsNo, bool IsBufferCyclic) 
   if (InputsNo == 0) InputsNo = 1;
   Sgl::Component::SetNoOfOutputs(InputsNo, true);
   Sgl::Block::SetNoOfInputs(InputsNo, false);
-  DefineInput("in.re", 0u);
-  DefineOutput("out.re", 0u);
-  if (InputsNo > 1) {
-    DefineInput("in.im", 1u);
-    DefineOutput("out.im", 1u);
-  }
-  std::vector<unsigned> lines;
-  for (unsigned k = 1; k <= InputsNo; ++k) {
-    DefineInput(Numbered("in", k), k - 1);
-    DefineOutput(Numbered("out", k), k - 1);
-    lines.push_back(k - 1);
-  }
-  DefineInput("in", lines);
-  DefineOutput("out", lines);
-  ClockGroups.AddInputs2Group("all", 0, static_cast<int32_t>(NoOfInputs) - 1);
-  ClockGroups.AddOutputs2Group("all", 0, static_cast<int32_t>(NoOfOutputs) - 1);
+  kit::DefineInputs(*this, LinePorts("in", InputsNo));
+  kit::DefineOutputs(*this, LinePorts("out", InputsNo));
+  kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
 
   delay = delay_in;
   if (delay != 0) {
@@ -301,11 +287,9 @@ Hold::Hold(Sgl::Clock_ptr InputClock, Sgl::Clock_ptr OutputClock, bool UseZeros,
   IsMultiClock = false;
   // Here the numbered ports come first and the parts of a pair last.
   auto hold_ports = [N](const std::string& stem) {
-    kit::PortList ports;
-    for (unsigned k = 1; k <= N; ++k) ports.push_back({Numbered(stem, k), {k - 1}});
-    kit::AddAll(ports, stem, N);
-    ports.push_back({stem + ".re", {0}});
-    if (N > 1) ports.push_back({stem + ".im", {1}});
+    kit::PortList ports = kit::NumberedWithAll(stem, N, false, false);
+    ports.push_back({stem + ".re", 0, 1});
+    if (N > 1) ports.push_back({stem + ".im", 1, 1});
     return ports;
   };
   kit::DefineInputs(*this, hold_ports("in"));
