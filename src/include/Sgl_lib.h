@@ -19,3 +19,4 @@
 // Subsystem headers, one line each:
 #include "Sgl_clocks.h"
 #include "Sgl_modules.h"
+#include "Sgl_modules2.h"
