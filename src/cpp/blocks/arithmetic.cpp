@@ -1,12 +1,12 @@
 // Adder, gain and user-function blocks.
 #include "blocks/arithmetic.h"
 
-#include "block_util.h"
+#include "kit/block_kit.h"
 
 namespace Sgl {
 namespace u {
 
-using blocks_detail::Numbered;
+using kit::Numbered;
 
 // ---------------------------------------------------------------------------------------------
 // Addition
@@ -38,63 +38,51 @@ Addition::Addition(unsigned NoOfRealInputs_in, unsigned NoOfComplexInputs_in,
   SetCplxWeights(NoOfRealInputs_in, NoOfComplexInputs_in, weights);
 }
 
-Addition::~Addition() {
-  delete[] RealWeights;
-  RealWeights = nullptr;
-  delete[] CplxWeights;
-  CplxWeights = nullptr;
-}
-
 void Addition::Init(unsigned NoOfRealInputs_in, unsigned NoOfComplexInputs_in,
                     bool ForceCplxOutput) {
   SetName("Addition", false);
-  if (NoOfComplexInputs_in > 0 || ForceCplxOutput) {
-    Sgl::Component::SetNoOfOutputs(2, true);
-    blocks_detail::DefineComplexOutputPorts(*this);
-  } else {
-    Sgl::Component::SetNoOfOutputs(1, true);
-    DefineOutput("out", 0u);
-    DefineOutput("out.re", 0u);
-  }
+  const bool complex_out = NoOfComplexInputs_in > 0 || ForceCplxOutput;
+  Sgl::Component::SetNoOfOutputs(complex_out ? 2 : 1, true);
+  kit::DefineOutputs(*this, kit::Channel("out", complex_out));
   SetNoOfInputs(NoOfRealInputs_in, NoOfComplexInputs_in, true);
 
+  // Every input answers to its own kind's number and to its place among all inputs.
+  kit::PortList inputs;
   for (unsigned k = 1; k <= NoOfRealInputs_in; ++k) {
-    DefineInput(Numbered("real_in", k), k - 1);
-    DefineInput(Numbered("in", k), k - 1);
-    DefineInput(Numbered("in", k, ".re"), k - 1);
+    inputs.push_back({Numbered("real_in", k), {k - 1}});
+    inputs.push_back({Numbered("in", k), {k - 1}});
+    inputs.push_back({Numbered("in", k, ".re"), {k - 1}});
   }
   for (unsigned k = 1; k <= NoOfComplexInputs_in; ++k) {
     const unsigned m = NoOfRealInputs_in + k;
     const unsigned r = NoOfRealInputs_in + 2 * (k - 1);
     const unsigned i = r + 1;
-    DefineInput(Numbered("cplx_in", k), r, i);
-    DefineInput(Numbered("in", m), r, i);
-    DefineInput(Numbered("cplx_in", k, ".re"), r);
-    DefineInput(Numbered("cplx_in", k, ".im"), i);
-    DefineInput(Numbered("in", m, ".re"), r);
-    DefineInput(Numbered("in", m, ".im"), i);
+    inputs.push_back({Numbered("cplx_in", k), {r, i}});
+    inputs.push_back({Numbered("in", m), {r, i}});
+    inputs.push_back({Numbered("cplx_in", k, ".re"), {r}});
+    inputs.push_back({Numbered("cplx_in", k, ".im"), {i}});
+    inputs.push_back({Numbered("in", m, ".re"), {r}});
+    inputs.push_back({Numbered("in", m, ".im"), {i}});
   }
+  kit::DefineInputs(*this, inputs);
 
-  ClockGroups.AddInputs2Group("all", 0, static_cast<int>(NoOfInputs) - 1);
-  ClockGroups.AddOutputs2Group("all", 0, static_cast<int>(NoOfOutputs) - 1);
+  kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
 
   InitialSum_real = InitialSum_imag = 0;
   State_real = InitialSum_real;
   State_imag = InitialSum_imag;
   NoOfInputsProcessed = InitialNoOfInputsProcessed;
-  RealWeights = nullptr;
-  CplxWeights = nullptr;
 }
 
 void Addition::SetRealWeights(unsigned NoOfRealInputs_in, unsigned NoOfComplexInputs_in,
                               Sgl::Float_ptr weights) {
   if (weights == nullptr) {
-    Sgl::log << Sgl::e::LogMode::Error << "Sgl::u::Addition::Addition" << Sgl::e::LogMode::second
-             << "weights == NULL - inputs are summed without weights" << std::endl;
+    Sgl::LogError("Sgl::u::Addition::Addition")
+        << "weights == NULL - inputs are summed without weights" << std::endl;
     Execute_ptr = InputExecute;
     return;
   }
-  RealWeights = new Sgl::Float[NoOfInputs];
+  RealWeights.assign(NoOfInputs, 0.0f);
   for (unsigned k = 0; k < NoOfRealInputs_in; ++k) RealWeights[k] = weights[k];
   for (unsigned j = 0; j < NoOfComplexInputs_in; ++j) {
     RealWeights[NoOfRealInputs_in + 2 * j] = weights[NoOfRealInputs_in + j];
@@ -106,12 +94,12 @@ void Addition::SetRealWeights(unsigned NoOfRealInputs_in, unsigned NoOfComplexIn
 void Addition::SetCplxWeights(unsigned NoOfRealInputs_in, unsigned NoOfComplexInputs_in,
                               Sgl::Complex_ptr weights) {
   if (weights == nullptr) {
-    Sgl::log << Sgl::e::LogMode::Error << "Sgl::u::Addition::Addition" << Sgl::e::LogMode::second
-             << "weights == NULL - inputs are summed without weights" << std::endl;
+    Sgl::LogError("Sgl::u::Addition::Addition")
+        << "weights == NULL - inputs are summed without weights" << std::endl;
     Execute_ptr = InputExecute;
     return;
   }
-  CplxWeights = new Sgl::Complex[NoOfInputs];
+  CplxWeights.assign(NoOfInputs, Sgl::Complex());
   for (unsigned k = 0; k < NoOfRealInputs_in; ++k) CplxWeights[k] = weights[k];
   for (unsigned j = 0; j < NoOfComplexInputs_in; ++j) {
     CplxWeights[NoOfRealInputs_in + 2 * j] = weights[NoOfRealInputs_in + j];
@@ -127,10 +115,10 @@ inline bool Addition::IsImagLine(unsigned InputNo) const {
 }
 
 inline void Addition::Emit() {
-  SGL_EMIT(this, 0, State_real);
+  EmitSample(0, State_real);
   State_real = InitialSum_real;
   if (NoOfOutputs == 2) {
-    SGL_EMIT(this, 1, State_imag);
+    EmitSample(1, State_imag);
     State_imag = InitialSum_imag;
   }
   NoOfInputsProcessed = InitialNoOfInputsProcessed;
@@ -148,7 +136,7 @@ void Addition::InputExecute(INPUT_EXECUTE_ARGS) {
 
 void Addition::InputExecute_RealWeights(INPUT_EXECUTE_ARGS) {
   Addition* self = static_cast<Addition*>(block);
-  const Sgl::Float weighted = self->RealWeights[InputNo] * value;
+  const Sgl::Float weighted = self->RealWeights.data()[InputNo] * value;
   if (self->IsImagLine(InputNo))
     self->State_imag += weighted;
   else
@@ -159,7 +147,7 @@ void Addition::InputExecute_RealWeights(INPUT_EXECUTE_ARGS) {
 
 void Addition::InputExecute_CplxWeights(INPUT_EXECUTE_ARGS) {
   Addition* self = static_cast<Addition*>(block);
-  const Sgl::Complex w = self->CplxWeights[InputNo];
+  const Sgl::Complex w = self->CplxWeights.data()[InputNo];
   if (self->IsImagLine(InputNo)) {
     self->State_imag += w.re * value;
     self->State_real -= w.im * value;
@@ -177,7 +165,7 @@ void Addition::RecalculateInitials() {
     if (!IsConstantInput[ind]) continue;
     const Sgl::Float c = ConstantInputValues[ind];
     const bool imag = IsImagLine(ind);
-    if (CplxWeights != nullptr) {
+    if (!CplxWeights.empty()) {
       const Sgl::Complex w = CplxWeights[ind];
       if (imag) {
         InitialSum_imag += c * w.re;
@@ -187,7 +175,7 @@ void Addition::RecalculateInitials() {
         InitialSum_imag += c * w.im;
       }
     } else {
-      const Sgl::Float term = (RealWeights != nullptr) ? c * RealWeights[ind] : c;
+      const Sgl::Float term = !RealWeights.empty() ? c * RealWeights[ind] : c;
       if (imag)
         InitialSum_imag += term;
       else
@@ -202,7 +190,7 @@ void Addition::RecalculateInitials() {
 // Amplifier
 
 Amplifier::Amplifier(Sgl::Float alfa, unsigned NoOfInputs_in, bool AreInputsComplex)
-    : ind(0), temp_inputs(nullptr) {
+    : ind(0) {
   CplxCoeficient = Sgl::Complex(0.0f, 0.0f);
   IsGainComplex = false;
   SetName("Amplifier", false);
@@ -210,38 +198,29 @@ Amplifier::Amplifier(Sgl::Float alfa, unsigned NoOfInputs_in, bool AreInputsComp
   Sgl::Component::SetNoOfOutputs(lines, true);
   SetNoOfInputs(lines, false);
   DefinePorts(NoOfInputs_in, AreInputsComplex, NoOfInputs_in == 1);
-  ClockGroups.AddInputs2Group("all", 0, static_cast<int>(NoOfInputs) - 1);
-  ClockGroups.AddOutputs2Group("all", 0, static_cast<int>(NoOfOutputs) - 1);
+  kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
   Coeficient = alfa;
-  temp_inputs = nullptr;
   Execute_ptr = InputExecute_real_factor;
   if (NoOfInputs == 1) Execute_ptr = InputExecute_one_real_input_with_real_factor;
 }
 
 Amplifier::Amplifier(Sgl::Complex alfa, unsigned NoOfInputs_in, bool AreInputsComplex)
-    : ind(0), temp_inputs(nullptr) {
+    : ind(0) {
   CplxCoeficient = Sgl::Complex(0.0f, 0.0f);
   SetName("Amplifier", false);
   IsGainComplex = true;
   Sgl::Component::SetNoOfOutputs(2 * NoOfInputs_in, true);
   SetNoOfInputs(AreInputsComplex ? 2 * NoOfInputs_in : NoOfInputs_in, false);
   DefinePorts(NoOfInputs_in, AreInputsComplex, true);
-  ClockGroups.AddInputs2Group("all", 0, static_cast<int>(NoOfInputs) - 1);
-  ClockGroups.AddOutputs2Group("all", 0, static_cast<int>(NoOfOutputs) - 1);
+  kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
   Coeficient = 0;
   CplxCoeficient = alfa;
-  temp_inputs = nullptr;
   if (AreInputsComplex) {
-    temp_inputs = new Sgl::Float[NoOfInputs]();
+    temp_inputs.assign(NoOfInputs, 0.0f);
     Execute_ptr = InputExecute_cplx_inputs_with_cplx_factor;
   } else {
     Execute_ptr = InputExecute_real_inputs_with_cplx_factor;
   }
-}
-
-Amplifier::~Amplifier() {
-  delete[] temp_inputs;
-  temp_inputs = nullptr;
 }
 
 // Ports of one channel: the first channel without a number ("in", "out.re", ...), the others as
@@ -249,34 +228,17 @@ Amplifier::~Amplifier() {
 void Amplifier::DefinePorts(unsigned NoOfInputs_in, bool AreInputsComplex,
                             bool FirstChannelPorts) {
   const bool complex_out = AreInputsComplex || IsGainComplex;
-  auto define_channel = [&](const std::string& in, const std::string& out, unsigned k) {
-    if (AreInputsComplex) {
-      DefineInput(in, 2 * k - 2, 2 * k - 1);
-      DefineInput(in + ".re", 2 * k - 2);
-      DefineInput(in + ".im", 2 * k - 1);
-    } else {
-      DefineInput(in, k - 1);
-      DefineInput(in + ".re", k - 1);
-    }
-    if (complex_out) {
-      DefineOutput(out, 2 * k - 2, 2 * k - 1);
-      DefineOutput(out + ".re", 2 * k - 2);
-      DefineOutput(out + ".im", 2 * k - 1);
-    } else {
-      DefineOutput(out, k - 1);
-      DefineOutput(out + ".re", k - 1);
-    }
-  };
-  if (FirstChannelPorts) define_channel("in", "out", 1);
-  for (ind = 1; ind <= NoOfInputs_in; ++ind)
-    define_channel(Numbered("in", ind), Numbered("out", ind), ind);
-  ind = 0;
-
-  std::vector<unsigned> all_inputs, all_outputs;
-  for (unsigned k = 0; k < NoOfInputs; ++k) all_inputs.push_back(k);
-  for (unsigned k = 0; k < NoOfOutputs; ++k) all_outputs.push_back(k);
-  DefineInput("in_all", all_inputs);
-  DefineOutput("out_all", all_outputs);
+  kit::PortList inputs, outputs;
+  if (FirstChannelPorts) {
+    kit::AddChannel(inputs, "in", AreInputsComplex, 0);
+    kit::AddChannel(outputs, "out", complex_out, 0);
+  }
+  kit::AddNumbered(inputs, "in", NoOfInputs_in, AreInputsComplex);
+  kit::AddNumbered(outputs, "out", NoOfInputs_in, complex_out);
+  kit::AddAll(inputs, "in_all", NoOfInputs);
+  kit::AddAll(outputs, "out_all", NoOfOutputs);
+  kit::DefineInputs(*this, inputs);
+  kit::DefineOutputs(*this, outputs);
 }
 
 void Amplifier::SetGain(Sgl::Float gain) {
@@ -291,39 +253,41 @@ void Amplifier::SetGain(Sgl::Complex gain) {
     CplxCoeficient = gain;
     return;
   }
-  Sgl::log << Sgl::e::LogMode::Error << "Sgl::u::Amplifier::SetGain" << Sgl::e::LogMode::second
-           << "Attemt to set complex gain factor for block with real gain factor" << std::endl;
+  Sgl::LogError("Sgl::u::Amplifier::SetGain")
+      // [sic]
+      << "Attemt to set complex gain factor for block with real gain factor" << std::endl;
   Coeficient = gain.re;
 }
 
 void Amplifier::InputExecute_one_real_input_with_real_factor(INPUT_EXECUTE_ARGS) {
   Amplifier* self = static_cast<Amplifier*>(block);
-  SGL_EMIT(self, 0, self->Coeficient * value);
+  self->EmitSample(0, self->Coeficient * value);
 }
 
 void Amplifier::InputExecute_real_factor(INPUT_EXECUTE_ARGS) {
   Amplifier* self = static_cast<Amplifier*>(block);
-  SGL_EMIT(self, InputNo, self->Coeficient * value);
+  self->EmitSample(InputNo, self->Coeficient * value);
 }
 
 void Amplifier::InputExecute_real_inputs_with_cplx_factor(INPUT_EXECUTE_ARGS) {
   Amplifier* self = static_cast<Amplifier*>(block);
-  SGL_EMIT(self, 2 * InputNo, self->CplxCoeficient.re * value);
-  SGL_EMIT(self, 2 * InputNo + 1, self->CplxCoeficient.im * value);
+  self->EmitSample(2 * InputNo, self->CplxCoeficient.re * value);
+  self->EmitSample(2 * InputNo + 1, self->CplxCoeficient.im * value);
 }
 
 void Amplifier::InputExecute_cplx_inputs_with_cplx_factor(INPUT_EXECUTE_ARGS) {
   Amplifier* self = static_cast<Amplifier*>(block);
-  self->temp_inputs[InputNo] = value;
+  Sgl::Float* in = self->temp_inputs.data();
+  in[InputNo] = value;
   if (++self->NoOfInputsProcessed < self->NoOfInputs) return;
   self->NoOfInputsProcessed = 0;
   const Sgl::Complex g = self->CplxCoeficient;
   for (self->ind = 0; self->ind < self->NoOfInputs / 2; ++self->ind) {
     const unsigned i = self->ind;
-    const Sgl::Float a = self->temp_inputs[2 * i];
-    const Sgl::Float b = self->temp_inputs[2 * i + 1];
-    SGL_EMIT(self, 2 * i, a * g.re - b * g.im);
-    SGL_EMIT(self, 2 * i + 1, g.re * b + a * g.im);
+    const Sgl::Float a = in[2 * i];
+    const Sgl::Float b = in[2 * i + 1];
+    self->EmitSample(2 * i, a * g.re - b * g.im);
+    self->EmitSample(2 * i + 1, g.re * b + a * g.im);
   }
 }
 
@@ -335,34 +299,28 @@ MyFunction::MyFunction(unsigned int NumberOfInputs, unsigned int NumberOfOutputs
   SetName("MyFunction", false);
   if (NumberOfInputs == 0) NumberOfInputs = 1;
   // Both tables start at zero, so an output the routine never writes is emitted as 0.0.
-  InputData = new Sgl::Float[NumberOfInputs]();
+  InputData.assign(NumberOfInputs, 0.0f);
   SetNoOfInputs(NumberOfInputs, false);
-  std::vector<unsigned> lines;
-  for (unsigned k = 1; k <= NumberOfInputs; ++k) {
-    DefineInput(Numbered("in", k), k - 1);
-    lines.push_back(k - 1);
-  }
-  DefineInput("in", lines);
+  kit::PortList inputs;
+  kit::AddNumbered(inputs, "in", NumberOfInputs, false, false);
+  kit::AddAll(inputs, "in", NumberOfInputs);
+  kit::DefineInputs(*this, inputs);
 
-  OutputData = new Sgl::Float[NumberOfOutputs]();
+  OutputData.assign(NumberOfOutputs, 0.0f);
   Sgl::Component::SetNoOfOutputs(NumberOfOutputs, true);
-  lines.clear();
-  for (unsigned k = 1; k <= NumberOfOutputs; ++k) {
-    DefineOutput(Numbered("out", k), k - 1);
-    lines.push_back(k - 1);
-  }
-  DefineOutput("out", lines);
+  kit::PortList outputs;
+  kit::AddNumbered(outputs, "out", NumberOfOutputs, false, false);
+  kit::AddAll(outputs, "out", NumberOfOutputs);
+  kit::DefineOutputs(*this, outputs);
 
-  ClockGroups.AddInputs2Group("all", 0, static_cast<int>(NoOfInputs) - 1);
-  ClockGroups.AddOutputs2Group("all", 0, static_cast<int>(NoOfOutputs) - 1);
+  kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
 
   UserCallbackID = CallbackIdentifier;
   UserData = nullptr;
   UserFunction_ptr = func_ptr;
   if (UserFunction_ptr == nullptr) {
-    Sgl::log << Sgl::e::LogMode::Error << "Sgl::u::MyFunction::MyFunction"
-             << Sgl::e::LogMode::second
-             << "func_ptr == NULL - no user function given, the block emits zeros" << std::endl;
+    Sgl::LogError("Sgl::u::MyFunction::MyFunction")
+        << "func_ptr == NULL - no user function given, the block emits zeros" << std::endl;
     Execute_ptr = InputExecute_no_function;
     return;
   }
@@ -375,28 +333,27 @@ MyFunction::~MyFunction() {
   if (UserFunction_ptr != nullptr)
     UserFunction_ptr(Sgl::Callback_Delete, nullptr, 0, nullptr, &UserData,
                      static_cast<unsigned>(UserCallbackID), this);
-  delete[] InputData;
-  InputData = nullptr;
-  delete[] OutputData;
-  OutputData = nullptr;
 }
 
 void MyFunction::InputExecute(INPUT_EXECUTE_ARGS) {
   MyFunction* self = static_cast<MyFunction*>(block);
-  self->InputData[InputNo] = value;
+  Sgl::Float* in = self->InputData.data();
+  Sgl::Float* out = self->OutputData.data();
+  in[InputNo] = value;
   if (++self->NoOfInputsProcessed < self->NoOfInputs) return;
   self->NoOfInputsProcessed = 0;
-  self->UserFunction_ptr(self->NoOfInputs, self->InputData, self->NoOfOutputs, self->OutputData,
-                         &self->UserData, static_cast<unsigned>(self->UserCallbackID), self);
-  for (unsigned k = 0; k < self->NoOfOutputs; ++k) SGL_EMIT(self, k, self->OutputData[k]);
+  self->UserFunction_ptr(self->NoOfInputs, in, self->NoOfOutputs, out, &self->UserData,
+                         static_cast<unsigned>(self->UserCallbackID), self);
+  for (unsigned k = 0; k < self->NoOfOutputs; ++k) self->EmitSample(k, out[k]);
 }
 
 void MyFunction::InputExecute_no_function(INPUT_EXECUTE_ARGS) {
   MyFunction* self = static_cast<MyFunction*>(block);
-  self->InputData[InputNo] = value;
+  self->InputData.data()[InputNo] = value;
   if (++self->NoOfInputsProcessed < self->NoOfInputs) return;
   self->NoOfInputsProcessed = 0;
-  for (unsigned k = 0; k < self->NoOfOutputs; ++k) SGL_EMIT(self, k, self->OutputData[k]);
+  const Sgl::Float* out = self->OutputData.data();
+  for (unsigned k = 0; k < self->NoOfOutputs; ++k) self->EmitSample(k, out[k]);
 }
 
 }  // namespace u

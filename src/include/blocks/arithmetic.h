@@ -20,13 +20,12 @@ class Addition final : public Sgl::Block {
   Addition(unsigned NoOfRealInputs_in, Sgl::Complex_ptr weights);
   Addition(unsigned NoOfRealInputs_in, unsigned NoOfComplexInputs_in, Sgl::Float_ptr weights);
   Addition(unsigned NoOfRealInputs_in, unsigned NoOfComplexInputs_in, Sgl::Complex_ptr weights);
-  ~Addition() override;
 
  private:
   Sgl::Float State_real;
   Sgl::Float State_imag;
-  Sgl::Float_ptr RealWeights;
-  Sgl::Complex_ptr CplxWeights;
+  Sgl::Float_vector RealWeights;    // empty in the forms without real weights
+  Sgl::Complex_vector CplxWeights;  // empty in the forms without complex weights
   Sgl::Float InitialSum_real;
   Sgl::Float InitialSum_imag;
 
@@ -52,14 +51,13 @@ class Amplifier final : public Sgl::Block {
  public:
   Amplifier(Sgl::Float alfa, unsigned NoOfInputs_in = 1, bool AreInputsComplex = false);
   Amplifier(Sgl::Complex alfa, unsigned NoOfInputs_in = 1, bool AreInputsComplex = false);
-  ~Amplifier() override;
 
   void SetGain(Sgl::Float gain);
   void SetGain(Sgl::Complex gain);
 
  private:
   unsigned ind;
-  Sgl::Float_ptr temp_inputs;
+  Sgl::Float_vector temp_inputs;  // complex gain on complex channels only
   bool IsGainComplex;
   Sgl::Float Coeficient;
   Sgl::Complex CplxCoeficient;
@@ -85,8 +83,8 @@ class MyFunction final : public Sgl::Block {
   int UserCallbackID;
   Sgl::Callback_ptr UserFunction_ptr;
   Sgl::void_ptr UserData;
-  Sgl::Float_ptr InputData;
-  Sgl::Float_ptr OutputData;
+  Sgl::Float_vector InputData;
+  Sgl::Float_vector OutputData;
 
   static void InputExecute(INPUT_EXECUTE_ARGS);
   // Installed when no routine was given: keeps the diagram running with zero outputs.

@@ -148,6 +148,8 @@ class Component : public virtual name, public _connect_class {
   // Hands `value` to the receiver of output line `line`: a direct call of its stored input
   // routine. Every component emits through here, so the hop has one definition.
   inline void EmitSample(unsigned line, Float value);
+  // A complex pair on lines `first` (real part, emitted first) and `first` + 1.
+  inline void EmitPair(const Complex& value, unsigned first = 0);
 
   e::ComponentType Type;
   bool IsMultiClock;                            // output lines run on different clocks
@@ -273,6 +275,11 @@ class Source : public virtual Component {
 
 inline void Component::EmitSample(unsigned line, Float value) {
   EXECUTE_PTR(OutputBlocks[line], OutputBlocks_InputNo[line], value, this);
+}
+
+inline void Component::EmitPair(const Complex& value, unsigned first) {
+  EmitSample(first, value.re);
+  EmitSample(first + 1, value.im);
 }
 
 }  // namespace Sgl

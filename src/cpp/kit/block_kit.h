@@ -1,0 +1,143 @@
+// What every block constructor and routine needs beyond the component model: port lists as
+// data, the single "all" clock group, the complex-pair input accumulator and routine tables.
+// Internal to the library; clients never see it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Sgl_types.h"
+#include "core/clock_groups.h"
+#include "core/component.h"
+
+namespace Sgl {
+namespace kit {
+
+// ---------------------------------------------------------------------------------------------
+// Ports
+//
+// A block's ports are a list defined in order: port look-up and listings follow the order of
+// definition, so a list is built in the order the block documents its ports.
+
+struct Port {
+  std::string name;
+  std::vector<unsigned> lines;
+  // Defined through the list form even when it has one or two lines (ports spanning "all lines"
+  // of a block); otherwise one line or a pair uses the single-line or the pair form.
+  bool listed = false;
+};
+using PortList = std::vector<Port>;
+
+// ("in", 3) -> "in3", ("out", 2, ".re") -> "out2.re".
+inline std::string Numbered(const std::string& stem, unsigned number, const char* suffix = "") {
+  return stem + std::to_string(number) + suffix;
+}
+
+// One channel named `stem` starting at line `first`: a real line gives `stem` (and `stem.re`
+// with `with_re`); a complex pair gives `stem` on both lines, then `stem.re` and `stem.im`.
+inline void AddChannel(PortList& ports, const std::string& stem, bool complex, unsigned first,
+                       bool with_re = true) {
+  if (complex) {
+    ports.push_back({stem, {first, first + 1}});
+    ports.push_back({stem + ".re", {first}});
+    ports.push_back({stem + ".im", {first + 1}});
+    return;
+  }
+  ports.push_back({stem, {first}});
+  if (with_re) ports.push_back({stem + ".re", {first}});
+}
+
+// The common layout of a block with one channel on line 0 (or lines 0 and 1).
+inline PortList Channel(const std::string& stem, bool complex, bool with_re = true) {
+  PortList ports;
+  AddChannel(ports, stem, complex, 0, with_re);
+  return ports;
+}
+
+// Channels "stem1" .. "stemN", each one line or one pair, side by side from line 0.
+inline void AddNumbered(PortList& ports, const std::string& stem, unsigned count, bool complex,
+                        bool with_re = true) {
+  const unsigned width = complex ? 2 : 1;
+  for (unsigned k = 1; k <= count; ++k)
+    AddChannel(ports, Numbered(stem, k), complex, (k - 1) * width, with_re);
+}
+
+// One port spanning lines 0 .. lines-1.
+inline void AddAll(PortList& ports, const std::string& name, unsigned lines) {
+  Port port{name, {}, true};
+  for (unsigned k = 0; k < lines; ++k) port.lines.push_back(k);
+  ports.push_back(std::move(port));
+}
+
+// The forms keep the component model's own refusal messages for lines out of range.
+template <typename Owner, typename Define>
+void DefinePorts(Owner& owner, const PortList& ports, Define define) {
+  for (const Port& port : ports) {
+    if (port.listed || port.lines.empty() || port.lines.size() > 2)
+      define(owner, port.name, port.lines);
+    else if (port.lines.size() == 1)
+      define(owner, port.name, port.lines[0]);
+    else
+      define(owner, port.name, port.lines[0], port.lines[1]);
+  }
+}
+
+// Defines the ports in list order; the line counts must be set before.
+inline void DefineInputs(Block& block, const PortList& ports) {
+  DefinePorts(block, ports, [](Block& b, const std::string& name, const auto&... lines) {
+    b.DefineInput(name, lines...);
+  });
+}
+inline void DefineOutputs(Component& component, const PortList& ports) {
+  DefinePorts(component, ports, [](Component& c, const std::string& name, const auto&... lines) {
+    c.DefineOutput(name, lines...);
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clock groups
+
+// Every input and output line in the one group "all": the block runs on one clock.
+inline void ClockGroupAll(clock_groups& groups, unsigned NoOfInputs, unsigned NoOfOutputs) {
+  groups.AddInputs2Group("all", 0, static_cast<int>(NoOfInputs) - 1);
+  groups.AddOutputs2Group("all", 0, static_cast<int>(NoOfOutputs) - 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Complex-pair input
+
+// Stores one line of a complex pair (line 0 the real part, any other line the imaginary part)
+// and counts it; true once `needed` lines have arrived, the count then restarting at `restart`.
+inline bool TakePairLine(Float& re, Float& im, uint32_t& arrived, uint32_t needed,
+                         uint32_t line, Float value, uint32_t restart = 0) {
+  if (line == 0)
+    re = value;
+  else
+    im = value;
+  if (++arrived < needed) return false;
+  arrived = restart;
+  return true;
+}
+inline bool TakePairLine(Complex& pair, uint32_t& arrived, uint32_t needed, uint32_t line,
+                         Float value) {
+  return TakePairLine(pair.re, pair.im, arrived, needed, line, value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Routine tables
+
+// The routine of a filter-like block, chosen by whether its input and its coefficients are
+// complex and whether it has a single tap (or order zero), which skips the state.
+template <typename Routine>
+struct RoutineTable {
+  Routine routines[2][2][2];  // [complex input][complex coefficients][single tap]
+
+  constexpr Routine Pick(bool complex_input, bool complex_coefs, bool single) const {
+    return routines[complex_input ? 1 : 0][complex_coefs ? 1 : 0][single ? 1 : 0];
+  }
+};
+
+}  // namespace kit
+}  // namespace Sgl

@@ -1,0 +1,131 @@
+// Arithmetic kernels shared by the filter and rate-changing blocks.
+//
+// Every kernel fixes the order of its float operations: the outputs are compared bit for bit, so
+// a kernel may be vectorised but never reassociated (the build keeps -ffp-contract=off and
+// -mno-fma). The transposed-form updates read only entries written later in the same pass, so
+// each loop is a plain pass over contiguous, non-aliased arrays.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Sgl_types.h"
+
+namespace Sgl {
+namespace kit {
+
+static_assert(sizeof(Complex) == 2 * sizeof(Float), "Complex must be two packed floats");
+
+// ---------------------------------------------------------------------------------------------
+// Transposed-form state updates (FIR)
+
+// s[i] = h[i+1]*x + s[i+1] for i = 0 .. count-1 (each entry reads the old value of the next).
+inline void TransposedUpdate(Float* __restrict s, const Float* __restrict h, Float x,
+                             int64_t count) {
+  for (int64_t i = 0; i < count; ++i) s[i] = h[i + 1] * x + s[i + 1];
+}
+
+// Interleaved re/im sums, one real factor per part: s[2i] = h_re[(i+1)*h_step]*x_re + s[2i+2],
+// s[2i+1] = h_im[(i+1)*h_step]*x_im + s[2i+3] (h_step 2 walks interleaved complex taps).
+inline void TransposedUpdatePairs(Float* __restrict s, const Float* __restrict h_re,
+                                  const Float* __restrict h_im, int64_t h_step, Float x_re,
+                                  Float x_im, int64_t count) {
+  for (int64_t i = 0; i < count; ++i) {
+    s[2 * i] = h_re[(i + 1) * h_step] * x_re + s[2 * i + 2];
+    s[2 * i + 1] = h_im[(i + 1) * h_step] * x_im + s[2 * i + 3];
+  }
+}
+
+// s[2i] = re(u*h[i+1]) + s[2i+2], s[2i+1] = im(u*h[i+1]) + s[2i+3], the product formed as the
+// Complex operator forms it; `h` holds the taps as interleaved floats. The two parts are written
+// in separate passes on purpose: in one loop the vectoriser pairs the real part (a difference)
+// and the imaginary part (a sum) into alternating add/sub lanes, which the x86 back end fuses
+// with the products into vfmaddsub even under -ffp-contract=off (-march=x86-64-v3).
+inline void ComplexTransposedUpdate(Float* __restrict s, const Float* __restrict h, Complex u,
+                                    int64_t count) {
+  for (int64_t i = 0; i < count; ++i)
+    s[2 * i] = (u.re * h[2 * i + 2] - u.im * h[2 * i + 3]) + s[2 * i + 2];
+  for (int64_t i = 0; i < count; ++i)
+    s[2 * i + 1] = (u.im * h[2 * i + 2] + u.re * h[2 * i + 3]) + s[2 * i + 3];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transposed direct form II updates (IIR), coefficients normalised by a[0]
+
+// s[i] = (x*b[i+1] - y*a[i+1]) + s[i+1] for i = 0 .. count-1.
+inline void RecursiveUpdate(Float* __restrict s, const Float* __restrict a,
+                            const Float* __restrict b, Float x, Float y, int64_t count) {
+  for (int64_t i = 0; i < count; ++i) s[i] = (x * b[i + 1] - y * a[i + 1]) + s[i + 1];
+}
+
+// The same on interleaved re/im sums with real coefficients: both parts of u and y in one pass.
+inline void RecursiveUpdatePairs(Float* __restrict s, const Float* __restrict a,
+                                 const Float* __restrict b, Complex u, Complex y,
+                                 int64_t count) {
+  for (int64_t i = 0; i < count; ++i) {
+    s[2 * i] = (u.re * b[i + 1] - y.re * a[i + 1]) + s[2 * i + 2];
+    s[2 * i + 1] = (u.im * b[i + 1] - y.im * a[i + 1]) + s[2 * i + 3];
+  }
+}
+
+// s[i] = v*b[i+1] + (s[i+1] - a[i+1]*y) on complex sums, every product and difference formed as
+// the Complex operators form them; `a` and `b` are interleaved floats. Real and imaginary parts
+// in separate passes for the reason given at ComplexTransposedUpdate.
+inline void ComplexRecursiveUpdate(Float* __restrict s, const Float* __restrict a,
+                                   const Float* __restrict b, Complex v, Complex y,
+                                   int64_t count) {
+  for (int64_t i = 0; i < count; ++i) {
+    const Float t_re = v.re * b[2 * i + 2] - v.im * b[2 * i + 3];
+    const Float p_re = a[2 * i + 2] * y.re - a[2 * i + 3] * y.im;
+    s[2 * i] = t_re + (s[2 * i + 2] - p_re);
+  }
+  for (int64_t i = 0; i < count; ++i) {
+    const Float t_im = v.im * b[2 * i + 2] + v.re * b[2 * i + 3];
+    const Float p_im = a[2 * i + 3] * y.re + a[2 * i + 2] * y.im;
+    s[2 * i + 1] = t_im + (s[2 * i + 3] - p_im);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Polyphase sums: y = sum S[i]*h[k + i*L], i = 0 .. K-1 (K >= 1), first S[0]*h[k], then each
+// further product added in front of the running sum.
+
+// Real samples, real taps.
+inline Float PhaseSum(const Float* S, const Float* h, uint32_t k, uint32_t L, uint32_t K) {
+  Float y = S[0] * h[k];
+  for (uint32_t i = 1; i < K; ++i) y = S[i] * h[k + static_cast<size_t>(i) * L] + y;
+  return y;
+}
+
+// Complex samples, real taps: each product is the Complex product with (h, 0).
+inline Complex PhaseSum(const Complex* S, const Float* h, uint32_t k, uint32_t L, uint32_t K) {
+  Complex y = S[0] * Complex(h[k]);
+  for (uint32_t i = 1; i < K; ++i) {
+    const Complex p = S[i] * Complex(h[k + static_cast<size_t>(i) * L]);
+    y = Complex(p.re + y.re, p.im + y.im);
+  }
+  return y;
+}
+
+// Real samples, complex taps: each product is (S[i]*h.re, S[i]*h.im).
+inline Complex PhaseSum(const Float* S, const Complex* h, uint32_t k, uint32_t L, uint32_t K) {
+  Complex y(S[0] * h[k].re, S[0] * h[k].im);
+  for (uint32_t i = 1; i < K; ++i) {
+    const Complex& c = h[k + static_cast<size_t>(i) * L];
+    y = Complex(S[i] * c.re + y.re, S[i] * c.im + y.im);
+  }
+  return y;
+}
+
+// Complex samples, complex taps: each product is the Complex product.
+inline Complex PhaseSum(const Complex* S, const Complex* h, uint32_t k, uint32_t L, uint32_t K) {
+  Complex y = S[0] * h[k];
+  for (uint32_t i = 1; i < K; ++i) {
+    const Complex p = S[i] * h[k + static_cast<size_t>(i) * L];
+    y = Complex(p.re + y.re, p.im + y.im);
+  }
+  return y;
+}
+
+}  // namespace kit
+}  // namespace Sgl
