@@ -1,7 +1,9 @@
 // Farrow fractional-delay interpolator.
 #include <algorithm>
 
-#include "comm_util.h"
+#include "Sgl_modules2.h"
+#include "kit/block_kit.h"
+#include "kit/kernels.h"
 
 namespace Sgl {
 namespace u {
@@ -12,23 +14,14 @@ Farrow::Farrow(const bool& IsComplex, const std::vector<Sgl::Float_vector>& Farr
       DelayReady(true), IsComplexInput(IsComplex) {
   const char* const where = "Sgl::u::Farrow";
   SetName("Farrow", false);
-  if (IsComplex) {
-    Sgl::Source::SetNoOfOutputs(2);
-    Sgl::Block::SetNoOfInputs(3, false);
-    IsMultiClock = false;
-    comm_detail::DefineComplexInputPorts(*this);
-    DefineInput("eps", 2u);
-    comm_detail::DefineComplexOutputPorts(*this);
-  } else {
-    Sgl::Source::SetNoOfOutputs(1);
-    Sgl::Block::SetNoOfInputs(2, false);
-    IsMultiClock = false;
-    DefineInput("in", 0u);
-    DefineInput("in.re", 0u);
-    DefineInput("eps", 1u);
-    DefineOutput("out", 0u);
-    DefineOutput("out.re", 0u);
-  }
+  const unsigned lines = IsComplex ? 2 : 1;
+  Sgl::Source::SetNoOfOutputs(lines);
+  Sgl::Block::SetNoOfInputs(lines + 1, false);
+  IsMultiClock = false;
+  kit::PortList inputs = kit::Channel("in", IsComplex);
+  inputs.push_back({"eps", {lines}});
+  kit::DefineInputs(*this, inputs);
+  kit::DefineOutputs(*this, kit::Channel("out", IsComplex));
 
   if (InputClock == nullptr) {
     Sgl::LogError(where) << "Undefined InputClock (AutoUpdate not implemented yet)" << std::endl;
@@ -94,11 +87,11 @@ Farrow::~Farrow() {}
 
 void Farrow::Notify(Sgl::Clock_ptr clock) {
   if (clock == InputClocks[0]) {
-    // Oldest sample out; the last slot keeps its value until the new sample arrives.
+    // Oldest sample out; the newest slot keeps its value until the new sample arrives.
     if (IsComplexInput)
-      std::copy(Cplx_Buffer.begin() + 1, Cplx_Buffer.end(), Cplx_Buffer.begin());
+      std::copy_backward(Cplx_Buffer.begin(), Cplx_Buffer.end() - 1, Cplx_Buffer.end());
     else
-      std::copy(Real_Buffer.begin() + 1, Real_Buffer.end(), Real_Buffer.begin());
+      std::copy_backward(Real_Buffer.begin(), Real_Buffer.end() - 1, Real_Buffer.end());
     InputSampleReady = false;
   }
   if (clock == InputClocks[NoOfInputs - 1]) DelayReady = false;
@@ -107,7 +100,7 @@ void Farrow::Notify(Sgl::Clock_ptr clock) {
 void Farrow::InputExecute_real(INPUT_EXECUTE_ARGS) {
   Farrow* self = static_cast<Farrow*>(block);
   if (InputNo == 0) {
-    self->Real_Buffer.back() = value;
+    self->Real_Buffer[0] = value;
     self->InputSampleReady = true;
   } else {
     self->epsilon = value;
@@ -118,46 +111,34 @@ void Farrow::InputExecute_real(INPUT_EXECUTE_ARGS) {
 void Farrow::InputExecute_cplx(INPUT_EXECUTE_ARGS) {
   Farrow* self = static_cast<Farrow*>(block);
   if (InputNo < self->NoOfOutputs) {
-    if (InputNo == 0)
-      self->Cplx_Buffer.back().re = value;
-    else
-      self->Cplx_Buffer.back().im = value;
-    if (++self->NoOfInputsProcessed == 2) {
+    if (kit::TakePairLine(self->Cplx_Buffer[0], self->NoOfInputsProcessed, 2, InputNo, value))
       self->InputSampleReady = true;
-      self->NoOfInputsProcessed = self->InitialNoOfInputsProcessed;
-    }
   } else {
     self->epsilon = value;
     self->DelayReady = true;
   }
 }
 
+// Horner over the columns; each column is the FIR sum over x(n), x(n-1), ... (buffer slots
+// 0, 1, ...), a polyphase sum with a single phase.
 void Farrow::CalculateOutputSample_real() {
-  const Sgl::Float* x_newest = Real_Buffer.data() + (N_FSD - 1);
+  const Sgl::Float* x = Real_Buffer.data();
+  const uint32_t taps = static_cast<uint32_t>(N_FSD);
   Sgl::Float y = 0.0f;
   for (uint64_t p = 0; p < Farrow_len; ++p) {
     y = epsilon * y;
-    const Sgl::Float* c = Farrow_coefs[p].data();
-    Sgl::Float s = 0.0f;
-    for (uint64_t k = 0; k < N_FSD; ++k) s += c[k] * x_newest[-static_cast<int64_t>(k)];
-    y += s;
+    y += kit::PhaseSum(x, Farrow_coefs[p].data(), 0, 1, taps);
   }
   currentOutput.re = y;
 }
 
 void Farrow::CalculateOutputSample_cplx() {
-  const Sgl::Complex* x_newest = Cplx_Buffer.data() + (N_FSD - 1);
+  const Sgl::Complex* x = Cplx_Buffer.data();
+  const uint32_t taps = static_cast<uint32_t>(N_FSD);
   Sgl::Complex y(0.0f, 0.0f);
   for (uint64_t p = 0; p < Farrow_len; ++p) {
     y.multiply_by(epsilon);
-    const Sgl::Float* c = Farrow_coefs[p].data();
-    Sgl::Complex s(0.0f, 0.0f);
-    for (uint64_t k = 0; k < N_FSD; ++k) {
-      Sgl::Complex term = x_newest[-static_cast<int64_t>(k)];
-      term.multiply_by(c[k]);
-      s.add(term);
-    }
-    y.add(s);
+    y.add(kit::PhaseSum(x, Farrow_coefs[p].data(), 0, 1, taps));
   }
   currentOutput = y;
 }
@@ -174,8 +155,7 @@ bool Farrow::OutputExecute(OUTPUT_EXECUTE_ARGS) {
   if (!self->InputSampleReady || !self->DelayReady) return false;
   if (self->IsComplexInput) {
     self->CalculateOutputSample_cplx();
-    self->EmitSample(0, self->currentOutput.re);
-    self->EmitSample(1, self->currentOutput.im);
+    self->EmitPair(self->currentOutput);
   } else {
     self->CalculateOutputSample_real();
     self->EmitSample(0, self->currentOutput.re);

@@ -1,41 +1,20 @@
 // FFT block: one transform per complete set of parallel inputs.
-#include <string>
-
-#include "comm_util.h"
+#include "Sgl_modules2.h"
+#include "kit/block_kit.h"
 
 namespace Sgl {
 namespace u {
 
-namespace {
-std::string Port(const char* stem, unsigned k, const char* suffix = "") {
-  return std::string(stem) + std::to_string(k) + suffix;
-}
-}  // namespace
-
 FFT::FFT(unsigned int K_in, bool AreInputsComplex) : K(K_in) {
   SetName("FFT", false);
-  if (AreInputsComplex) {
-    SetNoOfInputs(2 * K, true);
-    for (unsigned k = 1; k <= K; ++k) {
-      DefineInput(Port("in", k), 2 * (k - 1), 2 * (k - 1) + 1);
-      DefineInput(Port("in", k, ".re"), 2 * (k - 1));
-      DefineInput(Port("in", k, ".im"), 2 * (k - 1) + 1);
-    }
-  } else {
-    SetNoOfInputs(K, true);
-    for (unsigned k = 1; k <= K; ++k) {
-      DefineInput(Port("in", k), k - 1);
-      DefineInput(Port("in", k, ".re"), k - 1);
-    }
-  }
+  SetNoOfInputs(AreInputsComplex ? 2 * K : K, true);
+  kit::PortList inputs, outputs;
+  kit::AddNumbered(inputs, "in", K, AreInputsComplex);
+  kit::DefineInputs(*this, inputs);
   Sgl::Component::SetNoOfOutputs(2 * K, true);
-  for (unsigned k = 1; k <= K; ++k) {
-    DefineOutput(Port("out", k), 2 * (k - 1), 2 * (k - 1) + 1);
-    DefineOutput(Port("out", k, ".re"), 2 * (k - 1));
-    DefineOutput(Port("out", k, ".im"), 2 * (k - 1) + 1);
-  }
-  ClockGroups.AddInputs2Group("all", 0, static_cast<int>(NoOfInputs) - 1);
-  ClockGroups.AddOutputs2Group("all", 0, static_cast<int>(NoOfOutputs) - 1);
+  kit::AddNumbered(outputs, "out", K, true);
+  kit::DefineOutputs(*this, outputs);
+  kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
 
   input_buffer.assign(K, Sgl::Complex());
   output_buffer.assign(K, Sgl::Complex());
@@ -71,10 +50,7 @@ void FFT::RecalculateInitials() {
 inline void FFT::TransformAndEmit() {
   dft.DFT(K, input_buffer, output_buffer);
   const Sgl::Complex* X = output_buffer.data();
-  for (uint32_t m = 0; m < K; ++m) {
-    EmitSample(2 * m, X[m].re);
-    EmitSample(2 * m + 1, X[m].im);
-  }
+  for (uint32_t m = 0; m < K; ++m) EmitPair(X[m], 2 * m);
   NoOfInputsProcessed = InitialNoOfInputsProcessed;
 }
 

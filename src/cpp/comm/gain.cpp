@@ -1,7 +1,8 @@
 // Automatic gain control and dynamic compressor.
 #include <cmath>
 
-#include "comm_util.h"
+#include "Sgl_modules2.h"
+#include "kit/block_kit.h"
 
 namespace Sgl {
 namespace u {
@@ -12,12 +13,11 @@ namespace u {
 AGC::AGC(Sgl::Float alfa_in, Sgl::Float init_signal_power, Sgl::Float output_signal_power)
     : alfa(alfa_in), signal_power(init_signal_power), out_power(0.0f), input(), last_gain(1.0f) {
   SetName("AGC", false);
-  SetNoOfInputs(2, false);
-  comm_detail::DefineComplexInputPorts(*this);
   Sgl::Component::SetNoOfOutputs(2, true);
-  comm_detail::DefineComplexOutputPorts(*this);
-  ClockGroups.AddInputs2Group("all", 0, static_cast<int>(NoOfInputs) - 1);
-  ClockGroups.AddOutputs2Group("all", 0, static_cast<int>(NoOfOutputs) - 1);
+  SetNoOfInputs(2, false);
+  kit::DefineInputs(*this, kit::Channel("in", true));
+  kit::DefineOutputs(*this, kit::Channel("out", true));
+  kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
   out_power = static_cast<Sgl::Float>(std::sqrt(static_cast<double>(output_signal_power)));
   // A usable initial estimate gives the gain to fall back on before the first set.
   if (std::isnormal(init_signal_power) && init_signal_power > 0.0f) {
@@ -33,13 +33,7 @@ Sgl::Float AGC::GetPower() { return signal_power; }
 
 void AGC::InputExecute(INPUT_EXECUTE_ARGS) {
   AGC* self = static_cast<AGC*>(block);
-  if (InputNo == 0)
-    self->input.re = value;
-  else
-    self->input.im = value;
-  if (++self->NoOfInputsProcessed < 2) return;
-  self->NoOfInputsProcessed = 0;
-
+  if (!kit::TakePairLine(self->input, self->NoOfInputsProcessed, 2, InputNo, value)) return;
   const Sgl::Float re = self->input.re, im = self->input.im;
   self->signal_power = self->alfa * (re * re + im * im) + (1.0f - self->alfa) * self->signal_power;
   // An estimate of 0 (or subnormal, or negative) has no gain: dividing by it would poison
@@ -50,8 +44,7 @@ void AGC::InputExecute(INPUT_EXECUTE_ARGS) {
     if (std::isfinite(g)) self->last_gain = g;
   }
   const Sgl::Float g = self->last_gain;
-  self->EmitSample(0, re * g);
-  self->EmitSample(1, im * g);
+  self->EmitPair(Sgl::Complex(re * g, im * g));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -63,21 +56,12 @@ DynamicCompressor::DynamicCompressor(int BufferSize_in, Sgl::Float a0, Sgl::Floa
       factor_0(1.0f), alfa(0.0f), CurrentPower(0.0f) {
   const char* const where = "Sgl::u::DynamicCompressor::DynamicCompressor";
   SetName("DynamicCompressor", false);
-  if (IsInputComplex) {
-    SetNoOfInputs(2, false);
-    comm_detail::DefineComplexInputPorts(*this);
-    Sgl::Component::SetNoOfOutputs(2, true);
-    comm_detail::DefineComplexOutputPorts(*this);
-  } else {
-    SetNoOfInputs(1, false);
-    DefineInput("in", 0u);
-    DefineInput("in.re", 0u);
-    Sgl::Component::SetNoOfOutputs(1, true);
-    DefineOutput("out", 0u);
-    DefineOutput("out.re", 0u);
-  }
-  ClockGroups.AddInputs2Group("all", 0, static_cast<int>(NoOfInputs) - 1);
-  ClockGroups.AddOutputs2Group("all", 0, static_cast<int>(NoOfOutputs) - 1);
+  const unsigned lines = IsInputComplex ? 2 : 1;
+  Sgl::Component::SetNoOfOutputs(lines, true);
+  SetNoOfInputs(lines, false);
+  kit::DefineInputs(*this, kit::Channel("in", IsInputComplex));
+  kit::DefineOutputs(*this, kit::Channel("out", IsInputComplex));
+  kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
 
   int N = BufferSize_in;
   int D = OutputDelay_in;
@@ -130,13 +114,8 @@ inline Sgl::Float DynamicCompressor::UpdateGain(Sgl::Float power) {
 }
 
 inline bool DynamicCompressor::TakeComplex(uint32_t InputNo, Sgl::Float value) {
-  if (InputNo == 0)
-    temp_value.re = value;
-  else
-    temp_value.im = value;
-  if (++NoOfInputsProcessed < 2) return false;
-  NoOfInputsProcessed = InitialNoOfInputsProcessed;
-  return true;
+  return kit::TakePairLine(temp_value.re, temp_value.im, NoOfInputsProcessed, 2, InputNo, value,
+                           InitialNoOfInputsProcessed);
 }
 
 void DynamicCompressor::InputExecute_no_delay_real(INPUT_EXECUTE_ARGS) {
@@ -150,8 +129,7 @@ void DynamicCompressor::InputExecute_no_delay_complex(INPUT_EXECUTE_ARGS) {
   if (!self->TakeComplex(InputNo, value)) return;
   const Sgl::Float re = self->temp_value.re, im = self->temp_value.im;
   const Sgl::Float g = self->UpdateGain(re * re + im * im);
-  self->EmitSample(0, re * g);
-  self->EmitSample(1, im * g);
+  self->EmitPair(Sgl::Complex(re * g, im * g));
 }
 
 void DynamicCompressor::InputExecute_real(INPUT_EXECUTE_ARGS) {

@@ -2,7 +2,8 @@
 #include <cmath>
 #include <limits>
 
-#include "comm_util.h"
+#include "Sgl_modules2.h"
+#include "kit/block_kit.h"
 
 namespace Sgl {
 
@@ -21,12 +22,11 @@ BPSK_SNR_estimator::BPSK_SNR_estimator(int segment_size)
     : SegmentSize(segment_size), current_ind(0), Input_Real(0.0f), Input_Imag(0.0f),
       EstimatedSNR(0.0f), RunningSum(0.0f) {
   SetName("BPSK_SNR_estimator", false);
-  SetNoOfInputs(2, false);
-  comm_detail::DefineComplexInputPorts(*this);
   Sgl::Component::SetNoOfOutputs(1, true);
-  DefineOutput("snr", 0u);
-  ClockGroups.AddInputs2Group("all", 0, static_cast<int>(NoOfInputs) - 1);
-  ClockGroups.AddOutputs2Group("all", 0, static_cast<int>(NoOfOutputs) - 1);
+  SetNoOfInputs(2, false);
+  kit::DefineInputs(*this, kit::Channel("in", true));
+  kit::DefineOutputs(*this, {{"snr", {0}}});
+  kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
   if (segment_size < 1) {
     Sgl::LogError("Sgl::u::BPSK_SNR_estimator::BPSK_SNR_estimator")
         << "segment_size (=" << segment_size << ") must be at least 1" << std::endl;
@@ -42,13 +42,9 @@ BPSK_SNR_estimator::~BPSK_SNR_estimator() {}
 
 void BPSK_SNR_estimator::InputExecute(INPUT_EXECUTE_ARGS) {
   BPSK_SNR_estimator* self = static_cast<BPSK_SNR_estimator*>(block);
-  if (InputNo == 0)
-    self->Input_Real = value;
-  else
-    self->Input_Imag = value;
-  if (++self->NoOfInputsProcessed < 2) return;
-  self->NoOfInputsProcessed = 0;
-
+  if (!kit::TakePairLine(self->Input_Real, self->Input_Imag, self->NoOfInputsProcessed, 2, InputNo,
+                         value))
+    return;
   const Sgl::Float a = std::fabs(self->Input_Real);
   Sgl::Float& slot = self->RealBuffer[static_cast<size_t>(self->current_ind)];
   self->RunningSum -= slot;

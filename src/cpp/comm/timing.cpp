@@ -1,16 +1,11 @@
 // Gardner timing recovery and the timing-error detector.
-#include <string>
-#include <utility>
-
-#include "comm_util.h"
+#include "Sgl_modules2.h"
+#include "kit/block_kit.h"
 
 namespace Sgl {
 namespace u {
 
 namespace {
-std::string Port(const char* stem, unsigned k, const char* suffix = "") {
-  return std::string(stem) + std::to_string(k) + suffix;
-}
 // The real (even line) or imaginary (odd line) part of a sample.
 inline Sgl::Float& Part(Sgl::Complex& c, uint32_t line) { return (line & 1u) ? c.im : c.re; }
 }  // namespace
@@ -69,22 +64,16 @@ void GardnerSampling::Init(Sgl::Clock_ptr InputClock, Sgl::Clock_ptr OutputClock
   offset_line = delay_output ? lines++ : lines;
 
   Sgl::Block::SetNoOfInputs(data_lines, false);
-  comm_detail::DefineComplexInputPorts(*this);
-  for (unsigned k = 1; k <= NoOfChannels; ++k) {
-    DefineInput(Port("in", k), 2 * k - 2, 2 * k - 1);
-    DefineInput(Port("in", k, ".re"), 2 * k - 2);
-    DefineInput(Port("in", k, ".im"), 2 * k - 1);
-  }
+  kit::PortList inputs = kit::Channel("in", true);
+  kit::AddNumbered(inputs, "in", NoOfChannels, true);
+  kit::DefineInputs(*this, inputs);
   Sgl::Source::SetNoOfOutputs(lines);
-  comm_detail::DefineComplexOutputPorts(*this);
+  kit::PortList outputs = kit::Channel("out", true);
+  kit::AddNumbered(outputs, "out", NoOfChannels, true);
+  kit::DefineOutputs(*this, outputs);
   for (unsigned k = 1; k <= NoOfChannels; ++k) {
-    DefineOutput(Port("out", k), 2 * k - 2, 2 * k - 1);
-    DefineOutput(Port("out", k, ".re"), 2 * k - 2);
-    DefineOutput(Port("out", k, ".im"), 2 * k - 1);
-  }
-  for (unsigned k = 1; k <= NoOfChannels; ++k) {
-    ClockGroups.AddInput2Group("input", Input(Port("in", k)));
-    ClockGroups.AddOutput2Group("output", Output(Port("out", k)));
+    ClockGroups.AddInput2Group("input", Input(kit::Numbered("in", k)));
+    ClockGroups.AddOutput2Group("output", Output(kit::Numbered("out", k)));
   }
 
   y0.assign(NoOfChannels, Sgl::Complex());
@@ -182,10 +171,7 @@ void GardnerSampling::InputExecute_new(INPUT_EXECUTE_ARGS) {
         self->delay_1 += 1.0f;
         self->state_1 = 3;
         if (!self->use_OutputExecute)
-          for (uint32_t k = 0; k < self->NoOfChannels; ++k) {
-            self->EmitSample(2 * k, self->y1[k].re);
-            self->EmitSample(2 * k + 1, self->y1[k].im);
-          }
+          for (uint32_t k = 0; k < self->NoOfChannels; ++k) self->EmitPair(self->y1[k], 2 * k);
         self->output_generated = true;
       }
       break;
@@ -247,10 +233,7 @@ bool GardnerSampling::OutputExecute(OUTPUT_EXECUTE_ARGS) {
   if (!self->output_generated) return false;
   if (self->delay_output) self->EmitSample(self->offset_line, self->delay);
   if (self->activation_signal) self->EmitSample(self->act_line, 1.0f);
-  for (uint32_t k = 0; k < self->NoOfChannels; ++k) {
-    self->EmitSample(2 * k, self->y1[k].re);
-    self->EmitSample(2 * k + 1, self->y1[k].im);
-  }
+  for (uint32_t k = 0; k < self->NoOfChannels; ++k) self->EmitPair(self->y1[k], 2 * k);
   self->output_generated = false;
   return true;
 }
@@ -262,21 +245,12 @@ TimingErrorDetector::TimingErrorDetector(int N, bool InputIsComplex)
     : n0(0), n1(0), N_symb(N), output_real(0.0f), output_real_n1(0.0f), output_cplx(),
       output_cplx_n1() {
   SetName("TimingErrorDetector", false);
-  if (InputIsComplex) {
-    SetNoOfInputs(2, false);
-    comm_detail::DefineComplexInputPorts(*this);
-    Sgl::Component::SetNoOfOutputs(2, true);
-    comm_detail::DefineComplexOutputPorts(*this);
-  } else {
-    SetNoOfInputs(1, false);
-    DefineInput("in", 0u);
-    DefineInput("in.re", 0u);
-    Sgl::Component::SetNoOfOutputs(1, true);
-    DefineOutput("out", 0u);
-    DefineOutput("out.re", 0u);
-  }
-  ClockGroups.AddInputs2Group("all", 0, static_cast<int>(NoOfInputs) - 1);
-  ClockGroups.AddOutputs2Group("all", 0, static_cast<int>(NoOfOutputs) - 1);
+  const unsigned lines = InputIsComplex ? 2 : 1;
+  SetNoOfInputs(lines, false);
+  kit::DefineInputs(*this, kit::Channel("in", InputIsComplex));
+  Sgl::Component::SetNoOfOutputs(lines, true);
+  kit::DefineOutputs(*this, kit::Channel("out", InputIsComplex));
+  kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
 
   if (N < 0) {
     // N + 1 slots would be none at all.
@@ -338,9 +312,7 @@ void TimingErrorDetector::InputExecute_real_odd(INPUT_EXECUTE_ARGS) {
 void TimingErrorDetector::InputExecute_cplx_even(INPUT_EXECUTE_ARGS) {
   TimingErrorDetector* self = static_cast<TimingErrorDetector*>(block);
   Sgl::Complex* buf = self->Cplx_Buffer.data();
-  Part(buf[self->n0], InputNo == 0 ? 0u : 1u) = value;
-  if (++self->NoOfInputsProcessed < 2) return;
-  self->NoOfInputsProcessed = 0;
+  if (!kit::TakePairLine(buf[self->n0], self->NoOfInputsProcessed, 2, InputNo, value)) return;
   Sgl::Complex d = buf[self->n0];
   self->n0 = Next(self->n0, self->N_symb);
   d.sub(buf[self->n0]);
@@ -348,16 +320,13 @@ void TimingErrorDetector::InputExecute_cplx_even(INPUT_EXECUTE_ARGS) {
   self->n1 = Next(self->n1, self->N_symb);
   d.multiply_by_conj(m);
   self->output_cplx = d;
-  self->EmitSample(0, self->output_cplx.re);
-  self->EmitSample(1, self->output_cplx.im);
+  self->EmitPair(self->output_cplx);
 }
 
 void TimingErrorDetector::InputExecute_cplx_odd(INPUT_EXECUTE_ARGS) {
   TimingErrorDetector* self = static_cast<TimingErrorDetector*>(block);
   Sgl::Complex* buf = self->Cplx_Buffer.data();
-  Part(buf[self->n0], InputNo == 0 ? 0u : 1u) = value;
-  if (++self->NoOfInputsProcessed < 2) return;
-  self->NoOfInputsProcessed = 0;
+  if (!kit::TakePairLine(buf[self->n0], self->NoOfInputsProcessed, 2, InputNo, value)) return;
   Sgl::Complex d = buf[self->n0];
   self->n0 = Next(self->n0, self->N_symb);
   d.sub(buf[self->n0]);
@@ -367,8 +336,7 @@ void TimingErrorDetector::InputExecute_cplx_odd(INPUT_EXECUTE_ARGS) {
   self->output_cplx_n1 = Sgl::Complex(0.5f, 0.0f) * self->output_cplx_n1;
   d.multiply_by_conj(self->output_cplx_n1);
   self->output_cplx = d;
-  self->EmitSample(0, self->output_cplx.re);
-  self->EmitSample(1, self->output_cplx.im);
+  self->EmitPair(self->output_cplx);
 }
 
 void TimingErrorDetector::InputExecute_silent(INPUT_EXECUTE_ARGS) {
