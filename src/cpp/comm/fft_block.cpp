@@ -5,6 +5,8 @@
 namespace Sgl {
 namespace u {
 
+static_assert(sizeof(Sgl::Complex) == 2 * sizeof(Sgl::Float), "complex inputs are stored as interleaved floats");
+
 FFT::FFT(unsigned int K_in, bool AreInputsComplex) : K(K_in) {
   SetName("FFT", false);
   SetNoOfInputs(AreInputsComplex ? 2 * K : K, true);
@@ -56,10 +58,8 @@ inline void FFT::TransformAndEmit() {
 
 void FFT::InputExecute_cplx(INPUT_EXECUTE_ARGS) {
   FFT* self = static_cast<FFT*>(block);
-  if (InputNo % 2 == 0)
-    self->input_buffer[InputNo / 2].re = value;
-  else
-    self->input_buffer[InputNo / 2].im = value;
+  // Line j is float j of the interleaved (re, im) storage.
+  reinterpret_cast<Sgl::Float*>(self->input_buffer.data())[InputNo] = value;
   if (++self->NoOfInputsProcessed != self->NoOfInputs) return;
   self->TransformAndEmit();
 }
