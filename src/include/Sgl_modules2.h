@@ -1,4 +1,4 @@
-// Communication and spectral blocks. One include per line.
+// Communication blocks: gain control, SNR, FFT block, interpolation, timing. One include per line.
 #pragma once
 
 #include "Sgl_modules.h"
