@@ -13,7 +13,6 @@ class Fourier {
  public:
   Fourier();
   explicit Fourier(const unsigned long& K_new);
-  ~Fourier();
 
   // Rebuilds the tables for size K_in (nothing when unchanged). Sizes below 2 are refused.
   void resize(const unsigned long& K_in);

@@ -1,12 +1,7 @@
-// Everything a client of the library needs.
+// Everything a client of the library needs. A client umbrella: no library file includes it.
 #pragma once
 
-#define Sgl_VER_MAJOR 0
-#define Sgl_VER_MINOR 20
-#define Sgl_VER_BUILD 24
-// major.minor.build as text
-#define Sgl_VER "0.20.24"
-
+#include "Sgl_version.h"
 #include "dbg/Sgl_setup.h"
 #include "Sgl_types.h"
 #include "Sgl_logstream.h"

@@ -1,6 +1,6 @@
 // The simulation core's component model: components, blocks, sources, ports, connections
-// (operator>>), clock groups, the automatic splitter, clock triggers and macros. Block headers
-// include this one.
+// (operator>>), clock groups, the automatic splitter, clock triggers and macros, and the blocks
+// built on it. A client umbrella: no library file includes it.
 #pragma once
 
 #include "Sgl_types.h"

@@ -1,6 +1,7 @@
 // Adder, gain and user-function blocks.
 #include "blocks/arithmetic.h"
 
+#include "Sgl_logstream.h"
 #include "kit/block_kit.h"
 
 namespace Sgl {

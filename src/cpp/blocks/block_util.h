@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Sgl_logstream.h"
-#include "Sgl_modules.h"
+#include "core/component.h"
 
 // Emits `value` on output line `line` of `self`: a direct call of the receiver's stored input
 // routine with the receiver's input number and `self` as the caller.

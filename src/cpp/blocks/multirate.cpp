@@ -1,4 +1,5 @@
 // Raw decimator and zero inserter: integer rate changers without filtering.
+#include "Sgl_clocks.h"
 #include "block_util.h"
 #include "blocks/multirate.h"
 

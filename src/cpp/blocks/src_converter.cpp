@@ -6,6 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "Sgl_clocks.h"
 #include "block_util.h"
 #include "blocks/multirate.h"
 

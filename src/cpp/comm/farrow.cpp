@@ -1,7 +1,9 @@
 // Farrow fractional-delay interpolator.
 #include <algorithm>
 
-#include "Sgl_modules2.h"
+#include "comm/farrow.h"
+#include "Sgl_clocks.h"
+#include "Sgl_logstream.h"
 #include "kit/block_kit.h"
 #include "kit/kernels.h"
 

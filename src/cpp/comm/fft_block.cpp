@@ -1,5 +1,6 @@
 // FFT block: one transform per complete set of parallel inputs.
-#include "Sgl_modules2.h"
+#include "comm/fft_block.h"
+#include "Sgl_logstream.h"
 #include "kit/block_kit.h"
 
 namespace Sgl {

@@ -1,7 +1,8 @@
 // Automatic gain control and dynamic compressor.
 #include <cmath>
 
-#include "Sgl_modules2.h"
+#include "comm/gain.h"
+#include "Sgl_logstream.h"
 #include "kit/block_kit.h"
 
 namespace Sgl {

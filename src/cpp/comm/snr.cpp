@@ -2,7 +2,8 @@
 #include <cmath>
 #include <limits>
 
-#include "Sgl_modules2.h"
+#include "comm/snr.h"
+#include "Sgl_logstream.h"
 #include "kit/block_kit.h"
 
 namespace Sgl {

@@ -1,5 +1,7 @@
 // Gardner timing recovery and the timing-error detector.
-#include "Sgl_modules2.h"
+#include "comm/timing.h"
+#include "Sgl_clocks.h"
+#include "Sgl_logstream.h"
 #include "kit/block_kit.h"
 
 namespace Sgl {

@@ -1,5 +1,6 @@
 // Blocks: input lines, constant inputs, the default input routine and the teardown of feeders.
-#include "Sgl_modules.h"
+#include "Sgl_logstream.h"
+#include "core/component.h"
 
 #include <algorithm>
 
@@ -66,12 +67,11 @@ Clock_ptr Block::GetBlockInputClock(unsigned InputNo) {
 
 void Block::DummyExecute(Block_ptr block, uint32_t /*InputNo*/, Float /*value*/, Component_ptr Caller) {
   if (block == &DummyBlock) {
-    log << e::LogMode::Error << "Sgl::Block::Execute" << e::LogMode::second
-        << "WARNING: Unconnected output detected (" << (Caller ? Caller->GetName() : std::string())
-        << ")" << std::endl;
+    LogError("Sgl::Block::Execute") << "WARNING: Unconnected output detected ("
+        << (Caller ? Caller->GetName() : std::string()) << ")" << std::endl;
     return;
   }
-  log << e::LogMode::Error << "Sgl::Block::Execute" << e::LogMode::second
+  LogError("Sgl::Block::Execute")
       << "WARNING: Block uses DummyExecute. Check block constructor if Execute_ptr is set correctly ("
       << (block ? block->GetName() : std::string()) << ")" << std::endl;
 }
@@ -80,8 +80,7 @@ void Block::DummyExecute(Block_ptr block, uint32_t /*InputNo*/, Float /*value*/,
 
 bool Block::ClearInput(unsigned InputNo) {
   if (NoOfInputsConnected == 0) {
-    log << e::LogMode::Error << "Sgl::Block::ClearInput" << e::LogMode::second
-        << "ClearInput: Input (" << GetName() << ":" << InputNo
+    LogError("Sgl::Block::ClearInput") << "ClearInput: Input (" << GetName() << ":" << InputNo
         << ") must have already been cleared !!!" << std::endl;
   } else {
     Component_ptr feeder;
@@ -96,17 +95,16 @@ bool Block::ClearInput(unsigned InputNo) {
 
 bool Block::IsInputAvailable(unsigned InputNo) {
   if (InputNo >= NoOfInputs) return false;
-  if (IsUsingConstants && InputNo < IsConstantInput.size() && IsConstantInput[InputNo]) {
-    log << e::LogMode::Error << "IsInputAvailable" << e::LogMode::second
-        << "tried to connect to constant input (" << GetName() << ":" << InputNo << ")" << std::endl;
+  if (IsConstantLine(InputNo)) {
+    LogError("IsInputAvailable") << "tried to connect to constant input (" << GetName() << ":" << InputNo
+        << ")" << std::endl;
     return false;
   }
   Component_ptr feeder;
   unsigned feeder_line;
   if (IsOutputConnectedToThisInput2(this, InputNo, feeder, feeder_line) && feeder != nullptr) {
-    log << e::LogMode::Error << "IsInputAvailable" << e::LogMode::second << "There is output ("
-        << feeder->GetName() << ":" << feeder_line << ") already connected to this input ("
-        << GetName() << ":" << InputNo << ")" << std::endl;
+    LogError("IsInputAvailable") << "There is output (" << feeder->GetName() << ":" << feeder_line
+        << ") already connected to this input (" << GetName() << ":" << InputNo << ")" << std::endl;
     return false;
   }
   return true;
@@ -133,52 +131,48 @@ unsigned FirstLine(const input& port, unsigned fallback) {
 
 bool Block::SetConstInput(const std::string& InputName, Float value) {
   if (!BlockAllowsForConstantInputs) {
-    log << e::LogMode::Error << "Sgl::Block::SetConstInput" << e::LogMode::second << "Block >>"
-        << GetName() << "<< doesn't support constant inputs !!!" << std::endl;
+    LogError("Sgl::Block::SetConstInput") << "Block >>" << GetName()
+        << "<< doesn't support constant inputs !!!" << std::endl;
     return false;
   }
   const unsigned line = FirstLine(Input(InputName), NoOfInputs);
   if (line >= NoOfInputs) return false;
-  if (IsConstantInput.size() != NoOfInputs) {
-    ConstantInputValues.assign(NoOfInputs, 0);
-    IsConstantInput.assign(NoOfInputs, false);
-  }
-  ConstantInputValues[line] = value;
-  IsConstantInput[line] = true;
-  InitialNoOfInputsProcessed =
-      static_cast<uint32_t>(std::count(IsConstantInput.begin(), IsConstantInput.end(), true));
-  NoOfInputsProcessed = InitialNoOfInputsProcessed;
-  IsUsingConstants = true;
-  RecalculateInitials();
+  StoreConstants(line, &value, 1);
   return true;
 }
 
 bool Block::SetConstInput(const std::string& InputName, Float real_value, Float imag_value) {
   if (!BlockAllowsForConstantInputs) {
-    log << e::LogMode::Error << "Sgl::Block::SetConstInput" << e::LogMode::second << "Block >>"
-        << GetName() << "<< doesn't support for constant inputs !!!" << std::endl;
+    // [sic]
+    LogError("Sgl::Block::SetConstInput") << "Block >>" << GetName()
+        << "<< doesn't support for constant inputs !!!" << std::endl;
     return false;
   }
   const unsigned line = FirstLine(Input(InputName), NoOfInputs);
   if (static_cast<uint64_t>(line) + 1 >= NoOfInputs) return false;
-  if (IsConstantInput.size() != NoOfInputs) {
-    ConstantInputValues.assign(NoOfInputs, 0);
-    IsConstantInput.assign(NoOfInputs, false);
-  }
-  ConstantInputValues[line] = real_value;
-  ConstantInputValues[line + 1] = imag_value;
-  IsConstantInput[line] = true;
-  IsConstantInput[line + 1] = true;
-  InitialNoOfInputsProcessed =
-      static_cast<uint32_t>(std::count(IsConstantInput.begin(), IsConstantInput.end(), true));
-  NoOfInputsProcessed = InitialNoOfInputsProcessed;
-  IsUsingConstants = true;
-  RecalculateInitials();
+  const Float values[2] = {real_value, imag_value};
+  StoreConstants(line, values, 2);
   return true;
 }
 
 bool Block::SetConstInput(const std::string& InputName, Complex value) {
   return SetConstInput(InputName, value.re, value.im);
+}
+
+void Block::StoreConstants(unsigned first, const Float* values, unsigned count) {
+  if (IsConstantInput.size() != NoOfInputs) {
+    ConstantInputValues.assign(NoOfInputs, 0);
+    IsConstantInput.assign(NoOfInputs, false);
+  }
+  for (unsigned k = 0; k < count; ++k) {
+    ConstantInputValues[first + k] = values[k];
+    IsConstantInput[first + k] = true;
+  }
+  InitialNoOfInputsProcessed =
+      static_cast<uint32_t>(std::count(IsConstantInput.begin(), IsConstantInput.end(), true));
+  NoOfInputsProcessed = InitialNoOfInputsProcessed;
+  IsUsingConstants = true;
+  RecalculateInitials();
 }
 
 }  // namespace Sgl

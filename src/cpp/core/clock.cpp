@@ -3,7 +3,8 @@
 #include "Sgl_clocks.h"
 #include "Sgl_logstream.h"
 #include "Sgl_misc.h"
-#include "Sgl_modules.h"
+#include "core/component.h"
+#include "core/trigger.h"
 
 #include <algorithm>
 #include <sstream>
@@ -97,24 +98,23 @@ void Clock::Init(Clock_ptr Parent, int64_t L_in, int64_t M_in, uint32_t slot, bo
   if (!IsMaster) {
     // A refused clock joins no domain: nothing will ever execute or rescale it.
     if (Parent == nullptr) {
-      log << e::LogMode::Error << "Sgl::Clock::Clock" << e::LogMode::second << "ParrentClock undefined"
-          << std::endl;
+      // [sic]
+      LogError("Sgl::Clock::Clock") << "ParrentClock undefined" << std::endl;
       return;
     }
     if (L_in < 1 || M_in < 1) {
-      log << e::LogMode::Error << "Sgl::Clock::Clock" << e::LogMode::second
-          << "L and M must be at least 1 (L = " << L_in << ", M = " << M_in << ")" << std::endl;
+      LogError("Sgl::Clock::Clock") << "L and M must be at least 1 (L = " << L_in << ", M = " << M_in << ")"
+          << std::endl;
       return;
     }
     const uint32_t d = Parent->MasterClockIndex;
     if (d >= NoOfMasterClocks || Domains[d]->MasterClock == nullptr) {
-      log << e::LogMode::Error << "Sgl::Clock::Clock" << e::LogMode::second
-          << "ParrentClock belongs to no clock domain" << std::endl;
+      LogError("Sgl::Clock::Clock") << "ParrentClock belongs to no clock domain" << std::endl;
       return;
     }
     if (Domains[d]->ExecuteDepth > 0) {
-      log << e::LogMode::Error << "Sgl::Clock::Clock" << e::LogMode::second
-          << "Cannot add a clock to a domain while Sgl::Clock::Execute runs it" << std::endl;
+      LogError("Sgl::Clock::Clock") << "Cannot add a clock to a domain while Sgl::Clock::Execute runs it"
+          << std::endl;
       return;
     }
     ParentClock = Parent;
@@ -142,18 +142,17 @@ void Clock::Init(Clock_ptr Parent, int64_t L_in, int64_t M_in, uint32_t slot, bo
 
 Clock_ptr Clock::GetClock(Clock_ptr ParentClock, int64_t L, int64_t M) {
   if (ParentClock == nullptr) {
-    log << e::LogMode::Error << "GetClock" << e::LogMode::second << "ParrentClock undefined" << std::endl;
+    // [sic]
+    LogError("GetClock") << "ParrentClock undefined" << std::endl;
     return nullptr;
   }
   if (L < 1 || M < 1) {
-    log << e::LogMode::Error << "GetClock" << e::LogMode::second << "L and M must be at least 1 (L = "
-        << L << ", M = " << M << ")" << std::endl;
+    LogError("GetClock") << "L and M must be at least 1 (L = " << L << ", M = " << M << ")" << std::endl;
     return nullptr;
   }
   const uint32_t d = ParentClock->MasterClockIndex;
   if (d >= NoOfMasterClocks || Domains[d]->MasterClock == nullptr) {
-    log << e::LogMode::Error << "GetClock" << e::LogMode::second
-        << "ParrentClock belongs to no clock domain" << std::endl;
+    LogError("GetClock") << "ParrentClock belongs to no clock domain" << std::endl;
     return nullptr;
   }
   uint64_t multiplier = 1;
@@ -166,8 +165,7 @@ Clock_ptr Clock::GetClock(Clock_ptr ParentClock, int64_t L, int64_t M) {
     if (candidate != nullptr) return candidate;
   }
   if (Domains[d]->ExecuteDepth > 0) {
-    log << e::LogMode::Error << "GetClock" << e::LogMode::second
-        << "Cannot add a clock to a domain while Sgl::Clock::Execute runs it" << std::endl;
+    LogError("GetClock") << "Cannot add a clock to a domain while Sgl::Clock::Execute runs it" << std::endl;
     return nullptr;
   }
   return new Clock(ParentClock, static_cast<long>(L), static_cast<long>(M));
@@ -185,8 +183,7 @@ uint64_t Clock::CalculateNewCycle(uint64_t old_cycle, int64_t L, int64_t M, uint
 
 void Clock::UpdateCycleLengths(Clock_ptr RootParentClock) {
   if (RootParentClock == nullptr) {
-    log << e::LogMode::Error << "Sgl::Clock::UpdateCycleLengths" << e::LogMode::second
-        << "RootParentClock undefined" << std::endl;
+    LogError("Sgl::Clock::UpdateCycleLengths") << "RootParentClock undefined" << std::endl;
     return;
   }
   Domain& dom = *Domains[RootParentClock->MasterClockIndex];
@@ -259,49 +256,64 @@ void Clock::UpdateGlobalSamplingRate() {
       std::ostringstream text;
       text << "Sgl::Clock::UpdateGlobalSamplingRate: clocks_GlobalSamplingRate = " << reference
            << " but current->GlobalSamplingRate = " << c->GlobalSamplingRate;
-      log << e::LogMode::Error << text.str() << std::endl;
+      LogError(text.str()) << std::endl;  // a first part only
     }
   }
 }
 
 // --- registration tables -----------------------------------------------------------------------
 
+namespace {
+
+// Appends `entry` unless the table holds it already (false then).
+template <typename T>
+bool AddOnce(std::vector<T>& table, T entry) {
+  if (std::find(table.begin(), table.end(), entry) != table.end()) return false;
+  table.push_back(entry);
+  return true;
+}
+
+// Removes `entry`; its former index, or -1 when it was not there. An emptied table gives its
+// storage back.
+template <typename T>
+int64_t RemoveEntry(std::vector<T>& table, T entry) {
+  auto it = std::find(table.begin(), table.end(), entry);
+  if (it == table.end()) return -1;
+  const int64_t index = it - table.begin();
+  table.erase(it);
+  if (table.empty()) table.shrink_to_fit();
+  return index;
+}
+
+}  // namespace
+
 bool Clock::RegisterSource(Source_ptr source) {
   CurrentSource = 0;
-  if (std::find(SourcesTable.begin(), SourcesTable.end(), source) != SourcesTable.end()) return false;
-  SourcesTable.push_back(source);
+  if (!AddOnce(SourcesTable, source)) return false;
   NoOfSources = static_cast<uint32_t>(SourcesTable.size());
   return true;
 }
 
 bool Clock::RegisterNotification(Component_ptr component) {
-  auto& table = ComponentsNotifications_Table;
-  if (std::find(table.begin(), table.end(), component) != table.end()) return false;
-  table.push_back(component);
-  NoOfComponents = static_cast<uint32_t>(table.size());
+  if (!AddOnce(ComponentsNotifications_Table, component)) return false;
+  NoOfComponents = static_cast<uint32_t>(ComponentsNotifications_Table.size());
   return true;
 }
 
 bool Clock::UnregisterSource(Clock_ptr SourceClock, Source_ptr source) {
   if (NoOfMasterClocks == 0 || !IsLiveClock(SourceClock)) return false;
-  auto& table = SourceClock->SourcesTable;
-  auto it = std::find(table.begin(), table.end(), source);
-  if (it == table.end()) return false;
+  const int64_t index = RemoveEntry(SourceClock->SourcesTable, source);
+  if (index < 0) return false;
   // Sources that already emitted in this instant stay gathered at the front.
-  if (static_cast<uint32_t>(it - table.begin()) < SourceClock->CurrentSource) --SourceClock->CurrentSource;
-  table.erase(it);
-  if (table.empty()) table.shrink_to_fit();
-  SourceClock->NoOfSources = static_cast<uint32_t>(table.size());
+  if (static_cast<uint32_t>(index) < SourceClock->CurrentSource) --SourceClock->CurrentSource;
+  SourceClock->NoOfSources = static_cast<uint32_t>(SourceClock->SourcesTable.size());
   return true;
 }
 
 bool Clock::UnregisterNotification(Clock_ptr NotificationClock, Component_ptr component) {
   if (NoOfMasterClocks == 0 || !IsLiveClock(NotificationClock)) return false;
   auto& table = NotificationClock->ComponentsNotifications_Table;
-  auto it = std::find(table.begin(), table.end(), component);
-  if (it == table.end()) return false;
-  table.erase(it);
-  if (table.empty()) table.shrink_to_fit();
+  if (RemoveEntry(table, component) < 0) return false;
   NotificationClock->NoOfComponents = static_cast<uint32_t>(table.size());
   return true;
 }
@@ -422,12 +434,12 @@ Clock::~Clock() {
 void Clock::SetAsNewMasterClock(Clock_ptr new_master) {
   Domain& dom = *Domains[new_master->MasterClockIndex];
   if (dom.MasterClock != nullptr) {
-    log << e::LogMode::Error << "Sgl::Clock::SetAsNewMasterClock" << e::LogMode::second
+    LogError("Sgl::Clock::SetAsNewMasterClock")
         << "Cannot set new master clock if the old has not been released" << std::endl;
     return;
   }
   if (dom.First == nullptr) {
-    log << e::LogMode::Error << "Sgl::Clock::SetAsNewMasterClock" << e::LogMode::second
+    LogError("Sgl::Clock::SetAsNewMasterClock")
         << "There are no clocks on the list for given master clock !!!" << std::endl;
     return;
   }
@@ -480,11 +492,11 @@ void Clock::FreeClocks() {
 
 void Clock::FreeClocks(Clock_ptr ReferenceClock) {
   if (ReferenceClock == nullptr) {
-    log << "Sgl::Clock::FreeClocks" << e::LogMode::second << "Reference clock is NULL" << std::endl;
+    LogInfo("Sgl::Clock::FreeClocks") << "Reference clock is NULL" << std::endl;
     return;
   }
   if (!IsLiveClock(ReferenceClock)) {
-    log << e::LogMode::Error << "Sgl::Clock::FreeClocks" << e::LogMode::second
+    LogError("Sgl::Clock::FreeClocks")
         << "Reference clock refers to Master Clock which it is not related to (it's possible that "
            "Reference clock is invalid or was deleted before)"
         << std::endl;

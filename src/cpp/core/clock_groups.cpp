@@ -1,6 +1,9 @@
 // Clock groups, multirate factors and the propagation of clocks along connections.
+#include "Sgl_clocks.h"
+#include "Sgl_logstream.h"
 #include "Sgl_misc.h"
-#include "Sgl_modules.h"
+#include "core/clock_groups.h"
+#include "core/component.h"
 
 #include <algorithm>
 
@@ -89,9 +92,9 @@ clocks_relation FindRelation(clock_groups& cg, const std::string& from, const st
 }
 
 void NoRelationError() {
-  log << e::LogMode::Error << "Sgl::clock_groups::FindClock4Input" << e::LogMode::second
-      << "there is no clocks' groups relation defined for given reference group and input index"
-      << std::endl;
+  // [sic]
+  LogError("Sgl::clock_groups::FindClock4Input")
+      << "there is no clocks' groups relation defined for given reference group and input index" << std::endl;
 }
 
 }  // namespace
@@ -127,8 +130,8 @@ Clock_ptr clock_groups::FindClock4Output(const std::string group_name, const int
 bool Block::GetMultirateFactorsFromClocks(Clock_ptr InputClock, Clock_ptr OutputClock, int64_t& L,
                                           int64_t& M, bool ClocksShouldBeSynchronous) {
   if (InputClock == nullptr || OutputClock == nullptr) {
-    log << e::LogMode::Error << "Sgl::Block::GetMultirateFactorsFromClocks" << e::LogMode::second
-        << "NULL clock given to component >>" << GetName() << "<<" << std::endl;
+    LogError("Sgl::Block::GetMultirateFactorsFromClocks") << "NULL clock given to component >>" << GetName()
+        << "<<" << std::endl;
     L = -1;
     M = -1;
     return true;
@@ -142,65 +145,71 @@ bool Block::GetMultirateFactorsFromClocks(Clock_ptr InputClock, Clock_ptr Output
     L = -1;
     M = -1;
     if (ClocksShouldBeSynchronous)
-      log << e::LogMode::Error << "Sgl::Block::GetMultirateFactorsFromClocks" << e::LogMode::second
-          << "Detected asynchronous clock in component >>" << GetName() << "<< !!!" << std::endl;
+      LogError("Sgl::Block::GetMultirateFactorsFromClocks") << "Detected asynchronous clock in component >>"
+          << GetName() << "<< !!!" << std::endl;
   }
   return !(L == 1 && M == 1);
 }
 
 void Block::SetBlockInputClock(unsigned InputNo, Clock_ptr InputClock) {
-  if (ClockGroups.groups.empty()) {
-    log << "Sgl::Block::SetBlockInputClock" << e::LogMode::second
-        << "creating clock group >>all<< for block " << GetName() << std::endl;
-    ClockGroups.groups["all"];
-    if (NoOfInputs > 0) ClockGroups.AddInputs2Group("all", 0, static_cast<int32_t>(NoOfInputs - 1));
-    if (NoOfOutputs > 0) ClockGroups.AddOutputs2Group("all", 0, static_cast<int32_t>(NoOfOutputs - 1));
-  }
+  if (ClockGroups.groups.empty()) CreateClockGroupAll();
   if (InputNo >= NoOfInputs) {
-    log << e::LogMode::Error << "Sgl::Block::SetBlockInputClock" << e::LogMode::second
-        << "Input number " << InputNo << " out of range for block: " << GetName() << std::endl;
+    LogError("Sgl::Block::SetBlockInputClock") << "Input number " << InputNo << " out of range for block: "
+        << GetName() << std::endl;
     return;
   }
-
   if (InputClock == nullptr) {
-    // The line was disconnected: withdraw the derived output clocks downstream.
+    // The line was disconnected.
     InputClocks[InputNo] = nullptr;
-    if (NoOfOutputs > 0 && Convert2Source() == nullptr) {
-      if (IsMultiClock) {
-        for (uint32_t k = 0; k < NoOfOutputs; ++k) {
-          if (OutputClocks[k] == nullptr) continue;
-          OutputClocks[k] = nullptr;
-          Block_ptr receiver = OutputBlocks[k];
-          if (receiver != nullptr && receiver != &DummyBlock)
-            receiver->SetBlockInputClock(OutputBlocks_InputNo[k], nullptr);
-        }
-      } else if (OutputClocks[0] != nullptr) {
-        OutputClocks[0] = nullptr;
-        for (uint32_t k = 0; k < NoOfOutputs; ++k) {
-          Block_ptr receiver = OutputBlocks[k];
-          if (receiver != nullptr && receiver != &DummyBlock)
-            receiver->SetBlockInputClock(OutputBlocks_InputNo[k], nullptr);
-        }
-      }
-    }
+    if (NoOfOutputs > 0 && Convert2Source() == nullptr) WithdrawOutputClocks();
     return;
   }
+  const std::string G = RecordInputClock(InputNo, InputClock);
+  if (!InputClocksAgree(G, InputClock))
+    LogError("SetBlockInputClock") << "Input clocks mismatch in block (" << GetName() << ") possibly at input ("
+        << InputNo << ")" << std::endl;
+  if (NoOfOutputs == 0) return;
+  if (IsMultiClock)
+    DeriveOutputClocksPerLine(G, InputNo, InputClock);
+  else
+    DeriveSharedOutputClock(G, InputNo);
+}
 
-  if (InputClocks[InputNo] != nullptr)
-    log << e::LogMode::Error << "Input clock has been already set" << std::endl;
-  InputClocks[InputNo] = InputClock;
+void Block::CreateClockGroupAll() {
+  LogInfo("Sgl::Block::SetBlockInputClock") << "creating clock group >>all<< for block " << GetName()
+      << std::endl;
+  ClockGroups.groups["all"];
+  if (NoOfInputs > 0) ClockGroups.AddInputs2Group("all", 0, static_cast<int32_t>(NoOfInputs - 1));
+  if (NoOfOutputs > 0) ClockGroups.AddOutputs2Group("all", 0, static_cast<int32_t>(NoOfOutputs - 1));
+}
 
-  const std::string G = ClockGroups.FindGroupName4Input(static_cast<int32_t>(InputNo));
-  {
-    clock_group& group = ClockGroups.groups[G];
-    if (group.GroupClock != nullptr && group.GroupClock != InputClock)
-      log << e::LogMode::Error << GetName() << e::LogMode::second
-          << "Group clock has been already set to different value." << std::endl;
-    else if (group.GroupClock == nullptr)
-      group.GroupClock = InputClock;
+void Block::WithdrawOutputClocks() {
+  if (IsMultiClock) {
+    for (uint32_t k = 0; k < NoOfOutputs; ++k)
+      if (OutputClocks[k] != nullptr) ChangeOutputClock(k, nullptr);
+  } else if (OutputClocks[0] != nullptr) {
+    ChangeOutputClock(0, nullptr);
   }
+}
 
-  bool mismatch = false;
+std::string Block::RecordInputClock(unsigned InputNo, Clock_ptr InputClock) {
+  if (InputClocks[InputNo] != nullptr)
+    // [sic]
+    LogError("Input clock has been already set") << std::endl;  // a first part only
+  InputClocks[InputNo] = InputClock;
+  // "" when the line is in no group: the lookup below then creates an empty group of that name.
+  std::string G = ClockGroups.FindGroupName4Input(static_cast<int32_t>(InputNo));
+  clock_group& group = ClockGroups.groups[G];
+  if (group.GroupClock != nullptr && group.GroupClock != InputClock)
+    // [sic]
+    LogError(GetName()) << "Group clock has been already set to different value." << std::endl;
+  else if (group.GroupClock == nullptr)
+    group.GroupClock = InputClock;
+  return G;
+}
+
+bool Block::InputClocksAgree(const std::string& G, Clock_ptr InputClock) {
+  bool agree = true;
   for (uint32_t i = 0; i < NoOfInputs; ++i) {
     Clock_ptr expected;
     if (ClockGroups.groups[G].IsInputInGroup(static_cast<int>(i))) {
@@ -208,60 +217,61 @@ void Block::SetBlockInputClock(unsigned InputNo, Clock_ptr InputClock) {
     } else if (!ClockGroups.FindGroupName4Input(static_cast<int32_t>(i)).empty()) {
       expected = ClockGroups.FindClock4Input(G, static_cast<int32_t>(i));
     } else {
-      log << "Sgl::Block::SetBlockInputClock" << e::LogMode::second << "In block <" << GetName()
+      LogInfo("Sgl::Block::SetBlockInputClock") << "In block <" << GetName()
           << "> There is no group defined for input number " << i << std::endl;
       expected = InputClock;
     }
-    if (InputClocks[i] != nullptr && expected != nullptr && InputClocks[i] != expected) mismatch = true;
+    if (InputClocks[i] != nullptr && expected != nullptr && InputClocks[i] != expected) agree = false;
   }
-  if (mismatch)
-    log << e::LogMode::Error << "SetBlockInputClock" << e::LogMode::second
-        << "Input clocks mismatch in block (" << GetName() << ") possibly at input (" << InputNo
-        << ")" << std::endl;
+  return agree;
+}
 
-  if (NoOfOutputs == 0) return;
-  if (IsMultiClock) {
-    for (uint32_t k = 0; k < NoOfOutputs; ++k) {
-      Clock_ptr c;
-      if (!ClockGroups.FindGroupName4Output(static_cast<int32_t>(k)).empty()) {
-        c = ClockGroups.FindClock4Output(G, static_cast<int32_t>(k));
-      } else {
-        log << "Sgl::Block::SetBlockInputClock" << e::LogMode::second << "In block <" << GetName()
-            << "> There is no group defined for output number " << k << std::endl;
-        c = InputClock;
-      }
-      if (c == nullptr) continue;
-      if (OutputClocks[k] == nullptr) {
-        OutputClocks[k] = c;
-        Block_ptr receiver = OutputBlocks[k];
-        if (receiver != nullptr && receiver != &DummyBlock)
-          receiver->SetBlockInputClock(OutputBlocks_InputNo[k], c);
-      } else if (OutputClocks[k] != c) {
-        log << e::LogMode::Error << "SetBlockInputClock" << e::LogMode::second
-            << "Input clock differs from output clock for (" << GetName() << ":" << k
-            << ") probably at input (" << InputNo << ")!!!" << std::endl;
-      }
+void Block::DeriveOutputClocksPerLine(const std::string& G, unsigned InputNo, Clock_ptr InputClock) {
+  for (uint32_t k = 0; k < NoOfOutputs; ++k) {
+    Clock_ptr c;
+    if (!ClockGroups.FindGroupName4Output(static_cast<int32_t>(k)).empty()) {
+      c = ClockGroups.FindClock4Output(G, static_cast<int32_t>(k));
+    } else {
+      LogInfo("Sgl::Block::SetBlockInputClock") << "In block <" << GetName()
+          << "> There is no group defined for output number " << k << std::endl;
+      c = InputClock;
     }
-    return;
+    if (c == nullptr) continue;
+    if (OutputClocks[k] == nullptr)
+      ChangeOutputClock(k, c);
+    else if (OutputClocks[k] != c)
+      LogError("SetBlockInputClock") << "Input clock differs from output clock for (" << GetName() << ":" << k
+          << ") probably at input (" << InputNo << ")!!!" << std::endl;
   }
+}
+
+void Block::DeriveSharedOutputClock(const std::string& G, unsigned InputNo) {
   Clock_ptr c = ClockGroups.FindClock4Output(G, 0);
   if (c == nullptr) return;
   if (OutputClocks[0] == nullptr) {
-    OutputClocks[0] = c;
-    for (uint32_t k = 0; k < NoOfOutputs; ++k) {
-      Block_ptr receiver = OutputBlocks[k];
-      if (receiver != nullptr && receiver != &DummyBlock)
-        receiver->SetBlockInputClock(OutputBlocks_InputNo[k], c);
-    }
+    ChangeOutputClock(0, c);
   } else if (OutputClocks[0] != c) {
     Clock_ptr present = OutputClocks[0];
-    log << e::LogMode::Error << "SetBlockInputClock" << e::LogMode::second
-        << "Input clock differs from output clock for (" << GetName() << ") probably at input ("
-        << InputNo << ") \n >> Master clock index: " << c->MasterClockIndex
+    LogError("SetBlockInputClock") << "Input clock differs from output clock for (" << GetName()
+        << ") probably at input (" << InputNo << ") \n >> Master clock index: " << c->MasterClockIndex
         << "; Output clock cycle_length based on input clock: " << c->cycle_length
         << "\n >> Master clock index: " << present->MasterClockIndex
         << "; Actual output clock cycle_length: " << present->cycle_length << std::endl;
   }
+}
+
+void Block::ChangeOutputClock(uint32_t k, Clock_ptr clock) {
+  OutputClocks[k] = clock;
+  if (IsMultiClock) {
+    PassClockToReceiver(k, clock);
+    return;
+  }
+  for (uint32_t line = 0; line < NoOfOutputs; ++line) PassClockToReceiver(line, clock);
+}
+
+void Block::PassClockToReceiver(uint32_t k, Clock_ptr clock) {
+  Block_ptr receiver = OutputBlocks[k];
+  if (receiver != nullptr && receiver != &DummyBlock) receiver->SetBlockInputClock(OutputBlocks_InputNo[k], clock);
 }
 
 }  // namespace Sgl

@@ -1,5 +1,8 @@
 // Names, the component root class, the registry, output lines and notifications.
-#include "Sgl_modules.h"
+#include "Sgl_clocks.h"
+#include "Sgl_logstream.h"
+#include "core/component.h"
+#include "core/macro.h"
 
 #include <algorithm>
 
@@ -42,8 +45,8 @@ void Component::RegisterComponent() {
 void Component::UnregisterComponent() {
   const int64_t index = GetComponentIndexInTable(this);
   if (index < 0) {
-    log << e::LogMode::Error << "UnregisterComponent" << e::LogMode::second
-        << "WARNING: trying unregister component (" << GetName()
+    // [sic]
+    LogError("UnregisterComponent") << "WARNING: trying unregister component (" << GetName()
         << ") which is not in the ComponentsTable." << std::endl;
     return;
   }
@@ -155,8 +158,9 @@ void Component::ClearOutput(unsigned No) {
 
 void Component::RegisterForNotification(Clock_ptr clock) {
   if (clock == nullptr) {
-    log << e::LogMode::Error << "Sgl::Source::RegisterClockForNotification" << e::LogMode::second
-        << "Attempt to register source <" << GetName() << "> to NULL clock" << std::endl;
+    // [sic]
+    LogError("Sgl::Source::RegisterClockForNotification") << "Attempt to register source <" << GetName()
+        << "> to NULL clock" << std::endl;
     return;
   }
   NotificationClocks.push_back(clock);
@@ -169,9 +173,8 @@ void Component::UnregisterNotifications() {
 }
 
 void Component::Notify(Clock_ptr /*clock*/) {
-  log << e::LogMode::Error << "Sgl::Component::Notify" << e::LogMode::second << "Component >>"
-      << GetName() << "<< registered for notifications but notification function not implemented !!!"
-      << std::endl;
+  LogError("Sgl::Component::Notify") << "Component >>" << GetName()
+      << "<< registered for notifications but notification function not implemented !!!" << std::endl;
 }
 
 // --- Source ------------------------------------------------------------------------------------
@@ -196,15 +199,13 @@ void Source::SetNoOfOutputs(unsigned No) {
 
 void Source::RegisterOutputClock(Clock_ptr clock, unsigned output_index) {
   if (clock == nullptr) {
-    log << e::LogMode::Error << "Sgl::Source::RegisterOutputClock" << e::LogMode::second
-        << "Attempt to register source <" << GetName() << "> to NULL clock (output_index = "
-        << output_index << ")" << std::endl;
+    LogError("Sgl::Source::RegisterOutputClock") << "Attempt to register source <" << GetName()
+        << "> to NULL clock (output_index = " << output_index << ")" << std::endl;
     return;
   }
   if (output_index >= NoOfOutputs) {
-    log << e::LogMode::Error << "Sgl::Source::RegisterOutputClock" << e::LogMode::second
-        << "Attempt to register source output with index out of range = " << output_index
-        << std::endl;
+    LogError("Sgl::Source::RegisterOutputClock")
+        << "Attempt to register source output with index out of range = " << output_index << std::endl;
     return;
   }
   OutputClocks[output_index] = clock;
@@ -223,7 +224,8 @@ void Source::UnregisterOutputClocks() {
 }
 
 bool Source::DummyExecute(Source_ptr source, Clock_ptr /*clock*/) {
-  log << e::LogMode::Error << "Sgl::Block::Execute" << e::LogMode::second
+  // [sic]
+  LogError("Sgl::Block::Execute")
       << "WARNING: Source uses DummyExecute. Check source constructor if OutputExecute_ptr is set "
          "correctly ("
       << (source ? source->GetName() : std::string()) << ")" << std::endl;

@@ -1,6 +1,8 @@
 // What components report to the diagram export: edge and node attributes and the colour tables.
+#include "Sgl_clocks.h"
 #include "Sgl_misc.h"
-#include "Sgl_modules.h"
+#include "core/component.h"
+#include "core/trigger.h"
 
 #include <sstream>
 

@@ -4,7 +4,8 @@
 // Line k of a copy's input face corresponds to line k of its output face. Every walk along the
 // records is bounded by the number of registered components, so an inconsistent record can
 // never make a walk run for ever.
-#include "Sgl_modules.h"
+#include "Sgl_logstream.h"
+#include "core/macro.h"
 
 #include <algorithm>
 
@@ -109,8 +110,7 @@ void Copy::RecordProducer(unsigned InputNo, Component_ptr block, unsigned block_
   InputBlocks[InputNo] = block;
   InputBlocks_OutputNo[InputNo] = block_OutputNo;
   if (NoOfInputsConnected > NoOfInputs)
-    log << e::LogMode::Error << "Sgl::u::Copy::SetCopyInput" << e::LogMode::second
-        << "NoOfInputsConnected > NoOfInputs" << std::endl;
+    LogError("Sgl::u::Copy::SetCopyInput") << "NoOfInputsConnected > NoOfInputs" << std::endl;
 }
 
 bool Copy::SetCopyInput(unsigned InputNo, Component_ptr block, unsigned block_OutputNo) {

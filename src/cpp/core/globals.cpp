@@ -2,7 +2,7 @@
 // dummy block is a component that refers to nothing but the registry, and the null ports
 // must exist before any lookup can return them. Their priority puts them before every client
 // static and before the log, which is destroyed first at exit: nothing here may log.
-#include "Sgl_modules.h"
+#include "core/component.h"
 
 namespace Sgl {
 

@@ -3,8 +3,12 @@
 //
 // Numbers are padded in string streams of their own, so no listing changes the fill character
 // or width of the log. A clock pointer is only read once it is known to be a live clock: the
-// listings may run after Sgl::Clock::FreeClocks.
-#include "Sgl_modules.h"
+// listings may run after Sgl::Clock::FreeClocks. A line given only a source, as in
+// LogInfo(text) << std::endl, has a first part only.
+#include "Sgl_clocks.h"
+#include "Sgl_logstream.h"
+#include "core/component.h"
+#include "core/macro.h"
 
 #include <iomanip>
 #include <sstream>
@@ -28,7 +32,7 @@ std::string Address(const void* pointer) {
 // --- Sgl::Component ----------------------------------------------------------------------------
 
 void Component::ListComponents() {
-  for (int64_t i = 0; i < NoOfComponentsInTable; ++i) log << ComponentsTable[i]->GetName() << std::endl;
+  for (int64_t i = 0; i < NoOfComponentsInTable; ++i) LogInfo(ComponentsTable[i]->GetName()) << std::endl;
 }
 
 void Component::ListComponents(Clock_ptr clock) {
@@ -44,7 +48,7 @@ void Component::ListComponents(Clock_ptr clock) {
       if (line >= b->NoOfInputs) continue;
     }
     if (line < b->InputClocks.size() && b->InputClocks[line] == clock)
-      log << "  >>block" << e::LogMode::second << c->GetName() << std::endl;
+      LogInfo("  >>block") << c->GetName() << std::endl;
   }
 }
 
@@ -58,7 +62,7 @@ void Component::ListOfAllComponents(bool list_outputs) {
     return text + std::to_string(domain);
   };
 
-  log << "  Number of components" << e::LogMode::second << NoOfComponentsInTable - 1 << std::endl;
+  LogInfo("  Number of components") << NoOfComponentsInTable - 1 << std::endl;
   for (int64_t i = 0; i < NoOfComponentsInTable; ++i) {
     Component_ptr c = ComponentsTable[i];
     if (c == &DummyBlock) continue;
@@ -70,30 +74,30 @@ void Component::ListOfAllComponents(bool list_outputs) {
     Clock_ptr output_clock = c->NoOfOutputs > 0 ? c->OutputClocks[0] : nullptr;
     if (b != nullptr && s == nullptr) {
       const char* kind = c->IsAutoSplit ? "auto" : (c->Convert2Copy() != nullptr ? "copy" : "block");
-      log << index << ":  >>" << kind << "(inputs=" << b->NoOfInputs << ",outputs=" << c->NoOfOutputs << ")"
-          << e::LogMode::second << c->GetName() << std::endl;
-      log << "    InputClocks[0]" << e::LogMode::second << "<" << Address(c)
-          << "> = " << clock_text(input_clock) << std::endl;
+      LogInfo(index + ":  >>" + kind + "(inputs=" + std::to_string(b->NoOfInputs) + ",outputs=" +
+              std::to_string(c->NoOfOutputs) + ")")
+          << c->GetName() << std::endl;
+      LogInfo("    InputClocks[0]") << "<" << Address(c) << "> = " << clock_text(input_clock) << std::endl;
     } else if (s != nullptr && b == nullptr) {
-      log << index << ":  >>source(outputs=" << c->NoOfOutputs << ")" << e::LogMode::second << c->GetName()
-          << std::endl;
-      log << "    OutputClocks[0]" << e::LogMode::second << " = " << clock_text(output_clock) << std::endl;
+      LogInfo(index + ":  >>source(outputs=" + std::to_string(c->NoOfOutputs) + ")") << c->GetName() << std::endl;
+      LogInfo("    OutputClocks[0]") << " = " << clock_text(output_clock) << std::endl;
     } else if (s != nullptr && b != nullptr) {
-      log << index << ":  >>mixed(inputs=" << b->NoOfInputs << ",outputs=" << c->NoOfOutputs << ")"
-          << e::LogMode::second << c->GetName() << std::endl;
+      LogInfo(index + ":  >>mixed(inputs=" + std::to_string(b->NoOfInputs) + ",outputs=" +
+              std::to_string(c->NoOfOutputs) + ")")
+          << c->GetName() << std::endl;
       if (b->NoOfInputs > 0)
-        log << "    InputClocks[0]" << e::LogMode::second << " = " << clock_text(input_clock) << std::endl;
+        LogInfo("    InputClocks[0]") << " = " << clock_text(input_clock) << std::endl;
       if (c->NoOfOutputs > 0)
-        log << "    OutputClocks[0]" << e::LogMode::second << "<" << Address(c)
-            << "> = " << clock_text(output_clock) << std::endl;
+        LogInfo("    OutputClocks[0]") << "<" << Address(c) << "> = " << clock_text(output_clock)
+            << std::endl;
       else
-        log << "    OutputClocks[0]" << e::LogMode::second << "undefined (NoOfOutputs == 0)!" << std::endl;
+        LogInfo("    OutputClocks[0]") << "undefined (NoOfOutputs == 0)!" << std::endl;
     }
     if (!list_outputs) continue;
     for (uint32_t k = 0; k < c->NoOfOutputs; ++k) {
       Component_ptr receiver = c->OutputBlocks[k];
-      log << "out" << Padded(k, 3, ' ') << " ==>  <" << Address(receiver) << ">["
-          << Padded(c->OutputBlocks_InputNo[k], 3, ' ') << "]" << e::LogMode::second
+      LogInfo("out" + Padded(k, 3, ' ') + " ==>  <" + Address(receiver) + ">[" +
+              Padded(c->OutputBlocks_InputNo[k], 3, ' ') + "]")
           << (receiver != nullptr ? receiver->GetName() : std::string()) << std::endl;
     }
   }
@@ -102,7 +106,7 @@ void Component::ListOfAllComponents(bool list_outputs) {
 
 void Component::CheckInputsOfAllComponents() {
   const char* const where = "Sgl::Component::CheckInputsOfAllComponents";
-  log << where << e::LogMode::second << "Start" << std::endl;
+  LogInfo(where) << "Start" << std::endl;
   uint64_t copies = 0;
   uint64_t autosplitters = 0;
   for (int64_t i = 0; i < NoOfComponentsInTable; ++i) {
@@ -114,77 +118,77 @@ void Component::CheckInputsOfAllComponents() {
     if (b == nullptr) continue;
     const std::string name = c->GetName();
     if (b->NoOfInputs > 0 && b->NoOfInputsConnected + b->InitialNoOfInputsProcessed != b->NoOfInputs) {
-      log << "  >>block (" << name << "): NoOfInputsConnected + InitialNoOfInputsProcessed != NoOfInputs"
+      // The four lines carry a first part only.
+      LogInfo("  >>block (" + name + "): NoOfInputsConnected + InitialNoOfInputsProcessed != NoOfInputs")
           << std::endl;
-      log << "    NoOfInputs = " << b->NoOfInputs << std::endl;
-      log << "    NoOfInputsConnected = " << b->NoOfInputsConnected << std::endl;
-      log << e::LogMode::Error << "    InitialNoOfInputsProcessed = " << b->InitialNoOfInputsProcessed
-          << std::endl;
+      LogInfo("    NoOfInputs = " + std::to_string(b->NoOfInputs)) << std::endl;
+      LogInfo("    NoOfInputsConnected = " + std::to_string(b->NoOfInputsConnected)) << std::endl;
+      LogError("    InitialNoOfInputsProcessed = " + std::to_string(b->InitialNoOfInputsProcessed)) << std::endl;
     }
     for (uint32_t j = 0; j < b->NoOfInputs; ++j) {
       Component_ptr feeder;
       unsigned feeder_line;
       if (!IsOutputConnectedToThisInput(c, j, feeder, feeder_line)) {
-        log << e::LogMode::Error << "   Block >>" << name << "<< input " << Padded(j, 2, '0')
-            << " UNCONNECTED" << std::endl;
+        LogError("   Block >>" + name + "<< input " + Padded(j, 2, '0') + " UNCONNECTED") << std::endl;
       } else if (feeder != nullptr && feeder->Convert2Copy() != nullptr && !is_copy) {
-        log << e::LogMode::Error << "   Block >>" << name << "<< input " << Padded(j, 2, '0')
-            << " connected only to Sgl::u::Copy >>" << feeder->GetName() << "<< input "
-            << Padded(feeder_line, 2, '0') << std::endl;
+        LogError("   Block >>" + name + "<< input " + Padded(j, 2, '0') + " connected only to Sgl::u::Copy >>" +
+                 feeder->GetName() + "<< input " + Padded(feeder_line, 2, '0'))
+            << std::endl;
       }
     }
   }
-  log << "  Number of checked components" << e::LogMode::second << NoOfComponentsInTable - 1 << " (" << copies
+  LogInfo("  Number of checked components") << NoOfComponentsInTable - 1 << " (" << copies
       << " copy blocks & " << autosplitters << " autosplitters)" << std::endl;
   if (NoOfComponentsInTable > 1) log << std::endl;
-  log << where << e::LogMode::second << "End" << std::endl;
+  LogInfo(where) << "End" << std::endl;
 }
 
 // --- Sgl::Clock --------------------------------------------------------------------------------
 
 void Clock::ListOfAllComponents(bool list_outputs) {
-  log << "Sgl::Clock::ListOfAllComponents" << e::LogMode::second << "Starting ..." << std::endl;
+  LogInfo("Sgl::Clock::ListOfAllComponents") << "Starting ..." << std::endl;
   Component::ListOfAllComponents(list_outputs);
-  log << "Sgl::Clock::ListOfAllComponents" << e::LogMode::second << "End" << std::endl;
+  LogInfo("Sgl::Clock::ListOfAllComponents") << "End" << std::endl;
   log << std::endl;
 }
 
 void Clock::ListComponents() {
   const char* const where = "Sgl::Clock::ListComponents";
-  log << where << e::LogMode::second << "Starting ..." << std::endl;
+  LogInfo(where) << "Starting ..." << std::endl;
   for (uint32_t d = 0; d < NoOfMasterClocks; ++d) {
-    log << where << e::LogMode::second << "Master clock (index = " << d << ") / Number of Master clocks "
-        << NoOfMasterClocks << std::endl;
+    LogInfo(where) << "Master clock (index = " << d << ") / Number of Master clocks " << NoOfMasterClocks
+        << std::endl;
     for (Clock_ptr c = Domains[d]->First; c != nullptr; c = c->Next) {
       for (uint32_t k = 0; k < c->NoOfSources; ++k)
-        log << "  >>source" << e::LogMode::second << c->SourcesTable[k]->GetName() << std::endl;
+        LogInfo("  >>source") << c->SourcesTable[k]->GetName() << std::endl;
       Component::ListComponents(c);
       log << std::endl;
     }
-    log << where << e::LogMode::second << "Master clock >>NULL<<" << std::endl;
+    LogInfo(where) << "Master clock >>NULL<<" << std::endl;
     Component::ListComponents(nullptr);
   }
-  log << where << e::LogMode::second << "End" << std::endl;
+  LogInfo(where) << "End" << std::endl;
   log << std::endl;
 }
 
 void Clock::ListComponents(Clock_ptr MasterClock) {
   const char* const where = "Sgl::Clock::ListComponents";
-  log << where << e::LogMode::second << "Starting ..." << std::endl;
+  LogInfo(where) << "Starting ..." << std::endl;
   uint32_t domain = NoDomain;
   for (uint32_t d = 0; d < NoOfMasterClocks && MasterClock != nullptr; ++d)
     if (Domains[d]->MasterClock == MasterClock) domain = d;
   if (domain != NoDomain) {
-    log << where << e::LogMode::second << "List for master clock with index: " << domain << std::endl;
+    LogInfo(where) << "List for master clock with index: " << domain << std::endl;
     for (Clock_ptr c = Domains[domain]->First; c != nullptr; c = c->Next) {
       for (uint32_t k = 0; k < c->NoOfSources; ++k)
-        log << "  >>source" << e::LogMode::second << c->SourcesTable[k]->GetName() << std::endl;
+        LogInfo("  >>source") << c->SourcesTable[k]->GetName() << std::endl;
       Component::ListComponents(c);
     }
   } else {
-    log << ">> WARNING" << e::LogMode::second << "Given Clock does not exists" << std::endl;
+    // [sic]
+    LogInfo(">> WARNING") << "Given Clock does not exists" << std::endl;
   }
-  log << where << e::LogMode::second << "End" << std::endl;
+  LogInfo(where) << "End" << std::endl;
   log << std::endl;
 }
 

@@ -1,5 +1,6 @@
 // Macros and the macro stack.
-#include "Sgl_modules.h"
+#include "Sgl_logstream.h"
+#include "core/macro.h"
 
 #include <algorithm>
 
@@ -22,9 +23,9 @@ Macro_ptr* Resized(Macro_ptr* old, uint32_t keep, uint32_t new_length) {
 }
 
 void WriteMacros(const char* where, const char* title, Macro_ptr* macros, uint32_t length) {
-  log << where << e::LogMode::second << title << std::endl;
+  LogInfo(where) << title << std::endl;
   for (uint32_t i = 0; i < length; ++i)
-    log << "  >>" << e::LogMode::second << macros[i]->GetName() << std::endl;
+    LogInfo("  >>") << macros[i]->GetName() << std::endl;
   log << std::endl;
 }
 }  // namespace
@@ -50,14 +51,14 @@ void MacroStack::AddMacroToStack(Macro_ptr macro) {
 void MacroStack::RemoveMacroFromStack(Macro_ptr macro) {
   const char* const where = "Sgl::MacroStack::RemoveMacroFromStack";
   if (Length == 0) {
-    log << e::LogMode::Error << where << e::LogMode::second << "Stack empty. No macro:>>" << macro->GetName()
-        << "<< on the list!" << std::endl;
+    LogError(where) << "Stack empty. No macro:>>" << macro->GetName() << "<< on the list!" << std::endl;
     return;
   }
   if (Stack[Length - 1] != macro) {
     WriteMacros(where, "Current macro stack:", Stack, Length);
-    log << e::LogMode::Error << where << e::LogMode::second << "Macro:>>" << macro->GetName()
-        << "<< not found at the bottom of the stack!" << std::endl;
+    // [sic]
+    LogError(where) << "Macro:>>" << macro->GetName() << "<< not found at the bottom of the stack!"
+        << std::endl;
     return;
   }
   Stack = Resized(Stack, Length - 1, Length - 1);
@@ -85,15 +86,13 @@ void MacroStack::AddMacroToList(Macro_ptr macro) {
 void MacroStack::RemoveMacroFromList(Macro_ptr macro) {
   const char* const where = "Sgl::MacroStack::RemoveMacroFromList";
   if (ListLength == 0) {
-    log << e::LogMode::Error << where << e::LogMode::second << "List empty. No macro:>>" << macro->GetName()
-        << "<< on the list!" << std::endl;
+    LogError(where) << "List empty. No macro:>>" << macro->GetName() << "<< on the list!" << std::endl;
     return;
   }
   Macro_ptr* found = std::find(List, List + ListLength, macro);
   if (found == List + ListLength) {
     WriteMacros(where, "Current macro list:", List, ListLength);
-    log << e::LogMode::Error << where << e::LogMode::second << "Macro:>>" << macro->GetName()
-        << "<< not found on the list!" << std::endl;
+    LogError(where) << "Macro:>>" << macro->GetName() << "<< not found on the list!" << std::endl;
     return;
   }
   std::copy(found + 1, List + ListLength, found);
@@ -119,8 +118,8 @@ Macro::Macro(const std::string macro_name, uint32_t NoOfInputs_in, uint32_t NoOf
 Macro::~Macro() {
   // Destroyed while still under construction: no stack entry may outlive it.
   if (MacroStack::IsOnStack(this)) {
-    log << e::LogMode::Error << "Sgl::Macro::~Macro" << e::LogMode::second << "Macro:>>" << GetName()
-        << "<< destroyed before MacroInitFinished" << std::endl;
+    LogError("Sgl::Macro::~Macro") << "Macro:>>" << GetName() << "<< destroyed before MacroInitFinished"
+        << std::endl;
     MacroStack::DropFromStack(this);
   }
   delete MacroInput_block;
@@ -140,15 +139,14 @@ Macro::~Macro() {
 
 bool Macro::HasBoundaries(const char* where) const {
   if (MacroInput_block != nullptr && MacroOutput_block != nullptr) return true;
-  log << e::LogMode::Error << where << e::LogMode::second << "Macro >>" << GetName()
-      << "<< has no ports before MacroInitStarted" << std::endl;
+  LogError(where) << "Macro >>" << GetName() << "<< has no ports before MacroInitStarted" << std::endl;
   return false;
 }
 
 void Macro::MacroInitStarted() {
   if (MacroInput_block != nullptr || MacroOutput_block != nullptr) {
-    log << e::LogMode::Error << "Sgl::Macro::MacroInitStarted" << e::LogMode::second << "Macro >>"
-        << GetName() << "<< has already been started" << std::endl;
+    LogError("Sgl::Macro::MacroInitStarted") << "Macro >>" << GetName() << "<< has already been started"
+        << std::endl;
     return;
   }
   MacroStack::AddMacroToStack(this);
@@ -267,8 +265,7 @@ uint32_t Macro::GetMacroInputNo(Component_ptr block, uint32_t input_no) {
   if (block == static_cast<Component_ptr>(MacroInput_block) || block == &Component::DummyBlock)
     return input_no;
   if (block->Convert2Copy() != nullptr)
-    log << e::LogMode::Error << "Sgl::Macro::GetMacroInputNo" << e::LogMode::second
-        << "Encountered unrecognized copy block" << std::endl;
+    LogError("Sgl::Macro::GetMacroInputNo") << "Encountered unrecognized copy block" << std::endl;
   if (MacroInput_block == nullptr) return none;
   for (uint32_t k = 0; k < NoOfInputs; ++k) {
     Block_ptr receiver;

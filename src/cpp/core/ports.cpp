@@ -1,5 +1,7 @@
 // Port objects and the define / undefine / lookup operations of components and blocks.
-#include "Sgl_modules.h"
+#include "Sgl_logstream.h"
+#include "core/component.h"
+#include "core/ports.h"
 
 #include <algorithm>
 #include <functional>
@@ -10,8 +12,7 @@ output::output(const bool& create_null) : _is_null(create_null), component(nullp
 
 void output::set_name(const std::string& name) {
   if (_is_null) {
-    log << e::LogMode::Error << "Sgl::output::set_name" << e::LogMode::second
-        << "Attempt to set name to null output object" << std::endl;
+    LogError("Sgl::output::set_name") << "Attempt to set name to null output object" << std::endl;
     return;
   }
   _name = name;
@@ -23,8 +24,7 @@ input::input(const bool& create_null) : _is_null(create_null), component(nullptr
 
 void input::set_name(const std::string& name) {
   if (_is_null) {
-    log << e::LogMode::Error << "Sgl::input::set_name" << e::LogMode::second
-        << "Attempt to set name to null input object" << std::endl;
+    LogError("Sgl::input::set_name") << "Attempt to set name to null input object" << std::endl;
     return;
   }
   _name = name;
@@ -44,9 +44,8 @@ void RemoveClashingPorts(std::vector<Port>& ports, const std::string& Name, cons
   for (const Port& port : ports) {
     if (port.get_name() != Name) continue;
     found = true;
-    log << source << e::LogMode::second << "Name >" << Name << "< already defined for block: >"
-        << owner << "<" << std::endl;
-    log << blanks << e::LogMode::second << "Name will be deleted before redefining" << std::endl;
+    LogInfo(source) << "Name >" << Name << "< already defined for block: >" << owner << "<" << std::endl;
+    LogInfo(blanks) << "Name will be deleted before redefining" << std::endl;
   }
   if (found) undefine(Name);
 }
@@ -66,8 +65,8 @@ bool RemoveByName(std::vector<Port>& ports, const std::string& Name) {
 
 bool Component::DefineOutput(const std::string& Name, const unsigned& OutputNo) {
   if (OutputNo >= NoOfOutputs) {
-    log << e::LogMode::Error << "DefineOutput" << e::LogMode::second
-        << "Output number out too large for block: >" << GetName() << "<" << std::endl;
+    // [sic]
+    LogError("DefineOutput") << "Output number out too large for block: >" << GetName() << "<" << std::endl;
     return false;
   }
   return DefineOutput(Name, std::vector<unsigned>{OutputNo});
@@ -76,13 +75,14 @@ bool Component::DefineOutput(const std::string& Name, const unsigned& OutputNo) 
 bool Component::DefineOutput(const std::string& Name, const unsigned& OutputNo_re,
                              const unsigned& OutputNo_im) {
   if (OutputNo_re >= NoOfOutputs) {
-    log << e::LogMode::Error << "DefineOutput" << e::LogMode::second
-        << "Output number (realis) out too large for block: " << GetName() << std::endl;
+    // [sic]
+    LogError("DefineOutput") << "Output number (realis) out too large for block: " << GetName() << std::endl;
     return false;
   }
   if (OutputNo_im >= NoOfOutputs) {
-    log << e::LogMode::Error << "DefineOutput" << e::LogMode::second
-        << "Output number (imaginaris) out too large for block: " << GetName() << std::endl;
+    // [sic]
+    LogError("DefineOutput") << "Output number (imaginaris) out too large for block: " << GetName()
+        << std::endl;
     return false;
   }
   return DefineOutput(Name, std::vector<unsigned>{OutputNo_re, OutputNo_im});
@@ -91,8 +91,9 @@ bool Component::DefineOutput(const std::string& Name, const unsigned& OutputNo_r
 bool Component::DefineOutput(const std::string& Name, const std::vector<unsigned>& Outputs) {
   for (size_t i = 0; i < Outputs.size(); ++i) {
     if (Outputs[i] >= NoOfOutputs) {
-      log << e::LogMode::Error << "DefineOutput" << e::LogMode::second << "Output number (" << i
-          << ") out too large for block: " << GetName() << std::endl;
+      // [sic]
+      LogError("DefineOutput") << "Output number (" << i << ") out too large for block: " << GetName()
+          << std::endl;
       return false;
     }
   }
@@ -112,29 +113,29 @@ bool Component::UndefineOutput(const std::string& Name) {
     return true;
   }
   if (RemoveByName(DefinedOutputs, Name)) return true;
-  log << "UndefineOutput" << e::LogMode::second << "Name >" << Name
-      << "< was not defined for block: >" << GetName() << "<" << std::endl;
+  LogInfo("UndefineOutput") << "Name >" << Name << "< was not defined for block: >" << GetName() << "<"
+      << std::endl;
   return false;
 }
 
 output& Component::Output(const std::string& Name) {
   for (output& port : DefinedOutputs)
     if (port.get_name() == Name) return port;
-  log << e::LogMode::Error << "Sgl::Component::Output" << e::LogMode::second << "Block<" << GetName()
-      << "> has no output named <" << Name << ">" << std::endl;
-  log << "Sgl::Component::Output" << e::LogMode::second << "Available output names:" << std::endl;
+  LogError("Sgl::Component::Output") << "Block<" << GetName() << "> has no output named <" << Name << ">"
+      << std::endl;
+  LogInfo("Sgl::Component::Output") << "Available output names:" << std::endl;
   for (const output& port : DefinedOutputs)
-    log << "Sgl::Component::Output" << e::LogMode::second << "   \"" << port.get_name() << "\""
-        << std::endl;
-  log << e::LogMode::Error << "Sgl::Component::Output" << e::LogMode::second
+    LogInfo("Sgl::Component::Output") << "   \"" << port.get_name() << "\"" << std::endl;
+  LogError("Sgl::Component::Output")
       << "Use one of defined outputs or define new one using Sgl::Component::DefineOutput function"
       << std::endl;
   return output::null();
 }
 
 input& Component::Input(const std::string& /*Name*/) {
-  log << e::LogMode::Error << "Sgl::Block::Input" << e::LogMode::second << "Block<" << GetName()
-      << "> should not have Input() method called." << std::endl;
+  // [sic]
+  LogError("Sgl::Block::Input") << "Block<" << GetName() << "> should not have Input() method called."
+      << std::endl;
   return input::null();
 }
 
@@ -146,8 +147,8 @@ std::string DefineInputSource(const std::string& Name) { return "DefineInput(\""
 
 bool Block::DefineInput(const std::string& Name, const unsigned& InputNo) {
   if (InputNo >= NoOfInputs) {
-    log << e::LogMode::Error << DefineInputSource(Name) << e::LogMode::second
-        << "Input number:" << InputNo << ", too large for block: " << GetName() << std::endl;
+    LogError(DefineInputSource(Name)) << "Input number:" << InputNo << ", too large for block: " << GetName()
+        << std::endl;
     return false;
   }
   return DefineInput(Name, std::vector<unsigned>{InputNo});
@@ -156,14 +157,13 @@ bool Block::DefineInput(const std::string& Name, const unsigned& InputNo) {
 bool Block::DefineInput(const std::string& Name, const unsigned& InputNo_re,
                         const unsigned& InputNo_im) {
   if (InputNo_re >= NoOfInputs) {
-    log << e::LogMode::Error << DefineInputSource(Name) << e::LogMode::second
-        << "Input number:" << InputNo_re << ", (realis) too large for block: " << GetName()
-        << std::endl;
+    LogError(DefineInputSource(Name)) << "Input number:" << InputNo_re << ", (realis) too large for block: "
+        << GetName() << std::endl;
     return false;
   }
   if (InputNo_im >= NoOfInputs) {
-    log << e::LogMode::Error << DefineInputSource(Name) << e::LogMode::second << "Input number "
-        << InputNo_im << " (imaginaris) too large for block: " << GetName() << std::endl;
+    LogError(DefineInputSource(Name)) << "Input number " << InputNo_im
+        << " (imaginaris) too large for block: " << GetName() << std::endl;
     return false;
   }
   return DefineInput(Name, std::vector<unsigned>{InputNo_re, InputNo_im});
@@ -172,8 +172,8 @@ bool Block::DefineInput(const std::string& Name, const unsigned& InputNo_re,
 bool Block::DefineInput(const std::string& Name, const std::vector<unsigned>& Inputs) {
   for (size_t i = 0; i < Inputs.size(); ++i) {
     if (Inputs[i] >= NoOfInputs) {
-      log << e::LogMode::Error << DefineInputSource(Name) << e::LogMode::second
-          << "Input number:" << i << ", too large for block: " << GetName() << std::endl;
+      LogError(DefineInputSource(Name)) << "Input number:" << i << ", too large for block: " << GetName()
+          << std::endl;
       return false;
     }
   }
@@ -193,23 +193,21 @@ bool Block::UndefineInput(const std::string& Name) {
     return true;
   }
   if (RemoveByName(DefinedInputs, Name)) return true;
-  log << "UndefineInput" << e::LogMode::second << "Name >" << Name
-      << "< was not defined for block: >" << GetName() << "<" << std::endl;
+  LogInfo("UndefineInput") << "Name >" << Name << "< was not defined for block: >" << GetName() << "<"
+      << std::endl;
   return false;
 }
 
 input& Block::Input(const std::string& Name) {
   for (input& port : DefinedInputs)
     if (port.get_name() == Name) return port;
-  log << "Sgl::Block::Input" << e::LogMode::second << "Block<" << GetName()
-      << "> has no input named <" << Name << ">" << std::endl;
-  log << "Sgl::Block::Input" << e::LogMode::second << "Available input names:" << std::endl;
-  for (const input& port : DefinedInputs)
-    log << "Sgl::Block::Input" << e::LogMode::second << "   \"" << port.get_name() << "\""
-        << std::endl;
-  log << e::LogMode::Error << "Sgl::Block::Input" << e::LogMode::second
-      << "Use one of defined inputs or define new one using Sgl::Block::DefineInput function"
+  LogInfo("Sgl::Block::Input") << "Block<" << GetName() << "> has no input named <" << Name << ">"
       << std::endl;
+  LogInfo("Sgl::Block::Input") << "Available input names:" << std::endl;
+  for (const input& port : DefinedInputs)
+    LogInfo("Sgl::Block::Input") << "   \"" << port.get_name() << "\"" << std::endl;
+  LogError("Sgl::Block::Input")
+      << "Use one of defined inputs or define new one using Sgl::Block::DefineInput function" << std::endl;
   return input::null();
 }
 

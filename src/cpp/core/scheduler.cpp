@@ -6,7 +6,7 @@
 // domain (the table of domains grows); it keeps no other reference across a call into a component.
 #include "Sgl_clocks.h"
 #include "Sgl_logstream.h"
-#include "Sgl_modules.h"
+#include "core/component.h"
 #include "io/Sgl_sleep.h"
 
 #include <utility>
@@ -21,14 +21,12 @@ uint64_t Clock::GetTimeToNextCycle(Clock_ptr /*master*/) {
 
 Clock_ptr* Clock::FindNextActiveClocks(Clock_ptr master, uint64_t& time_to_next_step) {
   if (Domains.empty()) {
-    log << e::LogMode::Error << "Sgl::Clock::FindNextActiveClocks" << e::LogMode::second
-        << "Error or there are no Clocks at all" << std::endl;
+    LogError("Sgl::Clock::FindNextActiveClocks") << "Error or there are no Clocks at all" << std::endl;
     return nullptr;
   }
   Domain& dom = *Domains[master->MasterClockIndex];
   if (dom.ActiveClocksList.empty()) {
-    log << e::LogMode::Error << "Sgl::Clock::FindNextActiveClocks" << e::LogMode::second
-        << "Error or there are no Clocks at all (2)" << std::endl;
+    LogError("Sgl::Clock::FindNextActiveClocks") << "Error or there are no Clocks at all (2)" << std::endl;
     return nullptr;
   }
   StepDomain(dom);
@@ -171,37 +169,35 @@ void Clock::NotifyComponents() {
 void Clock::AddSignalActivatedClock(uint32_t MasterClockIndex, Clock_ptr clock, uint64_t cycles) {
   const char* const where = "Sgl::Clock::AddSignalActivatedClock";
   if (MasterClockIndex >= NoOfMasterClocks || Domains[MasterClockIndex]->SignalActivatedClocksList.empty()) {
-    log << e::LogMode::Error << where << e::LogMode::second << "Given master clock index does not exist ("
-        << MasterClockIndex << ")" << std::endl;
+    LogError(where) << "Given master clock index does not exist (" << MasterClockIndex << ")" << std::endl;
     return;
   }
   if (clock == nullptr) {
-    log << e::LogMode::Error << where << e::LogMode::second << "NULL clock" << std::endl;
+    LogError(where) << "NULL clock" << std::endl;
     return;
   }
   // A run of 0 cycles would never end.
   if (cycles == 0) {
-    log << e::LogMode::Error << where << e::LogMode::second << "Number of cycles must be positive" << std::endl;
+    LogError(where) << "Number of cycles must be positive" << std::endl;
     return;
   }
   const uint32_t qd = clock->MasterClockIndex;
   if (qd >= NoOfMasterClocks || Domains[qd]->MasterClock == nullptr) {
-    log << e::LogMode::Error << where << e::LogMode::second << "Clock belongs to no clock domain" << std::endl;
+    LogError(where) << "Clock belongs to no clock domain" << std::endl;
     return;
   }
   // The queued clock runs in a nested Execute of its own domain: a domain that is being run
   // (the triggering one above all) would be re-entered in the middle of its instant.
   if (qd == MasterClockIndex || Domains[qd]->ExecuteDepth > 0) {
-    log << e::LogMode::Error << where << e::LogMode::second
-        << "Signal activated clock belongs to the triggering or a running clock domain (" << qd << ")"
-        << std::endl;
+    LogError(where) << "Signal activated clock belongs to the triggering or a running clock domain (" << qd
+        << ")" << std::endl;
     return;
   }
   Domain& dom = *Domains[MasterClockIndex];
   int32_t& length = dom.SignalActivatedClocksListLength;
   if (length > MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS - 1) {
-    log << e::LogMode::Error << where << e::LogMode::second
-        << "Trying too add more than MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS clocks." << std::endl;
+    // [sic]
+    LogError(where) << "Trying too add more than MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS clocks." << std::endl;
     return;
   }
   dom.SignalActivatedClocksList[length] = clock;
@@ -220,8 +216,8 @@ void Clock::RemoveQueueEntry(Domain& dom, int32_t k) {
 
 void Clock::SetInputNeedsMoreTime(uint32_t MasterClockIndex) {
   if (MasterClockIndex >= NoOfMasterClocks) {
-    log << e::LogMode::Error << "Sgl::Clock::SetInputNeedsMoreTime" << e::LogMode::second
-        << "Given master clock index does not exist (" << MasterClockIndex << ")" << std::endl;
+    LogError("Sgl::Clock::SetInputNeedsMoreTime") << "Given master clock index does not exist ("
+        << MasterClockIndex << ")" << std::endl;
     return;
   }
   Domains[MasterClockIndex]->InputNeedsMoreTime = true;
@@ -229,21 +225,20 @@ void Clock::SetInputNeedsMoreTime(uint32_t MasterClockIndex) {
 
 void Clock::WriteStuckInstant(uint32_t d) {
   const Domain& dom = *Domains[d];
-  log << "Sgl::Clock::Execute" << e::LogMode::second << "Not all sources processed but no source is ready"
+  // [sic]
+  const char* const detail = "Sgl::Clock::Execute  >>";
+  LogInfo("Sgl::Clock::Execute") << "Not all sources processed but no source is ready" << std::endl;
+  LogInfo("Sgl::Clock::Execute") << ">> Check if there is the feedback loop without Sgl::u::LoopDelay."
       << std::endl;
-  log << "Sgl::Clock::Execute" << e::LogMode::second
-      << ">> Check if there is the feedback loop without Sgl::u::LoopDelay." << std::endl;
-  log << "Sgl::Clock::Execute  >>" << e::LogMode::second
-      << "Number of signal activated clocks still on the list:" << dom.SignalActivatedClocksListLength
-      << std::endl;
+  LogInfo(detail) << "Number of signal activated clocks still on the list:"
+      << dom.SignalActivatedClocksListLength << std::endl;
   for (int32_t i = 0; i < dom.ActiveClocksListLength; ++i) {
     Clock_ptr c = dom.ActiveClocksList[i];
     for (uint32_t j = 0; j < c->NoOfComponents; ++j)
-      log << "Sgl::Clock::Execute  >>" << e::LogMode::second << i << ":" << j
-          << ") NOTIFY: " << c->ComponentsNotifications_Table[j]->GetName() << std::endl;
+      LogInfo(detail) << i << ":" << j << ") NOTIFY: " << c->ComponentsNotifications_Table[j]->GetName()
+          << std::endl;
     for (uint32_t j = 0; j < c->NoOfSources; ++j)
-      log << "Sgl::Clock::Execute  >>" << e::LogMode::second << i << ":" << j
-          << ") PROCESS: " << c->SourcesTable[j]->GetName() << std::endl;
+      LogInfo(detail) << i << ":" << j << ") PROCESS: " << c->SourcesTable[j]->GetName() << std::endl;
   }
 }
 
@@ -387,8 +382,8 @@ bool Clock::RunSignalActivatedClocks(Domain& dom) {
     const uint32_t qd = queued->MasterClockIndex;
     if (qd < NoOfMasterClocks && Domains[qd]->ExecuteDepth > 0) {
       // Queued from outside a run onto the domain that is running now.
-      log << e::LogMode::Error << "Sgl::Clock::Execute" << e::LogMode::second
-          << "Signal activated clock belongs to a running clock domain (" << qd << ")" << std::endl;
+      LogError("Sgl::Clock::Execute") << "Signal activated clock belongs to a running clock domain (" << qd
+          << ")" << std::endl;
       RemoveQueueEntry(dom, k);
       queue_changed = true;
       continue;
@@ -407,19 +402,16 @@ bool Clock::RunSignalActivatedClocks(Domain& dom) {
 uint64_t Clock::Execute(Clock_ptr ReferenceClock, uint64_t NoOfCyclesToProcess,
                         bool ReferenceClock_is_signal_activated) {
   if (ReferenceClock == nullptr) {
-    log << e::LogMode::Error << "Sgl::Clock::Execute" << e::LogMode::second << "NULL ReferenceClock"
-        << std::endl;
+    LogError("Sgl::Clock::Execute") << "NULL ReferenceClock" << std::endl;
     return 0;
   }
   if (!IsLiveClock(ReferenceClock)) {
-    log << e::LogMode::Error << "Sgl::Clock::Execute" << e::LogMode::second
-        << "ReferenceClock belongs to no clock domain" << std::endl;
+    LogError("Sgl::Clock::Execute") << "ReferenceClock belongs to no clock domain" << std::endl;
     return 0;
   }
   // A count of 0 would never advance the run.
   if (NoOfCyclesToProcess == 0) {
-    log << e::LogMode::Error << "Sgl::Clock::Execute" << e::LogMode::second
-        << "NoOfCyclesToProcess must be positive" << std::endl;
+    LogError("Sgl::Clock::Execute") << "NoOfCyclesToProcess must be positive" << std::endl;
     return 0;
   }
   const uint32_t d = ReferenceClock->MasterClockIndex;

@@ -1,5 +1,5 @@
 // The splitter block: each arriving sample is forwarded at once to every copy, in line order.
-#include "Sgl_modules.h"
+#include "core/splitter.h"
 
 #include <string>
 
@@ -8,17 +8,10 @@ namespace u {
 
 Splitter::Splitter(unsigned No) {
   SetName("Splitter");
-  SetNoOfOutputs(No, true);
-  SetNoOfInputs(1, false);
-  for (unsigned k = 1; k <= No; ++k) {
-    DefineOutput("out" + std::to_string(k), k - 1);
-    DefineOutput("out" + std::to_string(k) + ".re", k - 1);
-  }
+  SetUpRealCopies(No);
   DefineInput("in", 0);
   DefineInput("in.re", 0);
-  ClockGroups.AddInputs2Group("all", 0, static_cast<int32_t>(NoOfInputs) - 1);
-  ClockGroups.AddOutputs2Group("all", 0, static_cast<int32_t>(NoOfOutputs) - 1);
-  Execute_ptr = &Splitter::InputExecute;
+  Finish();
 }
 
 Splitter::Splitter(bool IsInputComplex, unsigned No) {
@@ -36,15 +29,24 @@ Splitter::Splitter(bool IsInputComplex, unsigned No) {
     DefineInput("in.im", 1);
     DefineInput("in", 0, 1);
   } else {
-    SetNoOfOutputs(No, true);
-    SetNoOfInputs(1, false);
-    for (unsigned k = 1; k <= No; ++k) {
-      DefineOutput("out" + std::to_string(k), k - 1);
-      DefineOutput("out" + std::to_string(k) + ".re", k - 1);
-    }
+    // The real splitter of Splitter(No), with its input ports in the other order.
+    SetUpRealCopies(No);
     DefineInput("in.re", 0);
     DefineInput("in", 0);
   }
+  Finish();
+}
+
+void Splitter::SetUpRealCopies(unsigned No) {
+  SetNoOfOutputs(No, true);
+  SetNoOfInputs(1, false);
+  for (unsigned k = 1; k <= No; ++k) {
+    DefineOutput("out" + std::to_string(k), k - 1);
+    DefineOutput("out" + std::to_string(k) + ".re", k - 1);
+  }
+}
+
+void Splitter::Finish() {
   ClockGroups.AddInputs2Group("all", 0, static_cast<int32_t>(NoOfInputs) - 1);
   ClockGroups.AddOutputs2Group("all", 0, static_cast<int32_t>(NoOfOutputs) - 1);
   Execute_ptr = &Splitter::InputExecute;
@@ -57,7 +59,7 @@ void Splitter::InputExecute(INPUT_EXECUTE_ARGS) {
   // Output line n carries input line n mod NoOfInputs; each receiver's chain runs to its end
   // before the next copy is served.
   for (uint32_t n = InputNo; n < self->NoOfOutputs; n += self->NoOfInputs)
-    EXECUTE_PTR(self->OutputBlocks[n], self->OutputBlocks_InputNo[n], value, self);
+    self->EmitSample(n, value);
 }
 
 bool Splitter::UsePorts_DOTfile() { return false; }

@@ -1,5 +1,7 @@
 // The clock-trigger mixin and the ClockTrigger block.
-#include "Sgl_modules.h"
+#include "Sgl_clocks.h"
+#include "Sgl_logstream.h"
+#include "core/trigger.h"
 
 namespace Sgl {
 
@@ -23,22 +25,21 @@ ClockTrigger::ClockTrigger(Clock_ptr ParentClock, Clock_ptr SignalActivatedClock
   ClockGroups.AddInputs2Group("all", 0, 0);
 
   if (ParentClock == nullptr) {
-    log << e::LogMode::Error << where << e::LogMode::second << "ParentClock is NULL" << std::endl;
+    LogError(where) << "ParentClock is NULL" << std::endl;
     return;
   }
   if (SignalActivatedClock_in == nullptr) {
-    log << e::LogMode::Error << where << e::LogMode::second << "SignalActivatedClock is NULL" << std::endl;
+    LogError(where) << "SignalActivatedClock is NULL" << std::endl;
     return;
   }
   // A clock of the triggering domain would re-enter that domain's running Execute.
   if (SignalActivatedClock_in->GetMasterClockIndex() == ParentClock->GetMasterClockIndex()) {
-    log << e::LogMode::Error << where << e::LogMode::second
-        << "SignalActivatedClock belongs to the clock domain of ParentClock" << std::endl;
+    LogError(where) << "SignalActivatedClock belongs to the clock domain of ParentClock" << std::endl;
     return;
   }
   if (NoOfCycles < 1)
-    log << where << e::LogMode::second
-        << "NoOfCycles <= 0 - \"act\" signal determines number of cycles of activated clock" << std::endl;
+    LogInfo(where) << "NoOfCycles <= 0 - \"act\" signal determines number of cycles of activated clock"
+        << std::endl;
   MasterClockIndex = ParentClock->GetMasterClockIndex();
   SignalActivatedClock = SignalActivatedClock_in;
   SignalActivatedClock_NoOfCycles = NoOfCycles;
@@ -53,11 +54,10 @@ void ClockTrigger::Request(ClockTrigger* self, uint64_t cycles) {
   Clock_ptr act_clock = self->InputClocks[0];
   if (act_clock == nullptr) {
     // The producer of "act" has no clock: the domain cannot be checked.
-    log << e::LogMode::Error << "Sgl::u::ClockTrigger::Execute" << e::LogMode::second
-        << "Input \"act\" has no clock" << std::endl;
+    LogError("Sgl::u::ClockTrigger::Execute") << "Input \"act\" has no clock" << std::endl;
   } else if (act_clock->GetMasterClockIndex() != self->MasterClockIndex) {
-    log << e::LogMode::Error << "Sgl::u::ClockTrigger::Execute" << e::LogMode::second
-        << "Declared MasterClock and actual MasterClock are different" << std::endl;
+    LogError("Sgl::u::ClockTrigger::Execute") << "Declared MasterClock and actual MasterClock are different"
+        << std::endl;
   }
   Clock::AddSignalActivatedClock(self->MasterClockIndex, self->SignalActivatedClock, cycles);
 }
@@ -76,8 +76,8 @@ void ClockTrigger::InputExecute_multivalue(INPUT_EXECUTE_ARGS) {
   // the 64-bit range (or infinity) cannot be converted.
   if (rounded < 1.0) return;
   if (!(rounded < 18446744073709551616.0)) {
-    log << e::LogMode::Error << "Sgl::u::ClockTrigger::Execute" << e::LogMode::second
-        << "Number of cycles out of range (" << value << ")" << std::endl;
+    LogError("Sgl::u::ClockTrigger::Execute") << "Number of cycles out of range (" << value << ")"
+        << std::endl;
     return;
   }
   Request(self, static_cast<uint64_t>(rounded));

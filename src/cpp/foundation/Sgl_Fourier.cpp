@@ -6,32 +6,17 @@
 #include <cmath>
 
 namespace Sgl {
-namespace {
-
-void ReportError(const char* source, const char* message) {
-  Sgl::log << e::LogMode::Error << source << e::LogMode::second << message << std::endl;
-}
-
-}  // namespace
-
 Fourier::Fourier()
     : K(0), K2(0), fft(), cSin(), RevBitTable(), FFTshift_RevBitTable(), IsFFT(false), isFFTshiftON(false), Kbit(0) {}
 
 Fourier::Fourier(const unsigned long& K_new) : Fourier() { resize(K_new); }
-
-Fourier::~Fourier() {
-  fft.clear();
-  cSin.clear();
-  RevBitTable.clear();
-  FFTshift_RevBitTable.clear();
-}
 
 void Fourier::resize(const unsigned long& K_in) {
   if (K_in == K) return;
   // Sizes 0 and 1 have no halving count (the table set-up would never end): refused, the
   // tables of the current size stay.
   if (K_in < 2) {
-    ReportError("Sgl::Fourier::resize", "Transform size must be at least 2");
+    LogError("Sgl::Fourier::resize") << "Transform size must be at least 2" << std::endl;
     return;
   }
   K = K_in;
@@ -75,12 +60,12 @@ void Fourier::FFTshiftON(const bool& val) { isFFTshiftON = val; }
 
 bool Fourier::Prepare(const char* source, const unsigned long& N, bool needs_power_of_two) {
   if (N < 2) {
-    ReportError(source, "Transform size must be at least 2");
+    LogError(source) << "Transform size must be at least 2" << std::endl;
     return false;
   }
   if (N != K) resize(N);
   if (needs_power_of_two && !IsFFT) {
-    ReportError(source, "Transform size is not a power of two");
+    LogError(source) << "Transform size is not a power of two" << std::endl;
     return false;
   }
   return true;
@@ -109,7 +94,7 @@ void Fourier::Butterflies(Complex_vector& x) {
 void Fourier::FFT(const unsigned long& N, Complex_vector& probki) {
   if (!Prepare("Sgl::Fourier::FFT", N, true)) return;
   if (probki.size() < N) {
-    ReportError("Sgl::Fourier::FFT", "probki.size() < N");
+    LogError("Sgl::Fourier::FFT") << "probki.size() < N" << std::endl;
     return;
   }
   Butterflies(probki);
@@ -127,7 +112,7 @@ void Fourier::FFT(const unsigned long& N, Complex_vector& probki) {
 void Fourier::IFFT(const unsigned long& N, Complex_vector& probki) {
   if (!Prepare("Sgl::Fourier::IFFT", N, true)) return;
   if (probki.size() < N) {
-    ReportError("Sgl::Fourier::IFFT", "probki.size() < N");
+    LogError("Sgl::Fourier::IFFT") << "probki.size() < N" << std::endl;
     return;
   }
   for (uint64_t i = 0; i < K; ++i) probki[i].im = -probki[i].im;
@@ -154,11 +139,11 @@ void Fourier::DFT(const unsigned long& N, const Complex_vector& probki_in, Compl
   if (!Prepare("Sgl::Fourier::DFT", N, false)) return;
   IsFFT = CheckIsFFT(N);
   if (probki_in.size() != probki_out.size()) {
-    ReportError("Sgl::Fourier::DFT", "probki_in.size() != probki_out.size()");
+    LogError("Sgl::Fourier::DFT") << "probki_in.size() != probki_out.size()" << std::endl;
     return;
   }
   if (probki_in.size() < N) {
-    ReportError("Sgl::Fourier::DFT", "probki_in.size() < N");
+    LogError("Sgl::Fourier::DFT") << "probki_in.size() < N" << std::endl;
     return;
   }
   if (IsFFT) {
@@ -192,11 +177,11 @@ void Fourier::MagnitudesFromButterflies(Float_vector& abs_fft, bool squared) {
 void Fourier::absFFT(const unsigned long& N, Float_vector& abs_fft, const Complex_vector& probki) {
   if (!Prepare("Sgl::Fourier::absFFT", N, true)) return;
   if (fft.size() != probki.size()) {
-    ReportError("Sgl::Fourier::absFFT", "fft.size() != probki.size()");
+    LogError("Sgl::Fourier::absFFT") << "fft.size() != probki.size()" << std::endl;
     return;
   }
   if (abs_fft.size() < N) {
-    ReportError("Sgl::Fourier::absFFT", "abs_fft.size() < N");
+    LogError("Sgl::Fourier::absFFT") << "abs_fft.size() < N" << std::endl;
     return;
   }
   std::copy(probki.begin(), probki.end(), fft.begin());
@@ -208,7 +193,7 @@ void Fourier::absFFT(const unsigned long& N, Float_vector& abs_fft, const Float_
                      const Float_vector& probki_imag) {
   if (!Prepare("Sgl::Fourier::absFFT", N, true)) return;
   if (probki.size() < N || probki_imag.size() < N || abs_fft.size() < N) {
-    ReportError("Sgl::Fourier::absFFT", "probki, probki_imag and abs_fft must hold N values");
+    LogError("Sgl::Fourier::absFFT") << "probki, probki_imag and abs_fft must hold N values" << std::endl;
     return;
   }
   for (uint64_t i = 0; i < K; ++i) fft[i] = Complex(probki[i], probki_imag[i]);
@@ -219,11 +204,11 @@ void Fourier::absFFT(const unsigned long& N, Float_vector& abs_fft, const Float_
 void Fourier::abs2FFT(const unsigned long& N, Float_vector& abs_fft, const Complex_vector& probki) {
   if (!Prepare("Sgl::Fourier::abs2FFT", N, true)) return;
   if (fft.size() != probki.size()) {
-    ReportError("Sgl::Fourier::abs2FFT", "fft.size() != probki.size()");
+    LogError("Sgl::Fourier::abs2FFT") << "fft.size() != probki.size()" << std::endl;
     return;
   }
   if (abs_fft.size() < N) {
-    ReportError("Sgl::Fourier::abs2FFT", "abs_fft.size() < N");
+    LogError("Sgl::Fourier::abs2FFT") << "abs_fft.size() < N" << std::endl;
     return;
   }
   std::copy(probki.begin(), probki.end(), fft.begin());
@@ -236,7 +221,7 @@ void Fourier::absFFTR(const unsigned long& N, Float_vector& abs_fft, const Float
   if (!Prepare("Sgl::Fourier::absFFTR", N, true)) return;
   const uint64_t out_count = JustHalf ? K / 2 + 1 : K;
   if (probki.size() < N || abs_fft.size() < out_count) {
-    ReportError("Sgl::Fourier::absFFTR", "probki or abs_fft shorter than the transform needs");
+    LogError("Sgl::Fourier::absFFTR") << "probki or abs_fft shorter than the transform needs" << std::endl;
     return;
   }
   for (uint64_t i = 0; i < K; ++i) fft[i] = Complex(probki[i]);
@@ -273,7 +258,7 @@ void Fourier::absDFT(const unsigned long& N, Float_vector& abs_dft, const Comple
     return;
   }
   if (probki.size() < N || abs_dft.size() < N) {
-    ReportError("Sgl::Fourier::absDFT", "probki and abs_dft must hold N values");
+    LogError("Sgl::Fourier::absDFT") << "probki and abs_dft must hold N values" << std::endl;
     return;
   }
   DirectSum(probki, K);
@@ -288,7 +273,7 @@ void Fourier::absDFT(const unsigned long& N, Float_vector& abs_dft, const Float_
     return;
   }
   if (probki.size() < N || probki_imag.size() < N || abs_dft.size() < N) {
-    ReportError("Sgl::Fourier::absDFT", "probki, probki_imag and abs_dft must hold N values");
+    LogError("Sgl::Fourier::absDFT") << "probki, probki_imag and abs_dft must hold N values" << std::endl;
     return;
   }
   for (uint64_t k = 0; k < K; ++k) {
@@ -308,7 +293,7 @@ void Fourier::absDFTR(const unsigned long& N, Float_vector& abs_dft, const Float
   // For real input |X[K-k]| = |X[k]|: only the first half is summed.
   const uint64_t bins = (K % 2 == 0) ? K / 2 + 1 : (K + 1) / 2;
   if (probki.size() < N || abs_dft.size() < (JustHalf ? bins : K)) {
-    ReportError("Sgl::Fourier::absDFTR", "probki or abs_dft shorter than the transform needs");
+    LogError("Sgl::Fourier::absDFTR") << "probki or abs_dft shorter than the transform needs" << std::endl;
     return;
   }
   DirectSumReal(probki, bins);

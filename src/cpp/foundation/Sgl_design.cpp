@@ -116,8 +116,7 @@ void Flat_top(int size, Float_ptr buffer, bool normalize) {
 
 void Gauss(int size, Float_ptr buffer, Float sigma, bool normalize) {
   if (sigma > 0.5f) {
-    Sgl::log << e::LogMode::Error << "Sgl::f::Gauss" << e::LogMode::second << "Sigma must be less or equal 0.5"
-             << std::endl;
+    LogError("Sgl::f::Gauss") << "Sigma must be less or equal 0.5" << std::endl;
     return;
   }
   const Float centre = static_cast<Float>(size - 1) / 2;
@@ -160,8 +159,7 @@ void sinc(const Float_vector& arguments, Complex_vector& output) {
 
 void LPF_LS(int N, Float fp, Float fs, Float_vector& h_buffer, Float Ws) {
   if (N < 1) {
-    Sgl::log << e::LogMode::Error << "Sgl::f::LPF_LS" << e::LogMode::second
-             << "Number of taps must be at least 1" << std::endl;
+    LogError("Sgl::f::LPF_LS") << "Number of taps must be at least 1" << std::endl;
     return;
   }
   const Prec_Float L = static_cast<Prec_Float>(N - 1) / 2;

@@ -1,5 +1,7 @@
 // Small helpers: gcd, version record and banner, sample sizes, directory creation, error rates.
-#include "Sgl_lib.h"
+#include "Sgl_logstream.h"
+#include "Sgl_misc.h"
+#include "Sgl_version.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -74,8 +76,7 @@ bool MakeDir(const std::string dir_name, const std::string parent_dir) {
   std::string full_name;
   if (!parent_dir.empty()) {
     if (!IsDirectory(parent_dir)) {
-      Sgl::log << e::LogMode::Error << "Sgl::f::MakeDir" << e::LogMode::second
-               << "Parent directory does not exist" << std::endl;
+      LogError("Sgl::f::MakeDir") << "Parent directory does not exist" << std::endl;
       return false;
     }
     full_name = parent_dir + "/" + dir_name;
@@ -85,8 +86,7 @@ bool MakeDir(const std::string dir_name, const std::string parent_dir) {
   // An existing directory is no failure: only the check below decides.
   (void)mkdir(full_name.c_str(), 0777);
   if (IsDirectory(full_name)) return true;
-  Sgl::log << e::LogMode::Error << "Sgl::f::MakeDir" << e::LogMode::second << "Could not create directory"
-           << std::endl;
+  LogError("Sgl::f::MakeDir") << "Could not create directory" << std::endl;
   return false;
 }
 

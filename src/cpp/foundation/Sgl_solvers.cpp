@@ -13,14 +13,12 @@ namespace {
 template <typename Row>
 bool CheckSystem(const char* source, const std::vector<Row>& A_in, size_t Size) {
   if (A_in.size() != Size) {
-    Sgl::log << e::LogMode::Error << source << e::LogMode::second
-             << "Size mismatch of matrix A_in and vector B_in" << std::endl;
+    LogError(source) << "Size mismatch of matrix A_in and vector B_in" << std::endl;
     return false;
   }
   for (size_t i = 0; i < Size; ++i) {
     if (A_in[i].size() < Size) {
-      Sgl::log << e::LogMode::Error << source << e::LogMode::second << "Row " << i
-               << " of matrix A_in is shorter than vector B_in" << std::endl;
+      LogError(source) << "Row " << i << " of matrix A_in is shorter than vector B_in" << std::endl;
       return false;
     }
   }

@@ -1,7 +1,7 @@
 // Arithmetic blocks: adder, gain and the user-function block.
 #pragma once
 
-#include "Sgl_modules.h"
+#include "core/component.h"
 
 namespace Sgl {
 namespace u {

@@ -1,7 +1,7 @@
 // Delay blocks.
 #pragma once
 
-#include "Sgl_modules.h"
+#include "core/component.h"
 
 namespace Sgl {
 namespace u {

@@ -1,7 +1,7 @@
 // Filter blocks: FIR, IIR, differentiator and accumulator.
 #pragma once
 
-#include "Sgl_modules.h"
+#include "core/component.h"
 
 namespace Sgl {
 namespace blocks_detail {

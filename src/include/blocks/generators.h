@@ -1,7 +1,7 @@
 // Signal sources: constants and the (damped) cosine pulse.
 #pragma once
 
-#include "Sgl_modules.h"
+#include "core/component.h"
 
 namespace Sgl {
 namespace u {

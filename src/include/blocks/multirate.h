@@ -4,7 +4,7 @@
 
 #include <type_traits>
 
-#include "Sgl_modules.h"
+#include "core/component.h"
 
 namespace Sgl {
 namespace u {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Sgl_Fourier.h"
-#include "Sgl_modules.h"
+#include "core/component.h"
 
 namespace Sgl {
 namespace u {

@@ -2,7 +2,7 @@
 // compressor/expander driven by the mean power of a sliding window.
 #pragma once
 
-#include "Sgl_modules.h"
+#include "core/component.h"
 
 namespace Sgl {
 namespace u {

@@ -2,7 +2,7 @@
 // All ratios are linear power ratios.
 #pragma once
 
-#include "Sgl_modules.h"
+#include "core/component.h"
 
 namespace Sgl {
 namespace u {

@@ -2,8 +2,9 @@
 // timing-error measure of a signal sampled N times per symbol.
 #pragma once
 
-#include "Sgl_modules.h"
 #include "comm/Sgl_comm_types.h"
+#include "core/component.h"
+#include "core/trigger.h"
 
 namespace Sgl {
 namespace u {

@@ -50,6 +50,27 @@ class _connect_class {
  protected:
   static bool connect(const output& out, const input& in, bool AllowSplit);
   static bool splitconnect(const output& out, const input& in);
+  // Refuses (with its errors) joining line o of C to line j of K when copy blocks would form a
+  // loop or K's copy line already has a producer; C_copy and K_copy are C and K as copy blocks.
+  static bool RefusedByCopies(const char* where, Component_ptr C, unsigned o, u::Copy_ptr C_copy,
+                              Component_ptr K, unsigned j, u::Copy_ptr K_copy);
+
+ private:
+  // Steps of splitconnect for one pair of lines.
+  struct LinePair;
+  static LinePair StartPair(Component_ptr C, unsigned o, Component_ptr K, unsigned j);
+  // The producer, its current receiver and the destination, through copy blocks.
+  static void FindPairEnds(LinePair& pair);
+  static bool RouteThroughNewSplitter(LinePair& pair);
+  // The half connections the copy blocks of the pair record.
+  static void RecordCopyHalves(const LinePair& pair);
+  // The connection itself, by the first rule that applies; true when nothing failed.
+  static bool JoinPair(const LinePair& pair);
+  // The producer's line goes back to the dummy block and its receiver loses the connection.
+  static void DetachReceiver(const LinePair& pair);
+  // An automatic splitter whose line 1 takes over (R, r) and whose line 0 feeds (D, d).
+  static Component_ptr NewAutoSplitter(Block_ptr R, unsigned r, Component_ptr D, unsigned d, bool& ok);
+  static bool IsAuto(Component_ptr component);
 };
 
 class Component : public virtual name, public _connect_class {
@@ -173,6 +194,23 @@ class Component : public virtual name, public _connect_class {
 
   static int64_t GetComponentIndexInTable(Component_ptr component);
 
+  // Steps of SetOutput: checks 1 to 4 (the receiver as a block, or null after the error);
+  // the already-connected checks; the copy-block resolution; the join of the real line.
+  Block_ptr CheckedReceiver(unsigned OutputNo, Component_ptr component, unsigned InputNo);
+  static bool ReportIfLineTaken(Component_ptr Q, unsigned q, const std::string& E_name, unsigned e_line);
+  bool ReportIfInputTaken(unsigned OutputNo, Block_ptr E, unsigned e_line);
+  bool ConnectThroughCopies(unsigned OutputNo, Block_ptr block, unsigned InputNo);
+  void JoinLine(unsigned q, Block_ptr E, unsigned e_line);
+
+  // The first steps of both feeder searches: no feeder named yet; the block whose line is to be
+  // searched, or null when `answer` already holds the result (not a block, or a constant line).
+  static Block_ptr FeederSearchTarget(Component_ptr OutputBlock, unsigned InputNo, Component_ptr& tempBlock,
+                                      unsigned& tempNo, bool& answer);
+  // The registry scan behind both feeder searches: the first output line, in registry order, that
+  // feeds input InputNo of target and is not a copy block's (true); otherwise false, with
+  // tempBlock and tempNo naming the last copy-block line that feeds it, if any.
+  static bool FindRawFeeder(Block_ptr target, unsigned InputNo, Component_ptr& tempBlock, unsigned& tempNo);
+
   static Component_ptr* ComponentsTable;
   static int64_t ComponentsTableSize;
   static int64_t NoOfComponentsInTable;
@@ -245,6 +283,32 @@ class Block : public virtual Component {
 
  public:
   Block_Execute_ptr Execute_ptr;  // input routine
+
+ private:
+  // The line is a constant input.
+  bool IsConstantLine(unsigned InputNo) const {
+    return IsUsingConstants && InputNo < IsConstantInput.size() && IsConstantInput[InputNo];
+  }
+
+  // Marks `count` lines from `first` constant with `values` and recounts the constant lines.
+  void StoreConstants(unsigned first, const Float* values, unsigned count);
+
+  // Steps of SetBlockInputClock.
+  // The group "all" of every line, for a block that declared no groups.
+  void CreateClockGroupAll();
+  // Every derived output clock becomes null, downstream too.
+  void WithdrawOutputClocks();
+  // Stores the line's clock and fixes its group's clock when unset; returns the group's name.
+  std::string RecordInputClock(unsigned InputNo, Clock_ptr InputClock);
+  // False when an input line's clock differs from the one its group relation expects.
+  bool InputClocksAgree(const std::string& G, Clock_ptr InputClock);
+  // Output clocks from group G's clock: one per line on a multi-clock block, else line 0's.
+  void DeriveOutputClocksPerLine(const std::string& G, unsigned InputNo, Clock_ptr InputClock);
+  void DeriveSharedOutputClock(const std::string& G, unsigned InputNo);
+  // Sets the clock of output line k and hands it on to the receivers it governs: line k's
+  // alone on a multi-clock block, every line's otherwise (line 0's clock is then the clock of all).
+  void ChangeOutputClock(uint32_t k, Clock_ptr clock);
+  void PassClockToReceiver(uint32_t k, Clock_ptr clock);
 };
 
 class Source : public virtual Component {

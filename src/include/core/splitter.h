@@ -21,6 +21,11 @@ class Splitter : public Sgl::Block {
   std::string GetComponentNodeParams_DOTfile() override;
   std::string GetComponentEdgeParams_DOTfile(const unsigned& output_index) override;
 
+  // Lines and output ports of No copies of one real input line.
+  void SetUpRealCopies(unsigned No);
+  // Every line into the clock group "all"; the input routine.
+  void Finish();
+
   static void InputExecute(INPUT_EXECUTE_ARGS);
 };
 
