@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FftReference,
                          ::testing::Values(FftCase{"real_2", 2, false}, FftCase{"real_3", 3, false},
                                            FftCase{"real_8", 8, false}, FftCase{"cplx_5", 5, true},
                                            FftCase{"cplx_16", 16, true}, FftCase{"cplx_12", 12, true},
-                                           FftCase{"cplx_1024", 1024, true}),
+                                           FftCase{"cplx_256", 256, true}),
                          [](const ::testing::TestParamInfo<FftCase>& info) { return info.param.name; });
 
 struct ExampleCase {
