@@ -44,7 +44,7 @@ if grep -qw avx2 /proc/cpuinfo && grep -qw fma /proc/cpuinfo; then
   build="$root/build/x86-64-v3"
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSGL_WERROR=ON \
     -DCMAKE_CXX_FLAGS="-O3 -march=x86-64-v3"
-  cmake --build "$build" -j"$jobs" --target foundation_tests blocks_tests
+  cmake --build "$build" -j"$jobs" --target foundation_tests blocks_tests comm_tests
   ctest --test-dir "$build" --output-on-failure -R 'BitIdentity'
 else
   echo "this CPU cannot run x86-64-v3 code; bit identity checked in the builds above only"
