@@ -5,6 +5,8 @@
 //   2. source -> 10 amplifiers in a chain -> sink   (scheduler and per-block call overhead)
 //   3. source -> sampling-rate conversion L=3, M=2, 48 taps -> sink
 //   4. source -> IIR of order 4 -> sink
+//   5. source -> DDS oscillator (frequency from the source) -> sink
+//   6. source -> delay line of 300 samples (cyclic buffer, and shifted) -> sink
 // and, as a baseline, source -> sink: what the scheduler, the source and the sink cost alone.
 //
 // Every figure is the best of several repetitions; throughput counts input samples. A case is
@@ -87,6 +89,42 @@ void IirLoop(const Samples& a, const Samples& b, const Samples& x, Samples& y) {
     for (size_t i = 0; i + 1 < P; ++i) s[i] = (v * b[i + 1] - out * a[i + 1]) + s[i + 1];
     s[P - 1] = v * b[P] - out * a[P];
     y[k] = out;
+  }
+}
+
+// The DDS accumulator in cycles: the sample of cycle k uses the phase before the step of cycle
+// k, whose frequency arrives in that cycle (radians per sample).
+void DdsLoop(Sgl::Float A, Sgl::Float phase_rad, const Samples& omega, Samples& y) {
+  const Sgl::Float phase = phase_rad / Sgl::M_PIx2;
+  Sgl::Float current = 0;
+  for (size_t k = 0; k < omega.size(); ++k) {
+    const Sgl::Float frequency = omega[k] / Sgl::M_PIx2;
+    y[k] = A * COS((current + phase) * Sgl::M_PIx2);
+    Sgl::Float p = current + frequency;
+    if (p < 0)
+      p = FMOD(p - 0.5f, 1.0f) + 0.5f;
+    else if (p > 0)
+      p = FMOD(p + 0.5f, 1.0f) - 0.5f;
+    current = p;
+  }
+}
+
+void CyclicDelayLoop(size_t D, const Samples& x, Samples& y) {
+  Samples line(D, 0.0f);
+  size_t pos = 0;
+  for (size_t k = 0; k < x.size(); ++k) {
+    y[k] = line[pos];
+    line[pos] = x[k];
+    pos = pos + 1 == D ? 0 : pos + 1;
+  }
+}
+
+void ShiftedDelayLoop(size_t D, const Samples& x, Samples& y) {
+  Samples line(D, 0.0f);
+  for (size_t k = 0; k < x.size(); ++k) {
+    y[k] = line[0];
+    std::memmove(line.data(), line.data() + 1, (D - 1) * sizeof(Sgl::Float));
+    line[D - 1] = x[k];
   }
 }
 
@@ -182,6 +220,33 @@ std::vector<Case> Cases() {
                      return Chain(source, sink, One<Sgl::u::IIR>(a_in, b_in));
                    },
                    [a, b](const Samples& x, Samples& y) { IirLoop(a, b, x, y); }});
+
+  // The source plays the angular frequency of every cycle into "puls"; amplitude and phase
+  // are constant. The oscillator is polled as a source of its own, after the playback.
+  const Sgl::Float dds_A = 0.8f, dds_phase = 0.3f;
+  cases.push_back({"DDS oscillator, FM", 1, SameCount,
+                   [=](Sgl::Clock_ptr master, PlaybackSource& source, RecordingSink& sink) {
+                     Blocks blocks = One<Sgl::u::DDScos>(master);
+                     auto& dds = static_cast<Sgl::u::DDScos&>(*blocks.front());
+                     dds.SetConstInput("ampl", dds_A);
+                     dds.SetConstInput("phase", dds_phase);
+                     source.Output("out") >> dds.Input("puls");
+                     dds.Output("out") >> sink.Input("in");
+                     return blocks;
+                   },
+                   [=](const Samples& x, Samples& y) { DdsLoop(dds_A, dds_phase, x, y); }});
+
+  const unsigned D = 300;
+  cases.push_back({"delay 300, cyclic buffer", 1, SameCount,
+                   [=](Sgl::Clock_ptr, PlaybackSource& source, RecordingSink& sink) {
+                     return Chain(source, sink, One<Sgl::u::Delay>(D, 1u, true));
+                   },
+                   [=](const Samples& x, Samples& y) { CyclicDelayLoop(D, x, y); }});
+  cases.push_back({"delay 300, shifted", 1, SameCount,
+                   [=](Sgl::Clock_ptr, PlaybackSource& source, RecordingSink& sink) {
+                     return Chain(source, sink, One<Sgl::u::Delay>(D, 1u, false));
+                   },
+                   [=](const Samples& x, Samples& y) { ShiftedDelayLoop(D, x, y); }});
   return cases;
 }
 
