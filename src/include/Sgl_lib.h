@@ -14,3 +14,5 @@
 // Subsystem headers, one line each:
 #include "Sgl_clocks.h"
 #include "Sgl_modules.h"
+#include "ALSA_support.h"
+#include "Sgl_AudioMixer.h"
