@@ -15,3 +15,5 @@
 #include "Sgl_clocks.h"
 #include "Sgl_modules.h"
 #include "Sgl_modules2.h"
+#include "ALSA_support.h"
+#include "Sgl_AudioMixer.h"
