@@ -15,3 +15,4 @@
 #include "Sgl_clocks.h"
 #include "Sgl_modules.h"
 #include "Sgl_modules2.h"
+#include "Sgl_DOT.h"
