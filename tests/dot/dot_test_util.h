@@ -103,23 +103,6 @@ inline std::string Normalised(const std::string& text) {
   return std::regex_replace(text, address, "0xADDR");
 }
 
-// The lines of `text` from the first equal to `first` up to and including the first equal to
-// `last` after it (empty when not found).
-inline std::string Section(const std::string& text, const std::string& first, const std::string& last) {
-  std::istringstream in(text);
-  std::string line, out;
-  bool on = false;
-  while (std::getline(in, line)) {
-    if (!on && line == first) on = true;
-    if (on) {
-      out += line + "\n";
-      if (line == last && out != line + "\n") return out;
-      if (line == last && first == last) return out;
-    }
-  }
-  return "";
-}
-
 struct ToolRun {
   int status = -1;
   std::string out;

@@ -181,6 +181,48 @@ TEST_F(DotExport, ClustersTriggersAndNotifications) {
   EXPECT_EQ(read_clock_edges, clock_edges);
 }
 
+// A derived clock four times as fast as its master: the domain's list holds the master (cycle
+// length 4) first, the cluster draws the faster clock first.
+TEST_F(DotExport, ClocksOfADomainAreDrawnByAscendingCycleLength) {
+  Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
+  Sgl::Clock_ptr fast = Sgl::Clock::GetClock(master, 4, 1);
+  ASSERT_NE(fast, nullptr);
+  ASSERT_EQ(master->cycle_length, 4u);
+  ASSERT_EQ(fast->cycle_length, 1u);
+  sgltest::PlaybackSource slow_source(master, 1, {});
+  sgltest::PlaybackSource fast_source(fast, 1, {});
+  const std::string text = Export(master, "sorted.dot");
+  const std::string fast_name = "clock_" + dottest::AddressOf(fast), master_name = "clock_" + dottest::AddressOf(master);
+  Sgl::Clock::SchemeToDOTfile(master, "sorted.dot", nullptr);
+  const std::string raw = ReadFile("sorted.dot");
+  const std::string cluster = "  subgraph cluster_clock_group_0 {\n"
+                              "    " + fast_name + " [shape=box,label = \"cycle length=1\",color=red];\n"
+                              "    " + master_name + " [shape=box,peripheries=2,label = \"cycle length=4\",color=red];\n"
+                              "    " + fast_name + " -> " + master_name + ";\n"
+                              "    label = \"Clocks group #0\";\n"
+                              "  }\n}\n";
+  ASSERT_GE(raw.size(), cluster.size());
+  EXPECT_EQ(raw.substr(raw.size() - cluster.size()), cluster) << raw;
+  EXPECT_EQ(Normalised(raw), text);
+  dottest::GraphvizEdges("sorted.dot");
+}
+
+// A clock trigger that outlives the domain it starts is drawn without a trigger edge.
+TEST_F(DotExport, TriggerWhoseClockWasFreed) {
+  Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
+  Sgl::Clock_ptr triggered = Sgl::Clock::CreateMasterClock();
+  sgltest::PlaybackSource source(master, 1, {});
+  Sgl::u::ClockTrigger trigger(master, triggered, 1);
+  ASSERT_TRUE(source.Output("out1") >> trigger.Input("act"));
+  Sgl::Clock::FreeClocks(triggered);
+  log_.clear();
+  const std::string text = Export(master, "freed_trigger.dot");
+  EXPECT_EQ(text.find("style=dashed"), std::string::npos) << text;
+  EXPECT_EQ(text.find("penwidth"), std::string::npos) << text;
+  EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
+  dottest::GraphvizEdges("freed_trigger.dot");
+}
+
 TEST_F(DotExport, ExportingOneOfSeveralDomainsReportsTheClockCount) {
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::Clock::CreateMasterClock();
