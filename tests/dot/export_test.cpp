@@ -272,7 +272,9 @@ TEST_F(DotExport, NamesWithMarkupCharactersStillGiveValidFiles) {
   sgltest::PlaybackSource source(master, 1, {});
   source.SetName("q\"uote <tag> & \\ {x|y} ;]", false);
   TestBlock block("", 1, 1);
+  TestBlock odd("tab\tnew\nline\x02 latin\xe9 utf8\xc3\xa9", 1, 0);
   ASSERT_TRUE(source.Output("out1") >> block.Input("in1"));
+  ASSERT_TRUE(block.Output("out1") >> odd.Input("in1"));
   const std::string text = Export(master, "names.dot");
   EXPECT_NE(text.find("<TD COLSPAN=\"1\">q&quot;uote\\ &lt;tag&gt;\\ &amp;\\ \\\\ \\{x\\|y\\}\\ ;]</TD>"), std::string::npos)
       << text;

@@ -45,6 +45,9 @@ TEST_F(DotNodes, HtmlLabelsSpanTheLeastCommonMultipleOfTheirLines) {
        std::string("label=<<TABLE BORDER=\"3\" CELLBORDER=\"1\" CELLSPACING=\"0\">\n") + sp + "  <TR>" +
            Cell(1, "in1") + "</TR>\n" + sp + "  <TR><TD COLSPAN=\"1\">a\\ b\\{c\\|d\\}&lt;e&gt;&amp;&quot;f\\</TD></TR>\n" +
            sp + "  </TABLE>>, shape=plain"},
+      {"control characters and stray bytes", 0, 0, "c\x01\xff\xc3\xbc\xe2\x82", 0,
+       kHead + sp + "  <TR><TD COLSPAN=\"1\">c&#xFFFD;&#255;\xc3\xbc&#226;&#130;</TD></TR>\n" + sp +
+           "  </TABLE>>, shape=plain"},
       {"empty name", 0, 0, "", 0,
        kHead + sp + "  <TR><TD COLSPAN=\"1\">NONAME</TD></TR>\n" + sp + "  </TABLE>>, shape=plain"},
   };
