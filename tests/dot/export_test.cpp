@@ -133,6 +133,14 @@ TEST_F(DotExport, ClustersTriggersAndNotifications) {
   EXPECT_NE(text.find("    clock_0xADDR -> " + notified_name + " [style=dashed, constraint=false, color=red];\n\n\n"),
             std::string::npos)
       << text;
+  // Two output lines: each edge carries the colour of its line.
+  Sgl::Component& src_c = source;
+  Sgl::Component& dec_first = decimator;
+  EXPECT_NE(text.find("    " + src_c.GetComponentName_DOTfile() + ":out1 -> " + dec_first.GetComponentName_DOTfile() +
+                      ":in1 [color=royalblue2];\n    " + src_c.GetComponentName_DOTfile() + ":out2 -> " + trigger_name +
+                      ":in1 [color=red];\n"),
+            std::string::npos)
+      << text;
   // The decimator is tied to its output clock, in its domain's colour.
   Sgl::Component& dec_c = decimator;
   const std::string dec = dec_c.GetComponentName_DOTfile();
