@@ -217,14 +217,14 @@ TEST_F(DotMacros, FeedbackLoopHiddenInAWrappedMacroEnds) {
   EXPECT_EQ(dottest::ComponentEdgesOnly(dottest::GraphvizEdges("loop_open.dot")), dottest::ConnectionEdges());
 }
 
+// A block built inside a macro that is destroyed before it belongs to no macro any more.
 TEST_F(DotMacros, ComponentOutlivingItsMacro) {
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   sgltest::PlaybackSource source(master, 1, {});
   std::vector<std::unique_ptr<TestBlock>> kept;
-  {
-    ChainMacro gone("Gone", 1);
-    kept = std::move(gone.blocks);
-  }
+  auto gone = std::make_unique<ChainMacro>("Gone", 1);
+  kept = std::move(gone->blocks);
+  gone.reset();
   ASSERT_TRUE(source.Output("out1") >> kept[0]->Input("in1"));
   const std::string text = Export(master, "outlived.dot");
   EXPECT_NE(text.find("    " + Name(*kept[0]) + " [label="), std::string::npos) << text;

@@ -60,9 +60,6 @@ bool Component::DOT_FeederOf(Component_ptr OutputBlock, unsigned InputNo, Compon
 
 Macro_ptr Component::DOT_DrawAsMacro(Macro_ptr DrawnMacro) {
   dot::ExportState::Scope scope;
-  dot::ExportState* state = dot::ExportState::Active();
-  // Only macros that still live are asked: a component may outlive the macro it was built in.
-  auto live = [state](Macro_ptr m) { return m != nullptr && state->IsLiveMacro(m); };
   const size_t length = std::min<size_t>(MacrosStackLength, MacrosStack.size());
   size_t first = 0;
   if (DrawnMacro != nullptr) {
@@ -91,7 +88,7 @@ Macro_ptr Component::DOT_DrawAsMacro(Macro_ptr DrawnMacro) {
     first = pos + 1;
   }
   for (size_t i = first; i < length; ++i)
-    if (live(MacrosStack[i]) && MacrosStack[i]->DOT_DrawMacro()) return MacrosStack[i];
+    if (MacrosStack[i] != nullptr && MacrosStack[i]->DOT_DrawMacro()) return MacrosStack[i];
   return nullptr;
 }
 

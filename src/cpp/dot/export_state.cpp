@@ -2,7 +2,6 @@
 #include "export_state.h"
 
 #include "Sgl_clocks.h"
-#include "core/macro.h"
 
 #include <cmath>
 #include <iomanip>
@@ -32,9 +31,6 @@ ExportState::ExportState() {
       feeders_.emplace(LineKey{target, c->OutputBlocks_InputNo[k]}, std::make_pair(c, k));
     }
   }
-  std::vector<Macro_ptr> macros;
-  MacroStack::GetCurrentMacroList(macros);
-  live_macros_.insert(macros.begin(), macros.end());
 }
 
 int64_t ExportState::IndexOf(const Component* component) const {

@@ -9,7 +9,6 @@
 #include <iosfwd>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -18,7 +17,7 @@ namespace dot {
 
 class ExportState {
  public:
-  // Takes the snapshot of the registry and of the live macros.
+  // Takes the snapshot of the registry.
   ExportState();
   ExportState(const ExportState&) = delete;
   ExportState& operator=(const ExportState&) = delete;
@@ -30,8 +29,6 @@ class ExportState {
   int64_t IndexOf(const Component* component) const;
   // True the first time the descent reaches that index (bounds walks through hidden loops).
   bool Enter(int64_t index);
-  // A macro pointer from a component's stack copy may outlive its macro.
-  bool IsLiveMacro(Macro_ptr macro) const { return live_macros_.count(macro) != 0; }
   // The first non-copy output line in registry order that feeds input `line` of `target`.
   bool RawFeeder(const Component* target, uint32_t line, Component_ptr& feeder, unsigned& output) const;
 
@@ -51,7 +48,6 @@ class ExportState {
 
   std::unordered_map<const Component*, int64_t> index_;
   std::vector<bool> entered_;
-  std::unordered_set<Macro_ptr> live_macros_;
   std::unordered_map<LineKey, std::pair<Component_ptr, uint32_t>, LineKeyHash> feeders_;
 
   static ExportState* active_;
