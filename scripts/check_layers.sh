@@ -16,7 +16,7 @@ inc=src/include
 cd "$root"
 
 # Headers that gather others for clients. A new gathering header joins this list.
-umbrellas=(Sgl_lib.h Sgl_modules.h Sgl_modules2.h Sgl_IO.h ALSA_support.h Sgl_AudioMixer.h)
+umbrellas=(Sgl_lib.h Sgl_modules.h Sgl_modules2.h Sgl_IO.h ALSA_support.h Sgl_AudioMixer.h Sgl_DOT.h)
 
 is_umbrella() {
   local u

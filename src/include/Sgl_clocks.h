@@ -9,7 +9,9 @@
 
 #include "Sgl_types.h"
 
+#include <iosfwd>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Sgl {
@@ -67,6 +69,19 @@ class Clock {
   static void ListOfAllComponents(bool list_outputs);
   static void ListComponents();
   static void ListComponents(Clock_ptr MasterClock);
+
+  // Diagram export (Graphviz DOT) of ReferenceClock's domain and of the domains its clock
+  // triggers start; DrawnMacro (may be null) opens up that macro instead of the whole diagram.
+  static void SchemeToDOTfile(Clock_ptr ReferenceClock, const std::string& dot_filename,
+                              Macro_ptr DrawnMacro);
+  // The sources of this clock and what they feed; true when one of them is drawn as a node.
+  bool ClockComponentsToDOTfile(std::ostream& dot_file, std::vector<bool>& ComponentDoneTable,
+                                int64_t max_components_number, std::vector<bool>& UsedMacrosTable,
+                                std::vector<Macro_ptr>& MacrosList, std::vector<bool>& UsedClocksTable,
+                                std::vector<Clock_ptr>& ClocksList, Macro_ptr DrawnMacro);
+  // Edges to the drawn components notified by this clock; true when one was written.
+  bool ClockNotificationsToDOTfile(std::ostream& dot_file, std::vector<bool>& ComponentDoneTable,
+                                   int64_t max_components_number);
 
   // An input with no data yet asks its domain's Execute to wait (1 ms per idle pass) instead of
   // reporting a stuck instant. Execute clears the flag itself.

@@ -17,3 +17,4 @@
 #include "Sgl_modules2.h"
 #include "ALSA_support.h"
 #include "Sgl_AudioMixer.h"
+#include "Sgl_DOT.h"

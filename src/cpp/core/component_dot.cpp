@@ -36,9 +36,41 @@ std::string Component::GetComponentNodeParams_DOTfile() { return GetComponentNod
 bool Component::UsePorts_DOTfile() { return true; }
 
 namespace {
+// Length of the well-formed UTF-8 sequence at text[i], 0 when there is none.
+size_t Utf8Length(const std::string& text, size_t i) {
+  const unsigned char lead = static_cast<unsigned char>(text[i]);
+  size_t length;
+  unsigned min;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    min = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    min = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  unsigned code = lead & (0x7F >> length);
+  for (size_t k = 1; k < length; ++k) {
+    const unsigned char next = static_cast<unsigned char>(text[i + k]);
+    if ((next & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (next & 0x3F);
+  }
+  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+// Graphviz reads the label as XML: besides the markup characters, control characters and bytes
+// that are not UTF-8 would make it reject the whole file. A stray byte is taken as Latin-1.
 std::string EscapeHtml(const std::string& text) {
   std::string out;
-  for (char ch : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    const unsigned char byte = static_cast<unsigned char>(ch);
     switch (ch) {
       case '"': out += "&quot;"; break;
       case '&': out += "&amp;"; break;
@@ -51,7 +83,20 @@ std::string EscapeHtml(const std::string& text) {
         out += '\\';
         out += ch;
         break;
-      default: out += ch;
+      default:
+        if (byte >= 0x80) {
+          const size_t length = Utf8Length(text, i);
+          if (length == 0) {
+            out += "&#" + std::to_string(byte) + ";";
+          } else {
+            out.append(text, i, length);
+            i += length - 1;
+          }
+        } else if (byte < 0x20 && ch != '\t' && ch != '\n' && ch != '\r') {
+          out += "&#xFFFD;";
+        } else {
+          out += ch;
+        }
     }
   }
   return out;

@@ -11,6 +11,7 @@
 #include "core/clock_groups.h"
 #include "core/ports.h"
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ namespace Sgl {
 
 class MacroStack;
 class ComponentTestAccess;
+namespace dot {
+class ExportState;
+}
 
 // Colour tables of the diagram export: clock domains, and edges by output line.
 extern std::vector<std::string> DOT_colors;
@@ -82,6 +86,7 @@ class Component : public virtual name, public _connect_class {
   friend class MacroStack;
   friend class u::Copy;
   friend class ComponentTestAccess;
+  friend class dot::ExportState;  // indexes the registry once per diagram export
 
  public:
   Component();
@@ -112,6 +117,19 @@ class Component : public virtual name, public _connect_class {
                                               const std::string& node_name,
                                               const std::string& leading_space,
                                               const unsigned& border_width);
+  // Node name in a DOT file: type word and registry index; empty when not registered.
+  std::string GetComponentName_DOTfile();
+  // The macro this component is hidden behind in the current export; null when drawn.
+  Macro_ptr DOT_DrawAsMacro(Macro_ptr DrawnMacro);
+  // Writes this component (unless done or hidden) and what it feeds downstream.
+  void ComponentToDOTfile(std::ostream& dot_file, std::vector<bool>& ComponentDoneTable,
+                          int64_t max_components_number, std::vector<bool>& UsedMacrosTable,
+                          std::vector<Macro_ptr>& MacrosList, std::vector<bool>& UsedClocksTable,
+                          std::vector<Clock_ptr>& ClocksList, Macro_ptr DrawnMacro, Clock_ptr clock_ptr);
+  // The edges leaving this component's output lines, then its constant inputs.
+  void ComponentEdgesToDOTfile(std::ostream& dot_file, const std::string& this_name,
+                               std::vector<bool>& UsedMacrosTable, std::vector<Macro_ptr>& MacrosList,
+                               Macro_ptr DrawnMacro, unsigned space_sep);
 
   // Called at the start of every cycle of each clock the component registered with.
   virtual void Notify(Clock_ptr clock);
@@ -210,6 +228,9 @@ class Component : public virtual name, public _connect_class {
   // feeds input InputNo of target and is not a copy block's (true); otherwise false, with
   // tempBlock and tempNo naming the last copy-block line that feeds it, if any.
   static bool FindRawFeeder(Block_ptr target, unsigned InputNo, Component_ptr& tempBlock, unsigned& tempNo);
+  // IsOutputConnectedToThisInput2, answered from the running diagram export's index when there is one.
+  static bool DOT_FeederOf(Component_ptr OutputBlock, unsigned InputNo, Component_ptr& tempBlock,
+                           unsigned& tempNo);
 
   static Component_ptr* ComponentsTable;
   static int64_t ComponentsTableSize;

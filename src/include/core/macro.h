@@ -11,6 +11,7 @@
 #include "core/component.h"
 #include "dot/Sgl_DOT_types.h"
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,25 @@ class Macro : public virtual name {
   // Which macro input line leads to input line input_no of an inside block; 0xFFFFFFFF if none.
   uint32_t GetMacroInputNo(Component_ptr block, uint32_t input_no);
   void SetDOTmode(e::DOTmode mode) { DOTmode = mode; }
+
+  // Diagram export. Only the wrap modes draw the macro as one node.
+  bool DOT_DrawMacro() const {
+    return DOTmode == e::DOTmode::DOT_macro_wrap || DOTmode == e::DOTmode::DOT_macro_as_component;
+  }
+  std::string GetMacroName_DOTfile() const;
+  bool UsePorts_DOTfile() const { return true; }
+  // The macro node and its edges, or, for DrawnMacro itself, its two boundary nodes and edges.
+  void MacroToDOTfile(std::ostream& dot_file, Macro_ptr DrawnMacro);
+  std::string GetMacroNodeParams_DOTfile();
+  std::string GetMacroInputNodeParams_DOTfile();
+  std::string GetMacroOutputNodeParams_DOTfile();
+  std::string GetMacroEdgeParams_DOTfile(const unsigned& output_index);
+  void MacroEdgesToDOTfile(std::ostream& dot_file, const std::string& macro_name, Macro_ptr DrawnMacro,
+                           unsigned space_sep);
+  void MacroInputEdgesToDOTfile(std::ostream& dot_file, const std::string& macro_input_name,
+                                Macro_ptr DrawnMacro, unsigned space_sep);
+  void MacroOutputEdgesToDOTfile(std::ostream& dot_file, const std::string& macro_output_name,
+                                 Macro_ptr DrawnMacro, unsigned space_sep);
 
  protected:
   void MacroInitStarted();
