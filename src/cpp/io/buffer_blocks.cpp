@@ -386,6 +386,7 @@ uint64_t OutputBuffer::ReadBuffer(void* dest, long dest_size, long reset, Sgl::e
   const Float* buffer = Buffer.data();
   uint64_t delivered = static_cast<uint64_t>(frames);
   uint64_t used = 0;
+  bool supported = true;
   switch (dest_DataType) {
     case e::SampleType::ST_short:
       for (uint64_t i = 0; i < count; ++i) {
@@ -404,9 +405,10 @@ uint64_t OutputBuffer::ReadBuffer(void* dest, long dest_size, long reset, Sgl::e
       break;
     default:
       delivered = 0;
+      supported = false;
       break;
   }
-  if (delivered != 0 && used < static_cast<uint64_t>(dest_size)) memset(out + used, 0, static_cast<size_t>(dest_size) - used);
+  if (supported && used < static_cast<uint64_t>(dest_size)) memset(out + used, 0, static_cast<size_t>(dest_size) - used);
 
   // Freeing room.
   if (IsCyclic) {
