@@ -87,6 +87,9 @@ FileOutput::FileOutput(const std::string& FileName, Sgl::e::SampleType sample_ty
       UnblockFile(false),
       Stored_Execute_ptr(nullptr),
       kind(Kind::short16),
+      FramePtr(nullptr),
+      FrameBytes(0),
+      SlowFrame(false),
       DataEnd(0),
       HeaderTooLargeReported(false) {
   InitBlock(NoOfChannels);
@@ -109,6 +112,9 @@ FileOutput::FileOutput(unsigned char NoOfChannels)
       UnblockFile(false),
       Stored_Execute_ptr(nullptr),
       kind(Kind::short16),
+      FramePtr(nullptr),
+      FrameBytes(0),
+      SlowFrame(false),
       DataEnd(0),
       HeaderTooLargeReported(false) {
   InitBlock(NoOfChannels);
@@ -191,7 +197,8 @@ bool FileOutput::Open(const std::string& FileName, Sgl::e::SampleType sample_typ
     FlushBuffer_type = E_FB_raw;
 
   RawBuffer.assign(GetRawBufferSize(0) + 1, 0);
-  BufferIndex = 0;
+  FrameBytes = static_cast<uint32_t>(kind == Kind::bit ? NoOfInputs : SampleSize / 8);
+  RewindFrame();
   DataEnd = 0;
   HeaderTooLargeReported = false;
 
@@ -275,6 +282,7 @@ bool FileOutput::Open(const std::string& FileName, Sgl::e::SampleType sample_typ
       break;
   }
   PlaceConstants();
+  UpdateSlowFrame();
   return true;
 }
 
@@ -284,6 +292,7 @@ void FileOutput::Close() {
   Flush();
   RawBuffer.clear();
   TmpBuffer.clear();
+  FramePtr = nullptr;
   if (FileHandle != nullptr) {
     if (fclose(FileHandle) != 0)
       LogError("Sgl::u::FileOutput::Close") << "Closing the file of block <" << GetName() << "> failed"
@@ -311,7 +320,7 @@ bool FileOutput::WriteBytes(const uint8_t* data, uint64_t bytes) {
 void FileOutput::raw_FlushBuffer() {
   if (FileHandle == nullptr || BufferIndex == 0) return;
   WriteBytes(RawBuffer.data(), (SampleSize / 8) * BufferIndex);
-  BufferIndex = 0;
+  RewindFrame();
 }
 
 void FileOutput::FlushBuffer() {
@@ -331,7 +340,17 @@ void FileOutput::FlushBuffer() {
     }
   }
   WriteBytes(out, (SampleSize * BufferIndex + 7) / 8);
+  RewindFrame();
+}
+
+void FileOutput::RewindFrame() {
   BufferIndex = 0;
+  FramePtr = kind == Kind::bit ? TmpBuffer.data() : RawBuffer.data();
+  PlaceConstants();
+}
+
+void FileOutput::UpdateSlowFrame() {
+  SlowFrame = skip_counter > 0 || IsUsingConstants || ReOpenFile || BlockFile;
 }
 
 void FileOutput::WritePending() {
@@ -426,6 +445,7 @@ uint64_t FileOutput::WriteSegmentFromBuffer(const Sgl::Float_vector& flt_buffer,
 
 bool FileOutput::SetSkip(long long Offset) {
   skip_counter = Offset;
+  UpdateSlowFrame();
   return true;
 }
 
@@ -436,6 +456,7 @@ void FileOutput::ReOpen(const std::string& FileName, Sgl::e::SampleType sample_t
   ReOpen_FileType = file_type;
   ReOpen_sampling_rate = static_cast<uint64_t>(sampling_rate);
   ReOpenFile = true;
+  UpdateSlowFrame();
 }
 
 bool FileOutput::BlockOutput(bool block) {
@@ -446,6 +467,7 @@ bool FileOutput::BlockOutput(bool block) {
   if (IsBlocked == block) return false;
   BlockFile = block;
   UnblockFile = !block;
+  UpdateSlowFrame();
   return true;
 }
 
@@ -454,6 +476,7 @@ void FileOutput::PerformReOpen() {
   Open(ReOpen_FileName, ReOpen_SampleType, NoOfInputs, ReOpen_FileType,
        static_cast<long>(ReOpen_sampling_rate));
   ReOpenFile = false;
+  UpdateSlowFrame();
 }
 
 void FileOutput::PerformBlock(bool block) {
@@ -470,87 +493,91 @@ void FileOutput::PerformBlock(bool block) {
   }
   BlockFile = false;
   UnblockFile = false;
+  UpdateSlowFrame();
 }
 
-void FileOutput::RecalculateInitials() { PlaceConstants(); }
+void FileOutput::RecalculateInitials() {
+  PlaceConstants();
+  UpdateSlowFrame();
+}
 
 void FileOutput::PlaceConstants() {
-  if (!IsUsingConstants || RawBuffer.empty()) return;
+  if (!IsUsingConstants || FramePtr == nullptr) return;
   for (unsigned k = 0; k < NoOfInputs; ++k)
-    if (IsConstantInput[k]) StoreByKind(BufferIndex * NoOfInputs + k, ConstantInputValues[k]);
+    if (IsConstantInput[k]) StoreByKind(k, ConstantInputValues[k]);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Input routines
 
 template <FileOutput::Kind K>
-inline void FileOutput::Store(FileOutput* self, uint64_t position, Sgl::Float value) {
-  uint8_t* raw = self->RawBuffer.data();
+inline void FileOutput::Store(FileOutput* self, uint32_t line, Sgl::Float value) {
+  uint8_t* frame = self->FramePtr;
   switch (K) {
     case Kind::float32:
-      codec::StoreF32(raw + 4 * position, codec::EncodeFloat(value));
+      codec::StoreF32(frame + 4 * line, codec::EncodeFloat(value));
       break;
     case Kind::scaled_float:
-      codec::StoreF32(raw + 4 * position, codec::EncodeScaledFloat(value));
+      codec::StoreF32(frame + 4 * line, codec::EncodeScaledFloat(value));
       break;
     case Kind::uchar:
-      raw[position] = codec::EncodeUchar(value);
+      frame[line] = codec::EncodeUchar(value);
       break;
     case Kind::uchar_no_scaling:
-      raw[position] = codec::EncodeUcharUnscaled(value);
+      frame[line] = codec::EncodeUcharUnscaled(value);
       break;
     case Kind::short16:
-      codec::StoreU16(raw + 2 * position, static_cast<uint16_t>(codec::EncodeShort(value)));
+      codec::StoreU16(frame + 2 * line, static_cast<uint16_t>(codec::EncodeShort(value)));
       break;
     case Kind::short_no_scaling:
-      codec::StoreU16(raw + 2 * position, static_cast<uint16_t>(codec::EncodeShortUnscaled(value)));
+      codec::StoreU16(frame + 2 * line, static_cast<uint16_t>(codec::EncodeShortUnscaled(value)));
       break;
     case Kind::int32:
-      codec::StoreU32(raw + 4 * position, static_cast<uint32_t>(codec::EncodeInt(value)));
+      codec::StoreU32(frame + 4 * line, static_cast<uint32_t>(codec::EncodeInt(value)));
       break;
     case Kind::int_no_scaling:
-      codec::StoreU32(raw + 4 * position, static_cast<uint32_t>(codec::EncodeIntUnscaled(value)));
+      codec::StoreU32(frame + 4 * line, static_cast<uint32_t>(codec::EncodeIntUnscaled(value)));
       break;
     case Kind::bit_text:
-      raw[position] = codec::EncodeBitText(value);
+      frame[line] = codec::EncodeBitText(value);
       break;
     case Kind::bit:
-      self->TmpBuffer.data()[position] = codec::EncodeBit(value) ? 1 : 0;
+      frame[line] = codec::EncodeBit(value) ? 1 : 0;
       break;
   }
 }
 
-void FileOutput::StoreByKind(uint64_t position, Sgl::Float value) {
+void FileOutput::StoreByKind(uint32_t line, Sgl::Float value) {
   switch (kind) {
     case Kind::float32:
-      Store<Kind::float32>(this, position, value);
+      Store<Kind::float32>(this, line, value);
       break;
     case Kind::scaled_float:
-      Store<Kind::scaled_float>(this, position, value);
+      Store<Kind::scaled_float>(this, line, value);
       break;
     case Kind::uchar:
-      Store<Kind::uchar>(this, position, value);
+      Store<Kind::uchar>(this, line, value);
       break;
     case Kind::uchar_no_scaling:
-      Store<Kind::uchar_no_scaling>(this, position, value);
+      Store<Kind::uchar_no_scaling>(this, line, value);
       break;
     case Kind::short16:
-      Store<Kind::short16>(this, position, value);
+      Store<Kind::short16>(this, line, value);
       break;
     case Kind::short_no_scaling:
-      Store<Kind::short_no_scaling>(this, position, value);
+      Store<Kind::short_no_scaling>(this, line, value);
       break;
     case Kind::int32:
-      Store<Kind::int32>(this, position, value);
+      Store<Kind::int32>(this, line, value);
       break;
     case Kind::int_no_scaling:
-      Store<Kind::int_no_scaling>(this, position, value);
+      Store<Kind::int_no_scaling>(this, line, value);
       break;
     case Kind::bit_text:
-      Store<Kind::bit_text>(this, position, value);
+      Store<Kind::bit_text>(this, line, value);
       break;
     case Kind::bit:
-      Store<Kind::bit>(this, position, value);
+      Store<Kind::bit>(this, line, value);
       break;
   }
 }
@@ -561,19 +588,33 @@ void FileOutput::PerformRequests(FileOutput* self) {
 }
 
 template <FileOutput::Kind K>
-void FileOutput::FrameComplete(FileOutput* self) {
+inline void FileOutput::FrameComplete(FileOutput* self) {
+  if (!self->SlowFrame) {
+    self->FramePtr += self->FrameBytes;
+    if (++self->BufferIndex == File_buffer_size) {
+      if (K == Kind::bit)
+        self->FlushBuffer();
+      else
+        self->raw_FlushBuffer();
+    }
+    self->NoOfInputsProcessed = self->InitialNoOfInputsProcessed;
+    return;
+  }
   if (self->skip_counter > 0) {
-    --self->skip_counter;
-  } else if (++self->BufferIndex == File_buffer_size) {
-    if (K == Kind::bit)
-      self->FlushBuffer();
-    else
-      self->raw_FlushBuffer();
+    // The frame stays in place; the next one overwrites it.
+    if (--self->skip_counter == 0) self->UpdateSlowFrame();
+  } else {
+    self->FramePtr += self->FrameBytes;
+    if (++self->BufferIndex == File_buffer_size) {
+      if (K == Kind::bit)
+        self->FlushBuffer();
+      else
+        self->raw_FlushBuffer();
+    }
   }
   if (self->IsUsingConstants) {
-    const uint64_t frame = self->BufferIndex * self->NoOfInputs;
     for (unsigned k = 0; k < self->NoOfInputs; ++k)
-      if (self->IsConstantInput[k]) Store<K>(self, frame + k, self->ConstantInputValues[k]);
+      if (self->IsConstantInput[k]) Store<K>(self, k, self->ConstantInputValues[k]);
   }
   self->NoOfInputsProcessed = self->InitialNoOfInputsProcessed;
   if (self->ReOpenFile | self->BlockFile) PerformRequests(self);
@@ -582,7 +623,7 @@ void FileOutput::FrameComplete(FileOutput* self) {
 template <FileOutput::Kind K>
 inline void FileOutput::InputStep(Sgl::Block_ptr block, uint32_t InputNo, Sgl::Float value) {
   FileOutput* self = static_cast<FileOutput*>(block);
-  Store<K>(self, self->BufferIndex * self->NoOfInputs + InputNo, value);
+  Store<K>(self, InputNo, value);
   if (++self->NoOfInputsProcessed < self->NoOfInputs) return;
   FrameComplete<K>(self);
 }
@@ -609,7 +650,7 @@ void FileOutput::InputExecute_bit(INPUT_EXECUTE_ARGS) { InputStep<Kind::bit>(blo
 void FileOutput::InputExecute_Dummy(INPUT_EXECUTE_ARGS) {
   FileOutput* self = static_cast<FileOutput*>(block);
   if (++self->NoOfInputsProcessed < self->NoOfInputs) return;
-  if (self->skip_counter > 0) --self->skip_counter;
+  if (self->skip_counter > 0 && --self->skip_counter == 0) self->UpdateSlowFrame();
   self->NoOfInputsProcessed = self->InitialNoOfInputsProcessed;
   if (self->ReOpenFile | self->BlockFile) PerformRequests(self);
 }

@@ -84,6 +84,11 @@ class FileOutput final : public Sgl::File, public Sgl::Block {
   Sgl::Block_Execute_ptr Stored_Execute_ptr;
 
   Kind kind;
+  // The frame being filled (in RawBuffer, or TmpBuffer for bits) and its width in bytes.
+  uint8_t* FramePtr;
+  uint32_t FrameBytes;
+  // A frame boundary has more to do than move on: skipping, constants or a pending request.
+  bool SlowFrame;
   // End of the data written so far (the .wav pad byte not included).
   int64_t DataEnd;
   bool HeaderTooLargeReported;
@@ -102,10 +107,13 @@ class FileOutput final : public Sgl::File, public Sgl::Block {
   void UpdateWavHeader();
   // The constants of the constant lines in the frame being filled.
   void PlaceConstants();
-  void StoreByKind(uint64_t position, Sgl::Float value);
+  void StoreByKind(uint32_t line, Sgl::Float value);
+  void UpdateSlowFrame();
+  // Back to the first frame of the segment.
+  void RewindFrame();
 
   template <Kind K>
-  static void Store(FileOutput* self, uint64_t position, Sgl::Float value);
+  static void Store(FileOutput* self, uint32_t line, Sgl::Float value);
   template <Kind K>
   static void InputStep(Sgl::Block_ptr block, uint32_t InputNo, Sgl::Float value);
   template <Kind K>
