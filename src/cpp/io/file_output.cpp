@@ -210,7 +210,6 @@ bool FileOutput::Open(const std::string& FileName, Sgl::e::SampleType sample_typ
     return false;
   }
 
-  bool header_ok = true;
   switch (FileType) {
     case e::FileType::FT_flt:
     case e::FileType::FT_flt_no_scaling: {
@@ -226,7 +225,7 @@ bool FileOutput::Open(const std::string& FileName, Sgl::e::SampleType sample_typ
         if (kind == Kind::int32) kind = Kind::int_no_scaling;
       }
       if (FltTypeCode(SampleType) == 0xFFFF) LogError(kSource) << "*.flt: unsupported sample type" << std::endl;
-      header_ok = WriteBytes(header.data, FLT_header_LEN);
+      WriteBytes(header.data, FLT_header_LEN);
       break;
     }
     case e::FileType::FT_wav: {
@@ -239,7 +238,7 @@ bool FileOutput::Open(const std::string& FileName, Sgl::e::SampleType sample_typ
                                static_cast<uint16_t>(SampleSize / NoOfInputs));
       uint8_t bytes[WAV_header_LEN];
       WAV_header.ToBytes(bytes);
-      header_ok = WriteBytes(bytes, WAV_header_LEN);
+      WriteBytes(bytes, WAV_header_LEN);
       FlushBuffer_type |= E_FB_update_header;
       break;
     }
@@ -247,7 +246,6 @@ bool FileOutput::Open(const std::string& FileName, Sgl::e::SampleType sample_typ
       FileType_no_scaling = false;
       break;
   }
-  (void)header_ok;  // WriteBytes has reported it
 
   switch (kind) {
     case Kind::float32:
