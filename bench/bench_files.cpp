@@ -5,6 +5,11 @@
 //   .wav     : WaveInput on a 16-bit stereo file -> 2-line sink     (2 samples per instant)
 //   .wav     : FileInput on the same file -> 2-line sink
 //   .flt     : FileInput on a mono float file -> sink               (1 sample per instant)
+//   .wav     : source -> FileOutput, 16-bit stereo                  (2 samples per instant)
+//   .flt     : source -> FileOutput, float mono                     (1 sample per instant)
+//
+// A sink's time includes its destruction (last segment and header update); its file is
+// compared byte for byte with the encoding of the samples it was fed.
 //
 // The files are written first (page cache warm), every figure is the best of the repetitions,
 // and each run's output is checked against the samples the file was written from.
@@ -14,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,12 +31,17 @@ using Samples = std::vector<Sgl::Float>;
 
 class BufferSource final : public Sgl::Source {
  public:
-  BufferSource(Sgl::Clock_ptr clock, const Samples& data) : data_(data) {
+  BufferSource(Sgl::Clock_ptr clock, const Samples& data, unsigned lines = 1) : data_(data) {
     SetName("BufferSource", false);
-    Sgl::Source::SetNoOfOutputs(1);
-    DefineOutput("out", 0u);
+    Sgl::Source::SetNoOfOutputs(lines);
+    std::vector<unsigned> all(lines);
+    for (unsigned k = 0; k < lines; ++k) all[k] = k;
+    if (lines == 1)
+      DefineOutput("out", 0u);
+    else
+      DefineOutput("out", all);
     RegisterOutputClock(clock, 0);
-    OutputExecute_ptr = Emit;
+    OutputExecute_ptr = lines == 1 ? Emit : EmitFrame;
   }
 
  private:
@@ -38,6 +49,14 @@ class BufferSource final : public Sgl::Source {
     BufferSource* self = static_cast<BufferSource*>(source);
     const Sgl::Float v = self->data_[self->next_++];
     EXECUTE_PTR(self->OutputBlocks[0], self->OutputBlocks_InputNo[0], v, self);
+    return true;
+  }
+  static bool EmitFrame(OUTPUT_EXECUTE_ARGS) {
+    BufferSource* self = static_cast<BufferSource*>(source);
+    for (unsigned k = 0; k < self->NoOfOutputs; ++k) {
+      const Sgl::Float v = self->data_[self->next_++];
+      EXECUTE_PTR(self->OutputBlocks[k], self->OutputBlocks_InputNo[k], v, self);
+    }
     return true;
   }
   const Samples& data_;
@@ -78,6 +97,7 @@ struct Result {
   size_t samples;
   size_t instants;
   bool identical;
+  bool checked = true;  // false: nothing to compare (the sink wrote to /dev/null)
 };
 
 template <typename Build>
@@ -95,6 +115,44 @@ Result Measure(const char* name, size_t instants, unsigned lines, const Samples&
     }
     Sgl::Clock::FreeClocks();
     r.identical = r.identical && out == expected;
+  }
+  return r;
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return bytes;
+  uint8_t chunk[65536];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+  std::fclose(f);
+  return bytes;
+}
+
+// source -> FileOutput; `expected` is the whole file the sink must leave.
+Result MeasureSink(const char* name, const Samples& data, unsigned lines, const char* path, Sgl::e::SampleType type,
+                   Sgl::e::FileType container, const std::vector<uint8_t>& expected, int reps) {
+  const size_t instants = data.size() / lines;
+  Result r{name, 1e30, instants * lines, instants, true};
+  for (int rep = 0; rep < reps; ++rep) {
+    Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
+    {
+      BufferSource source(master, data, lines);
+      auto sink = std::make_unique<Sgl::u::FileOutput>(path, type, lines, container, 48000);
+      source.Output("out") >> sink->Input("in");
+      r.seconds = std::min(r.seconds, Seconds([&] {
+                             Sgl::Clock::Execute(master, instants);
+                             sink.reset();
+                           }));
+    }
+    Sgl::Clock::FreeClocks();
+    if (expected.empty()) {
+      r.checked = false;
+      continue;
+    }
+    r.identical = r.identical && ReadFile(path) == expected;
+    std::remove(path);
   }
   return r;
 }
@@ -165,6 +223,18 @@ int main(int argc, char** argv) {
   }));
   std::remove("bench_files.wav");
   std::remove("bench_files.flt");
+  // The sinks must leave exactly the files written above.
+  wav.resize(Sgl::WAV_header_LEN + 4 * frames);
+  results.push_back(MeasureSink("FileOutput .wav 16-bit stereo", Samples(noise.begin(), noise.begin() + 2 * frames), 2,
+                                "bench_files_out.wav", Sgl::e::SampleType::ST_short, Sgl::e::FileType::FT_wav, wav, reps));
+  Sgl::T_FLT_header out_header = flt_header;
+  out_header.sample_type(0);
+  std::memcpy(flt.data(), out_header.data, Sgl::FLT_header_LEN);
+  results.push_back(MeasureSink("FileOutput .flt float mono", noise, 1, "bench_files_out.flt",
+                                Sgl::e::SampleType::ST_float, Sgl::e::FileType::FT_flt, flt, reps));
+  // The same sink without the file system's cost of storing the bytes.
+  results.push_back(MeasureSink("FileOutput .flt, to /dev/null", noise, 1, "/dev/null", Sgl::e::SampleType::ST_float,
+                                Sgl::e::FileType::FT_flt, {}, reps));
 
   const double base = results[0].seconds * 1e9 / results[0].samples;
   std::printf("%-32s %10s %12s %12s %9s %10s  %s\n", "diagram", "MS/s", "ns/sample", "ns/instant",
@@ -175,7 +245,7 @@ int main(int argc, char** argv) {
     const double ratio = ns_sample / base;
     const bool baseline = &r == &results[0];
     std::printf("%-32s %10.2f %12.2f %12.2f %9.2f %10s  %s\n", r.name, r.samples / r.seconds / 1e6, ns_sample,
-                r.seconds * 1e9 / r.instants, ratio, r.identical ? "yes" : "NO",
+                r.seconds * 1e9 / r.instants, ratio, !r.checked ? "-" : (r.identical ? "yes" : "NO"),
                 baseline ? "-" : (ratio <= 1.5 ? "ratio <= 1.5 (met)" : "ratio <= 1.5 (missed)"));
     all_identical = all_identical && r.identical;
   }

@@ -36,6 +36,22 @@ seeds = {
     "coef1": b"\x04" + bytes([1]) + struct.pack("<I", 48000) + bytes([2, 9, 1]) + struct.pack("<H4d", 2, 1, 2, 3, 4),
     "wave": b"\x05" + wav(1, 16, 20),
 }
+# In the layout the file sink writes: 44-byte header, odd data followed by its pad byte (counted
+# in the RIFF size only), a header-only file, 32-bit data under format tag 1, a .flt header whose
+# type code the header cannot name.
+def sink_wav(channels, bits, frames):
+    data = bytes((i * 53) & 0xFF for i in range(frames * channels * bits // 8))
+    pad = b"\x00" if len(data) % 2 else b""
+    fmt = struct.pack("<HHIIHH", 1, channels, 8000, 8000 * channels * bits // 8, channels * bits // 8, bits)
+    return (b"RIFF" + struct.pack("<I", 36 + len(data) + len(pad)) + b"WAVEfmt " + struct.pack("<I", 16) + fmt +
+            b"data" + struct.pack("<I", len(data)) + data + pad)
+seeds.update({
+    "sink_wav8_odd": b"\x00" + sink_wav(1, 8, 5),
+    "sink_wave8_odd": b"\x05" + sink_wav(1, 8, 5),
+    "sink_wav_empty": b"\x00" + sink_wav(2, 16, 0),
+    "sink_wav32": b"\x00" + sink_wav(2, 32, 6),
+    "sink_flt_ffff": b"\x01" + bytes([0, 0xFF, 0xFF, 1]) + struct.pack("<I", 8000) + bytes([0x31, 0x30] * 8),
+})
 for name, blob in seeds.items():
     open(f"{out}/{name}", "wb").write(blob)
 PY

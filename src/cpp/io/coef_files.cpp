@@ -246,8 +246,14 @@ bool SaveFloats(const std::string& filename, const Float* values, size_t count, 
   if (stream == nullptr) return false;
   std::vector<uint8_t> bytes(4 * count);
   codec::EncodeSamples(e::SampleType::ST_float, false, values, count, 1, bytes.data());
-  if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), stream);
-  fclose(stream);
+  const size_t written = bytes.empty() ? 0 : fwrite(bytes.data(), 1, bytes.size(), stream);
+  // A full disk often shows only when the stream's buffer goes out at closing.
+  const bool closed = fclose(stream) == 0;
+  if (written != bytes.size() || !closed) {
+    LogError("Sgl::f::SaveVector") << "Writing \"" << filename << "\" failed (" << written << " of "
+                                   << bytes.size() << " data bytes written)" << std::endl;
+    return false;
+  }
   return true;
 }
 }  // namespace

@@ -1,0 +1,139 @@
+// File sink: writes the frames arriving on its input lines to a raw, .flt or .wav file.
+#pragma once
+
+#include "core/component.h"
+#include "io/Sgl_file.h"
+#include "io/Sgl_formats.h"
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace Sgl {
+namespace u {
+
+// Encodes every sample straight into a segment of File_buffer_size frames and writes the
+// segment in one go; requests from client code (ReOpen, BlockOutput) take effect at the next
+// frame boundary. The .wav sizes are brought up to date at Flush, re-open and destruction.
+class FileOutput final : public Sgl::File, public Sgl::Block {
+ public:
+  enum E_FlushBuffer : unsigned { E_FB_default = 0, E_FB_raw = 1, E_FB_update_header = 2 };
+
+  FileOutput(const std::string& FileName, Sgl::e::SampleType sample_type, unsigned int NoOfChannels,
+             Sgl::e::FileType file_type, long sampling_rate);
+  // No file yet: frames are discarded until a ReOpen takes effect.
+  explicit FileOutput(unsigned char NoOfChannels);
+  ~FileOutput() override;
+
+  uint64_t GetBytesRead() override { return 0; }
+  // The rate of the last ReOpen (0 before any).
+  uint64_t GetSamplingRate() override { return ReOpen_sampling_rate; }
+  // The next Offset complete frames are dropped.
+  bool SetSkip(long long Offset) override;
+
+  // Bits per frame of the type for the block's inputs.
+  uint64_t GetSampleSize(Sgl::e::SampleType SampleType_in);
+  // Bytes of NoOfSamples frames (0 stands for File_buffer_size).
+  uint64_t GetRawBufferSize(const unsigned long& NoOfSamples);
+  // Writes whole frames of interleaved values, taking every (skip + 1)-th value; bytes written.
+  uint64_t WriteSegmentFromBuffer(const Sgl::Float_vector& flt_buffer, int skip);
+  // Writes the pending frames and refreshes the .wav header; the file stays open.
+  void Flush();
+  // Switches to another file after the frame that completes next.
+  void ReOpen(const std::string& FileName, Sgl::e::SampleType sample_type, Sgl::e::FileType file_type,
+              long sampling_rate);
+  // Pauses (true) or resumes (false) writing at the next frame boundary; false when the state
+  // in force is already the requested one or no file is open.
+  bool BlockOutput(bool block);
+
+  // Constant lines are placed in the frame being filled as soon as they are set.
+  void RecalculateInitials() override;
+
+ private:
+  // Per-sample encodings, one input routine each.
+  enum class Kind : uint8_t {
+    float32,
+    scaled_float,
+    uchar,
+    uchar_no_scaling,
+    short16,
+    short_no_scaling,
+    int32,
+    int_no_scaling,
+    bit_text,
+    bit
+  };
+
+  Sgl::e::SampleType SampleType;
+  Sgl::e::FileType FileType;
+  bool FileType_no_scaling;
+  Sgl::T_WAVEchunk WAV_header;
+  uint64_t BufferIndex;
+  std::vector<uint8_t> RawBuffer;
+  std::vector<uint8_t> TmpBuffer;
+  unsigned FlushBuffer_type;
+  bool ReOpenFile;
+  std::string ReOpen_FileName;
+  Sgl::e::SampleType ReOpen_SampleType;
+  Sgl::e::FileType ReOpen_FileType;
+  uint64_t ReOpen_sampling_rate;
+  bool IsBlocked;
+  bool BlockFile;
+  bool UnblockFile;
+  Sgl::Block_Execute_ptr Stored_Execute_ptr;
+
+  Kind kind;
+  // The frame being filled (in RawBuffer, or TmpBuffer for bits) and its width in bytes.
+  uint8_t* FramePtr;
+  uint32_t FrameBytes;
+  // A frame boundary has more to do than move on: skipping, constants or a pending request.
+  bool SlowFrame;
+  // End of the data written so far (the .wav pad byte not included).
+  int64_t DataEnd;
+  bool HeaderTooLargeReported;
+
+  void InitBlock(unsigned NoOfChannels);
+  bool Open(const std::string& FileName, Sgl::e::SampleType sample_type, unsigned int NoOfChannels,
+            Sgl::e::FileType file_type, long sampling_rate);
+  void Close();
+  void PerformReOpen();
+  void PerformBlock(bool block);
+  void FlushBuffer();
+  void raw_FlushBuffer();
+  void WritePending();
+  // Writes `bytes` of `data` at the stream's position and flushes; the data end follows it.
+  bool WriteBytes(const uint8_t* data, uint64_t bytes);
+  void UpdateWavHeader();
+  // The constants of the constant lines in the frame being filled.
+  void PlaceConstants();
+  void StoreByKind(uint32_t line, Sgl::Float value);
+  void UpdateSlowFrame();
+  // Back to the first frame of the segment.
+  void RewindFrame();
+
+  template <Kind K>
+  static void Store(FileOutput* self, uint32_t line, Sgl::Float value);
+  template <Kind K>
+  static void InputStep(Sgl::Block_ptr block, uint32_t InputNo, Sgl::Float value);
+  template <Kind K>
+  static void FrameComplete(FileOutput* self);
+  // After a complete frame: the pending re-open, then the pending pause.
+  static void PerformRequests(FileOutput* self);
+
+  static void InputExecute_float(INPUT_EXECUTE_ARGS);
+  static void InputExecute_scaled_float(INPUT_EXECUTE_ARGS);
+  static void InputExecute_uchar(INPUT_EXECUTE_ARGS);
+  static void InputExecute_uchar_no_scaling(INPUT_EXECUTE_ARGS);
+  static void InputExecute_short(INPUT_EXECUTE_ARGS);
+  static void InputExecute_short_no_scaling(INPUT_EXECUTE_ARGS);
+  static void InputExecute_int(INPUT_EXECUTE_ARGS);
+  static void InputExecute_int_no_scaling(INPUT_EXECUTE_ARGS);
+  static void InputExecute_bit_text(INPUT_EXECUTE_ARGS);
+  static void InputExecute_bit(INPUT_EXECUTE_ARGS);
+  static void InputExecute_Dummy(INPUT_EXECUTE_ARGS);
+  static void InputExecute_blocked(INPUT_EXECUTE_ARGS);
+};
+
+}  // namespace u
+}  // namespace Sgl
