@@ -34,23 +34,23 @@ Copy::Copy(unsigned NoOfInputs_in) {
 
 Copy::~Copy() {
   --NoOfLiveCopies;
-  // An automatic splitter made for a line of this copy before anything fed the line is fed
-  // by nobody: no producer's teardown will delete it, so it goes with the copy.
-  std::vector<Component_ptr> unfed_splitters;
-  for (uint32_t k = 0; k < NoOfOutputs; ++k) {
-    Block_ptr receiver = OutputBlocks[k];
-    if (receiver == nullptr || receiver == &DummyBlock) continue;
-    Component_ptr as_component = receiver;
-    if (as_component->IsAutoSplit && receiver->NoOfInputsConnected == 0 &&
-        std::find(unfed_splitters.begin(), unfed_splitters.end(), as_component) == unfed_splitters.end())
-      unfed_splitters.push_back(as_component);
-  }
   // The output lines are records, not connections: dropping them first keeps the component
   // teardown from taking a connection off a receiver that never counted it.
+  std::vector<Block_ptr> receivers(OutputBlocks.begin(), OutputBlocks.end());
   SetNoOfOutputs(0, true);
   SetNoOfInputs(0, false);
   InputBlocks.clear();
   InputBlocks_OutputNo.clear();
+  // An automatic splitter made for a line of this copy while nothing fed the line is fed by
+  // nobody: no producer's teardown will delete it, so it goes with the last copy recording it.
+  std::vector<Component_ptr> unfed_splitters;
+  for (Block_ptr receiver : receivers) {
+    if (receiver == nullptr || receiver == &DummyBlock) continue;
+    Component_ptr as_component = receiver;
+    if (as_component->IsAutoSplit && receiver->NoOfInputsConnected == 0 && !RecordsReceiver(receiver) &&
+        std::find(unfed_splitters.begin(), unfed_splitters.end(), as_component) == unfed_splitters.end())
+      unfed_splitters.push_back(as_component);
+  }
   for (Component_ptr splitter : unfed_splitters) delete splitter;
 }
 
@@ -119,31 +119,6 @@ bool Copy::SetCopyInput(unsigned InputNo, Component_ptr block, unsigned block_Ou
   Block_ptr receiver;
   unsigned receiver_line;
   return GetCopyOutput(InputNo, receiver, receiver_line);
-}
-
-bool Copy::SetCopyOutput(unsigned OutputNo, Block_ptr block, unsigned block_InputNo) {
-  if (OutputNo >= NoOfOutputs || block == nullptr) return false;
-  // The last copy of the chain behind this line, and the receiver of its line.
-  Copy_ptr end = this;
-  unsigned end_line = OutputNo;
-  for (int64_t steps = 0; steps <= NoOfComponentsInTable; ++steps) {
-    Block_ptr receiver = end->OutputBlocks[end_line];
-    Copy_ptr next = receiver != nullptr ? receiver->Convert2Copy() : nullptr;
-    const unsigned next_line = end->OutputBlocks_InputNo[end_line];
-    if (next == nullptr || next_line >= next->NoOfOutputs) break;
-    end = next;
-    end_line = next_line;
-  }
-  Block_ptr R = end->OutputBlocks[end_line];
-  Copy_ptr block_copy = block->Convert2Copy();
-  if (block_copy != nullptr && R != nullptr && R != &DummyBlock) {
-    // The chain already ends at a real receiver: the new copy is fed from its end instead.
-    if (block_InputNo < block_copy->NoOfInputs) block_copy->RecordProducer(block_InputNo, end, end_line);
-  } else {
-    end->OutputBlocks[end_line] = block;
-    end->OutputBlocks_InputNo[end_line] = block_InputNo;
-  }
-  return InputBlocks[OutputNo] != nullptr;
 }
 
 bool Copy::WouldFormLoop(Copy_ptr from, unsigned from_line, Copy_ptr to, unsigned to_line) {

@@ -39,9 +39,6 @@ class Copy : public Sgl::Block {
   // Records the producer of an input line; true when the chain from the line already reaches
   // a real receiver.
   bool SetCopyInput(unsigned InputNo, Component_ptr block, unsigned block_OutputNo);
-  // Records the receiver of an output line (at the end of the chain of copies behind it); true
-  // when the chain is already fed from upstream.
-  bool SetCopyOutput(unsigned OutputNo, Block_ptr block, unsigned block_InputNo);
   // The real producer at the start of the chain; false while the chain has no producer.
   bool GetCopyInput(unsigned InputNo, Component_ptr& block, unsigned& block_OutputNo);
   // The real receiver at the end of the chain; false while the chain ends unconnected.
@@ -55,7 +52,7 @@ class Copy : public Sgl::Block {
   static bool WouldFormLoop(Copy_ptr from, unsigned from_line, Copy_ptr to, unsigned to_line);
   // Drops every producer record that names `gone` (it is being destroyed).
   static void ForgetProducer(Component_ptr gone);
-  // True when some copy line records `receiver` as its receiver.
+  // True when some copy line records `receiver` as the receiver standing for its line.
   static bool RecordsReceiver(Block_ptr receiver);
 
   std::vector<Component_ptr> InputBlocks;      // producer per input line; null when none
