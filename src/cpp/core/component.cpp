@@ -29,33 +29,56 @@ std::string name::GetName() const { return ObjectName; }
 Component_ptr* Component::ComponentsTable = nullptr;
 int64_t Component::ComponentsTableSize = 0;
 int64_t Component::NoOfComponentsInTable = 0;
+int64_t Component::ComponentsTableUsed = 0;
 
 void Component::RegisterComponent() {
-  if (ComponentsTableSize == NoOfComponentsInTable) {
+  if (ComponentsTableUsed == ComponentsTableSize && ComponentsTableUsed > NoOfComponentsInTable)
+    CompactRegistry();
+  if (ComponentsTableSize == ComponentsTableUsed) {
     const int64_t new_size = ComponentsTableSize + static_cast<int64_t>(ComponentsTableSegmentSize);
     Component_ptr* table = new Component_ptr[new_size];
-    std::copy(ComponentsTable, ComponentsTable + NoOfComponentsInTable, table);
+    std::copy(ComponentsTable, ComponentsTable + ComponentsTableUsed, table);
     delete[] ComponentsTable;
     ComponentsTable = table;
     ComponentsTableSize = new_size;
   }
-  ComponentsTable[NoOfComponentsInTable++] = this;
+  RegistrySlot = ComponentsTableUsed;
+  ComponentsTable[ComponentsTableUsed++] = this;
+  ++NoOfComponentsInTable;
 }
 
 void Component::UnregisterComponent() {
-  const int64_t index = GetComponentIndexInTable(this);
-  if (index < 0) {
+  const int64_t slot = RegistrySlot;
+  if (slot < 0 || slot >= ComponentsTableUsed || ComponentsTable[slot] != this) {
     // [sic]
     LogError("UnregisterComponent") << "WARNING: trying unregister component (" << GetName()
         << ") which is not in the ComponentsTable." << std::endl;
     return;
   }
-  std::copy(ComponentsTable + index + 1, ComponentsTable + NoOfComponentsInTable,
-            ComponentsTable + index);
+  ComponentsTable[slot] = nullptr;
+  RegistrySlot = -1;
   --NoOfComponentsInTable;
+  // Removals from the end (a diagram torn down last-first) leave no holes behind.
+  while (ComponentsTableUsed > 0 && ComponentsTable[ComponentsTableUsed - 1] == nullptr) --ComponentsTableUsed;
+  // Holes never outnumber live entries, so compaction costs constant time per removal.
+  if (ComponentsTableUsed - NoOfComponentsInTable > NoOfComponentsInTable) CompactRegistry();
+}
+
+void Component::CompactRegistry() {
+  if (ComponentsTableUsed == NoOfComponentsInTable) return;
+  int64_t kept = 0;
+  for (int64_t i = 0; i < ComponentsTableUsed; ++i) {
+    Component_ptr c = ComponentsTable[i];
+    if (c == nullptr) continue;
+    c->RegistrySlot = kept;
+    ComponentsTable[kept++] = c;
+  }
+  std::fill(ComponentsTable + kept, ComponentsTable + ComponentsTableUsed, nullptr);
+  ComponentsTableUsed = kept;
 }
 
 int64_t Component::GetComponentIndexInTable(Component_ptr component) {
+  CompactRegistry();
   for (int64_t i = 0; i < NoOfComponentsInTable; ++i)
     if (ComponentsTable[i] == component) return i;
   return -1;
@@ -65,6 +88,7 @@ int64_t Component::GetNoOfComponentsInTable() { return NoOfComponentsInTable; }
 
 Component_ptr Component::GetComponent(long index) {
   if (index < 0 || index >= NoOfComponentsInTable) return nullptr;
+  CompactRegistry();
   return ComponentsTable[index];
 }
 
@@ -76,7 +100,8 @@ Component::Component()
       NoOfOutputs(0),
       AutoFree(false),
       IsAutoSplit(false),
-      MacrosStackLength(0) {
+      MacrosStackLength(0),
+      RegistrySlot(-1) {
   // Which macros, outermost first, this component is built inside.
   Macro_ptr* stack = nullptr;
   MacrosStackLength = MacroStack::GetCurrentMacroStack(stack);
@@ -99,7 +124,7 @@ Component::~Component() {
       Component_ptr as_component = receiver;
       if (std::find(to_delete.begin(), to_delete.end(), as_component) == to_delete.end())
         to_delete.push_back(as_component);
-      OutputBlocks[k] = nullptr;
+      SetOutputEntry(k, nullptr, OutputBlocks_InputNo[k]);
     }
   }
   SetNoOfOutputs(0, true);
@@ -125,6 +150,9 @@ bool Component::Reset() { return true; }
 
 void Component::SetNoOfOutputs(unsigned No, bool reset) {
   const uint32_t old = NoOfOutputs;
+  // Lines that go (or start afresh) no longer feed their receivers.
+  for (uint32_t k = (reset ? 0 : std::min<uint32_t>(old, No)); k < old; ++k)
+    SetOutputEntry(k, &DummyBlock, 0);
   std::vector<Clock_ptr> clocks(No, nullptr);
   std::vector<Block_ptr> blocks(No, &DummyBlock);
   std::vector<uint32_t> inputs(No, 0);
@@ -151,7 +179,7 @@ Clock_ptr Component::GetOutputClock(unsigned OutputNo) {
 }
 
 void Component::ClearOutput(unsigned No) {
-  if (No < NoOfOutputs) OutputBlocks[No] = &DummyBlock;
+  if (No < NoOfOutputs) SetOutputEntry(No, &DummyBlock, OutputBlocks_InputNo[No]);
 }
 
 // --- notifications -----------------------------------------------------------------------------

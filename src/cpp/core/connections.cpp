@@ -2,8 +2,9 @@
 // splitter, SetOutput and the feeder searches.
 //
 // A connection is stored only at the producer (OutputBlocks / OutputBlocks_InputNo); the
-// receiver keeps a count and the clock of each input line. Who feeds an input is found by
-// scanning the registry (FindRawFeeder), which happens only while a diagram is built or torn down.
+// receiver keeps a count and the clock of each input line, and a record of every line that names
+// it (Feeders, kept by SetOutputEntry), so finding who feeds an input reads only that block's
+// records.
 #include "Sgl_logstream.h"
 #include "core/component.h"
 #include "core/macro.h"
@@ -430,8 +431,23 @@ void Component::JoinLine(unsigned q, Block_ptr E, unsigned e_line) {
 }
 
 void Component::SetOutputEntry(unsigned k, Block_ptr receiver, unsigned receiver_line) {
+  // Every write of a line's receiver passes here, so each receiver's feeder records stay exact.
+  // The dummy block, receiver of every unconnected line, keeps none.
+  Block_ptr old = OutputBlocks[k];
+  if (old == receiver && OutputBlocks_InputNo[k] == receiver_line) return;
+  if (old != nullptr && old != &DummyBlock) {
+    std::vector<Block::FeedRecord>& records = old->Feeders;
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (records[i].feeder != this || records[i].feeder_line != k) continue;
+      records[i] = records.back();
+      records.pop_back();
+      break;
+    }
+  }
   OutputBlocks[k] = receiver;
   OutputBlocks_InputNo[k] = receiver_line;
+  if (receiver != nullptr && receiver != &DummyBlock)
+    receiver->Feeders.push_back(Block::FeedRecord{this, k, receiver_line});
 }
 
 // --- feeder searches ---------------------------------------------------------------------------
@@ -474,6 +490,28 @@ Block_ptr Component::FeederSearchTarget(Component_ptr OutputBlock, unsigned Inpu
 }
 
 bool Component::FindRawFeeder(Block_ptr target, unsigned InputNo, Component_ptr& tempBlock, unsigned& tempNo) {
+  // As a scan of the registry in order would answer: the first line that is not a copy block's,
+  // else the last copy-block line.
+  const Block::FeedRecord* first_real = nullptr;
+  const Block::FeedRecord* last_copy = nullptr;
+  for (const Block::FeedRecord& r : target->Feeders) {
+    if (r.input_line != InputNo) continue;
+    if (r.feeder->Convert2Copy() == nullptr) {
+      if (first_real == nullptr || ComesFirst(r.feeder, r.feeder_line, first_real->feeder, first_real->feeder_line))
+        first_real = &r;
+    } else if (last_copy == nullptr || ComesFirst(last_copy->feeder, last_copy->feeder_line, r.feeder, r.feeder_line)) {
+      last_copy = &r;
+    }
+  }
+  const Block::FeedRecord* found = first_real != nullptr ? first_real : last_copy;
+  if (found == nullptr) return false;
+  tempBlock = found->feeder;
+  tempNo = found->feeder_line;
+  return first_real != nullptr;
+}
+
+bool Component::ScanForFeeder(Block_ptr target, unsigned InputNo, Component_ptr& tempBlock, unsigned& tempNo) {
+  CompactRegistry();
   for (int64_t i = 0; i < NoOfComponentsInTable; ++i) {
     Component_ptr feeder = ComponentsTable[i];
     for (uint32_t k = 0; k < feeder->NoOfOutputs; ++k) {
@@ -484,6 +522,47 @@ bool Component::FindRawFeeder(Block_ptr target, unsigned InputNo, Component_ptr&
     }
   }
   return false;
+}
+
+unsigned Component::ScanForOutputIndex(Block_ptr target, unsigned InputIndex) {
+  CompactRegistry();
+  for (int64_t i = 0; i < NoOfComponentsInTable; ++i) {
+    Component_ptr feeder = ComponentsTable[i];
+    for (uint32_t k = 0; k < feeder->NoOfOutputs; ++k)
+      if (feeder->OutputBlocks[k] == target && feeder->OutputBlocks_InputNo[k] == InputIndex)
+        return feeder->NoOfOutputs == 1 ? FO_TheOnlyOutput : k;
+  }
+  return FO_NoOutput;
+}
+
+bool Component::FeederIndexMatchesScan() {
+  CompactRegistry();
+  size_t lines = 0;
+  size_t records = 0;
+  for (int64_t i = 0; i < NoOfComponentsInTable; ++i) {
+    Component_ptr c = ComponentsTable[i];
+    if (c->RegistrySlot != i) return false;
+    for (uint32_t k = 0; k < c->NoOfOutputs; ++k) {
+      Block_ptr r = c->OutputBlocks[k];
+      if (r == nullptr || r == &DummyBlock) continue;
+      ++lines;
+      bool held = false;
+      for (const Block::FeedRecord& f : r->Feeders)
+        held = held || (f.feeder == c && f.feeder_line == k && f.input_line == c->OutputBlocks_InputNo[k]);
+      if (!held) return false;
+    }
+    Block_ptr b = c->Convert2Block();
+    if (b == nullptr) continue;
+    records += b->Feeders.size();
+    for (unsigned line = 0; line <= b->NoOfInputs; ++line) {
+      Component_ptr by_index = nullptr, by_scan = nullptr;
+      unsigned index_line = 0, scan_line = 0;
+      if (FindRawFeeder(b, line, by_index, index_line) != ScanForFeeder(b, line, by_scan, scan_line)) return false;
+      if (by_index != by_scan || index_line != scan_line) return false;
+      if (b->FindOutputIndex_by_InputIndex(line) != ScanForOutputIndex(b, line)) return false;
+    }
+  }
+  return lines == records;
 }
 
 }  // namespace Sgl

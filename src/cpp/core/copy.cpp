@@ -8,13 +8,36 @@
 #include "core/macro.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace Sgl {
 namespace u {
 
 namespace {
 constexpr uint32_t NoLine = 0xFFFFFFFF;
+
+// Which copy lines record each component as their producer, so that a producer's teardown
+// finds them without reading the registry.
+std::unordered_multimap<Component_ptr, std::pair<Copy_ptr, unsigned>>& ProducerRecords() {
+  static std::unordered_multimap<Component_ptr, std::pair<Copy_ptr, unsigned>> records;
+  return records;
+}
 }  // namespace
+
+void Copy::SetProducerEntry(unsigned InputNo, Component_ptr block, unsigned block_OutputNo) {
+  Component_ptr old = InputBlocks[InputNo];
+  if (old != nullptr) {
+    auto range = ProducerRecords().equal_range(old);
+    for (auto it = range.first; it != range.second; ++it) {
+      if (it->second.first != this || it->second.second != InputNo) continue;
+      ProducerRecords().erase(it);
+      break;
+    }
+  }
+  InputBlocks[InputNo] = block;
+  InputBlocks_OutputNo[InputNo] = block != nullptr ? block_OutputNo : NoLine;
+  if (block != nullptr) ProducerRecords().emplace(block, std::make_pair(this, InputNo));
+}
 
 uint32_t Copy::NoOfLiveCopies = 0;
 
@@ -39,6 +62,7 @@ Copy::~Copy() {
   std::vector<Block_ptr> receivers(OutputBlocks.begin(), OutputBlocks.end());
   SetNoOfOutputs(0, true);
   SetNoOfInputs(0, false);
+  for (unsigned k = 0; k < InputBlocks.size(); ++k) SetProducerEntry(k, nullptr, NoLine);
   InputBlocks.clear();
   InputBlocks_OutputNo.clear();
   // An automatic splitter made for a line of this copy while nothing fed the line is fed by
@@ -107,8 +131,7 @@ bool Copy::GetCopyInput(unsigned InputNo, Component_ptr& block, unsigned& block_
 
 void Copy::RecordProducer(unsigned InputNo, Component_ptr block, unsigned block_OutputNo) {
   if (InputBlocks[InputNo] == nullptr) ++NoOfInputsConnected;
-  InputBlocks[InputNo] = block;
-  InputBlocks_OutputNo[InputNo] = block_OutputNo;
+  SetProducerEntry(InputNo, block, block_OutputNo);
   if (NoOfInputsConnected > NoOfInputs)
     LogError("Sgl::u::Copy::SetCopyInput") << "NoOfInputsConnected > NoOfInputs" << std::endl;
 }
@@ -152,28 +175,21 @@ bool Copy::WouldFormLoop(Copy_ptr from, unsigned from_line, Copy_ptr to, unsigne
 
 void Copy::ForgetProducer(Component_ptr gone) {
   if (NoOfLiveCopies == 0) return;
-  for (int64_t i = 0; i < NoOfComponentsInTable; ++i) {
-    Component_ptr entry = ComponentsTable[i];
-    if (entry == gone || entry->Type != e::ComponentType::copy) continue;
-    Copy_ptr copy = entry->Convert2Copy();
-    if (copy == nullptr) continue;
-    for (size_t k = 0; k < copy->InputBlocks.size(); ++k) {
-      if (copy->InputBlocks[k] != gone) continue;
-      copy->InputBlocks[k] = nullptr;
-      copy->InputBlocks_OutputNo[k] = NoLine;
-      if (copy->NoOfInputsConnected > 0) --copy->NoOfInputsConnected;
-    }
+  auto range = ProducerRecords().equal_range(gone);
+  std::vector<std::pair<Copy_ptr, unsigned>> lines;
+  for (auto it = range.first; it != range.second; ++it) lines.push_back(it->second);
+  for (const auto& line : lines) {
+    Copy_ptr copy = line.first;
+    if (copy == gone) continue;
+    copy->SetProducerEntry(line.second, nullptr, NoLine);
+    if (copy->NoOfInputsConnected > 0) --copy->NoOfInputsConnected;
   }
 }
 
 bool Copy::RecordsReceiver(Block_ptr receiver) {
-  if (NoOfLiveCopies == 0) return false;
-  for (int64_t i = 0; i < NoOfComponentsInTable; ++i) {
-    Component_ptr entry = ComponentsTable[i];
-    if (entry->Type != e::ComponentType::copy) continue;
-    for (uint32_t k = 0; k < entry->NoOfOutputs; ++k)
-      if (entry->OutputBlocks[k] == receiver) return true;
-  }
+  if (NoOfLiveCopies == 0 || receiver == nullptr) return false;
+  for (const FeedRecord& r : receiver->Feeders)
+    if (r.feeder->Type == e::ComponentType::copy) return true;
   return false;
 }
 

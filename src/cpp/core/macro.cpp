@@ -127,6 +127,7 @@ Macro::~Macro() {
   MacroInput_block = nullptr;
   MacroOutput_block = nullptr;
   // Components built inside the macro that outlive it no longer belong to it.
+  Component::CompactRegistry();
   for (int64_t i = 0; i < Component::NoOfComponentsInTable; ++i) {
     Component_ptr c = Component::ComponentsTable[i];
     if (c->MacrosStackLength == 0) continue;

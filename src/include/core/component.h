@@ -231,10 +231,29 @@ class Component : public virtual name, public _connect_class {
   // tempBlock and tempNo naming the last copy-block line that feeds it, if any.
   static bool FindRawFeeder(Block_ptr target, unsigned InputNo, Component_ptr& tempBlock, unsigned& tempNo);
 
+  // Registry scans behind the feeder index, kept to check it: the same answers as FindRawFeeder
+  // and FindOutputIndex_by_InputIndex, found by reading every line of every component.
+  static bool ScanForFeeder(Block_ptr target, unsigned InputNo, Component_ptr& tempBlock, unsigned& tempNo);
+  static unsigned ScanForOutputIndex(Block_ptr target, unsigned InputIndex);
+  // True when every receiver's feeder records match the output tables and every query answers
+  // as the scans do (linear in the size of the diagram; for tests and debugging).
+  static bool FeederIndexMatchesScan();
+  // Registry order of two output lines.
+  static bool ComesFirst(Component_ptr a, unsigned a_line, Component_ptr b, unsigned b_line) {
+    return a->RegistrySlot != b->RegistrySlot ? a->RegistrySlot < b->RegistrySlot : a_line < b_line;
+  }
+  // Closes the holes that removals left, keeping the order; every loop over the table by index
+  // calls it first.
+  static void CompactRegistry();
+
+  // Entries are appended; a removal leaves a hole (null) until the next compaction, so
+  // registering and unregistering take constant time (amortised) and the order is kept.
   static Component_ptr* ComponentsTable;
   static int64_t ComponentsTableSize;
-  static int64_t NoOfComponentsInTable;
+  static int64_t NoOfComponentsInTable;   // live components
+  static int64_t ComponentsTableUsed;     // slots in use, holes included
   static constexpr uint64_t ComponentsTableSegmentSize = 1024;
+  int64_t RegistrySlot;                   // this component's slot; -1 when not registered
 
  protected:
   // Receiver of every unconnected output line; registry entry 0.
@@ -300,6 +319,15 @@ class Block : public virtual Component {
   std::vector<Float> ConstantInputValues;
   std::vector<bool> IsConstantInput;
   bool IsMultirate;
+
+  // Every output line (of any component, copy blocks included) whose receiver is this block,
+  // kept by the one function that writes the output tables.
+  struct FeedRecord {
+    Component_ptr feeder;
+    uint32_t feeder_line;
+    uint32_t input_line;
+  };
+  std::vector<FeedRecord> Feeders;
 
  public:
   Block_Execute_ptr Execute_ptr;  // input routine

@@ -47,6 +47,8 @@ class Copy : public Sgl::Block {
   bool GetOutput(unsigned OutputNo, Component_ptr& block, unsigned& block_InputNo);
 
   void RecordProducer(unsigned InputNo, Component_ptr block, unsigned block_OutputNo);
+  // The one place that writes an input line's producer record (null: none).
+  void SetProducerEntry(unsigned InputNo, Component_ptr block, unsigned block_OutputNo);
   // True when joining line from_line of `from` to line to_line of `to` would close a loop of
   // copy blocks (every walk along the records is bounded as well).
   static bool WouldFormLoop(Copy_ptr from, unsigned from_line, Copy_ptr to, unsigned to_line);
