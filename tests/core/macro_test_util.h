@@ -34,6 +34,8 @@ class ComponentTestAccess {
     EXPECT_EQ(c->MacrosStack.size(), c->MacrosStackLength);
     return c->MacrosStack;
   }
+  // The feeder records and every feeder query agree with a full scan of the registry.
+  static bool FeederIndexMatchesScan() { return Component::FeederIndexMatchesScan(); }
 };
 }  // namespace Sgl
 

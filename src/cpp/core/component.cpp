@@ -151,20 +151,19 @@ bool Component::Reset() { return true; }
 void Component::SetNoOfOutputs(unsigned No, bool reset) {
   const uint32_t old = NoOfOutputs;
   // Lines that go (or start afresh) no longer feed their receivers.
-  for (uint32_t k = (reset ? 0 : std::min<uint32_t>(old, No)); k < old; ++k)
-    SetOutputEntry(k, &DummyBlock, 0);
-  std::vector<Clock_ptr> clocks(No, nullptr);
-  std::vector<Block_ptr> blocks(No, &DummyBlock);
-  std::vector<uint32_t> inputs(No, 0);
-  if (old > 0 && !reset) {
-    const uint32_t kept = std::min<uint32_t>(old, No);
-    std::copy(OutputClocks.begin(), OutputClocks.begin() + kept, clocks.begin());
-    std::copy(OutputBlocks.begin(), OutputBlocks.begin() + kept, blocks.begin());
-    std::copy(OutputBlocks_InputNo.begin(), OutputBlocks_InputNo.begin() + kept, inputs.begin());
+  const uint32_t kept = (reset || old == 0) ? 0 : std::min<uint32_t>(old, No);
+  for (uint32_t k = kept; k < old; ++k) SetOutputEntry(k, &DummyBlock, 0);
+  if (kept == 0) {
+    // Fresh tables, released when empty.
+    std::vector<Clock_ptr>(No, nullptr).swap(OutputClocks);
+    std::vector<Block_ptr>(No, &DummyBlock).swap(OutputBlocks);
+    std::vector<uint32_t>(No, 0).swap(OutputBlocks_InputNo);
+  } else {
+    // Grown in place, so a splitter that gains a line at a time costs amortised constant time.
+    OutputClocks.resize(No, nullptr);
+    OutputBlocks.resize(No, &DummyBlock);
+    OutputBlocks_InputNo.resize(No, 0);
   }
-  OutputClocks.swap(clocks);
-  OutputBlocks.swap(blocks);
-  OutputBlocks_InputNo.swap(inputs);
   NoOfOutputs = No;
 }
 

@@ -551,8 +551,9 @@ bool Component::FeederIndexMatchesScan() {
         held = held || (f.feeder == c && f.feeder_line == k && f.input_line == c->OutputBlocks_InputNo[k]);
       if (!held) return false;
     }
+    // The dummy block, receiver of every unconnected line, is asked nothing and keeps no records.
     Block_ptr b = c->Convert2Block();
-    if (b == nullptr) continue;
+    if (b == nullptr || b == &DummyBlock) continue;
     records += b->Feeders.size();
     for (unsigned line = 0; line <= b->NoOfInputs; ++line) {
       Component_ptr by_index = nullptr, by_scan = nullptr;
