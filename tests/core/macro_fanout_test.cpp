@@ -320,3 +320,33 @@ TEST_F(CoreTest, OutsideReceiverNeverJoinsTheBoundarySplitter) {
 }
 
 }  // namespace
+
+namespace {
+
+// Which macro input leads to each inner receiver, also behind splitters of nested boundaries.
+TEST_F(CoreTest, MacroInputNumbersBehindNestedSplitters) {
+  for (bool nested_first : {true, false}) {
+    WiredMacro O("O", 1, 2);
+    TestBlock r("r", 1);
+    if (nested_first) {
+      EXPECT_TRUE(O.ToNested());
+      EXPECT_TRUE(O.nested->ToInner(0));
+      EXPECT_TRUE(O.nested->ToInner(1));
+    }
+    EXPECT_TRUE(O.ToInner(0));
+    EXPECT_TRUE(O.ToOwnOutput());
+    EXPECT_TRUE(O.Output("ou1") >> r.Input("in"));
+    if (!nested_first) {
+      EXPECT_TRUE(O.nested->ToInner(0));
+      EXPECT_TRUE(O.nested->ToInner(1));
+      EXPECT_TRUE(O.ToNested());
+    }
+    for (TestBlock* t : {O.inner[0].get(), O.nested->inner[0].get(), O.nested->inner[1].get()})
+      EXPECT_EQ(O.GetMacroInputNo(t, 0), 0u) << t->GetName() << " nested first " << nested_first;
+    EXPECT_EQ(O.nested->GetMacroInputNo(O.nested->inner[1].get(), 0), 0u);
+    EXPECT_EQ(O.nested->GetMacroInputNo(O.inner[0].get(), 0), 0xFFFFFFFFu);
+    EXPECT_EQ(capture.ErrorCount(), 0u) << capture.Dump();
+  }
+}
+
+}  // namespace

@@ -106,6 +106,7 @@ Component::Component()
   Macro_ptr* stack = nullptr;
   MacrosStackLength = MacroStack::GetCurrentMacroStack(stack);
   if (MacrosStackLength > 0) MacrosStack.assign(stack, stack + MacrosStackLength);
+  for (Macro_ptr macro : MacrosStack) macro->Members.insert(this);
   delete[] stack;
   RegisterComponent();
 }
@@ -133,6 +134,7 @@ Component::~Component() {
   // Copy blocks must not keep naming a producer that is gone.
   u::Copy::ForgetProducer(this);
   UnregisterComponent();
+  for (Macro_ptr macro : MacrosStack) macro->Members.erase(this);
   MacrosStack.clear();
   MacrosStackLength = 0;
   for (Component_ptr component : to_delete) delete component;

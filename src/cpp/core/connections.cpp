@@ -300,11 +300,32 @@ bool _connect_class::AttachToCopyLine(u::Copy_ptr c, unsigned line, Block_ptr X,
       line = up_line;
       continue;
     }
-    if (IsAuto(current)) {
+    if (IsAuto(current) && !StandsForLowerLine(c, line, current)) {
       const int n = current->AddOutputLine();
       return current->SetOutput(static_cast<unsigned>(n), X, x);
     }
+    // A single receiver, or the splitter of a line further down, which must keep standing for
+    // that line's receivers alone.
     return SplitCopyReceiver(c, line, current, c->OutputBlocks_InputNo[line], X, x);
+  }
+  return false;
+}
+
+bool _connect_class::StandsForLowerLine(u::Copy_ptr c, unsigned line, Block_ptr hub) {
+  for (const Block::FeedRecord& r : hub->Feeders) {
+    u::Copy_ptr d = r.feeder->Convert2Copy();
+    if (d == nullptr || (d == c && r.feeder_line == line)) continue;
+    // Is that copy line below this one?
+    u::Copy_ptr up = d;
+    unsigned up_line = r.feeder_line;
+    for (int64_t steps = 0; steps <= Component::NoOfComponentsInTable; ++steps) {
+      if (up_line >= up->InputBlocks.size() || up->InputBlocks[up_line] == nullptr) break;
+      const unsigned next_line = up->InputBlocks_OutputNo[up_line];
+      up = up->InputBlocks[up_line]->Convert2Copy();
+      up_line = next_line;
+      if (up == nullptr) break;
+      if (up == c && up_line == line) return true;
+    }
   }
   return false;
 }

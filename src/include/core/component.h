@@ -85,6 +85,8 @@ class _connect_class {
                                 const std::string& X_name, unsigned x);
   // X (a real receiver, or what a lower copy line stands for) becomes a receiver of copy line `line`.
   static bool AttachToCopyLine(u::Copy_ptr c, unsigned line, Block_ptr X, unsigned x);
+  // True when `hub` is also what a copy line below (c, line) stands for.
+  static bool StandsForLowerLine(u::Copy_ptr c, unsigned line, Block_ptr hub);
   // The copy line's only receiver Y and the new X behind one new automatic splitter.
   static bool SplitCopyReceiver(u::Copy_ptr c, unsigned line, Block_ptr Y, unsigned y, Block_ptr X, unsigned x);
   // X becomes one more receiver of the real line p of P (directly, or through a splitter).

@@ -12,6 +12,7 @@
 #include "dot/Sgl_DOT_types.h"
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace Sgl {
@@ -99,6 +100,7 @@ class MacroStack {
 // them and them to MacroOutput(...) ports; MacroInitFinished(). The user macro owns and deletes
 // its inner blocks; the base deletes the boundary blocks.
 class Macro : public virtual name {
+  friend class Component;  // keeps Members
   friend class Clock;  // the diagram export reads the drawing mode and the boundary blocks
   friend class MacroStack;
   friend class MacroTestAccess;
@@ -142,7 +144,12 @@ class Macro : public virtual name {
   uint32_t NoOfInputs;
   uint32_t NoOfOutputs;
   e::DOTmode DOTmode;
+  // The live components built while this macro was under construction, so that its
+  // destruction reaches them without reading the registry.
+  std::unordered_set<Component_ptr> Members;
 
+  // True when `splitter`, or a splitter it feeds, feeds line input_no of `block`.
+  static bool FedThroughSplitters(Component_ptr splitter, Component_ptr block, uint32_t input_no);
   // False, with an error naming `where`, while the boundary blocks do not exist yet.
   bool HasBoundaries(const char* where) const;
 
