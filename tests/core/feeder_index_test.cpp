@@ -26,6 +26,7 @@ struct Model {
   std::vector<std::unique_ptr<UserSplitter>> splitters;
   std::vector<std::unique_ptr<TestMacro>> macros;
   int names = 0;
+  std::string last;  // the last connection tried
 
   unsigned Pick(size_t n) { return static_cast<unsigned>(std::uniform_int_distribution<size_t>(0, n - 1)(rng)); }
   std::string Name(const char* stem) { return stem + std::to_string(names++); }
@@ -81,6 +82,7 @@ struct Model {
   void DropOne(std::vector<std::unique_ptr<T>>& v) {
     if (v.empty()) return;
     const unsigned k = Pick(v.size());
+    last = "drop " + v[k]->GetName();
     v.erase(v.begin() + k);
   }
 
@@ -105,20 +107,31 @@ struct Model {
         const Sgl::output* out = SomeOutput();
         const Sgl::input* in = SomeInput();
         if (out == nullptr || in == nullptr) break;
-        if (Pick(5) == 0)
+        last = (out->component ? out->component->GetName() : "?") + ":" + out->get_name() + " >> " +
+               (in->component ? in->component->GetName() : "?") + ":" + in->get_name();
+        if (Pick(5) == 0) {
+          last += " (direct)";
           DirectConnect::Connect(*out, *in);
-        else
+        } else {
           *out >> *in;
+        }
         break;
       }
       case 8:
         if (!blocks.empty()) {
+          // Constants go on lines nothing feeds, as clients use them.
           TestBlock& b = *blocks[Pick(blocks.size())];
-          b.SetConstInput("in" + std::to_string(1 + Pick(b.GetNoOfInputs())), 0.5f);
+          const unsigned line = Pick(b.GetNoOfInputs());
+          last = "constant on " + b.GetName();
+          if (ComponentTestAccess::Unfed(&b, line)) b.SetConstInput("in" + std::to_string(1 + line), 0.5f);
         }
         break;
       case 9:
-        if (!macros.empty()) macros[Pick(macros.size())]->inner.reset();
+        if (!macros.empty()) {
+          TestMacro& m = *macros[Pick(macros.size())];
+          last = "drop inner of " + m.GetName();
+          m.inner.reset();
+        }
         break;
       default:
         switch (Pick(4)) {
@@ -146,13 +159,17 @@ struct Model {
 TEST_F(CoreTest, FeederRecordsMatchTheRegistryScanInRandomDiagrams) {
   const int64_t start = Sgl::Component::GetNoOfComponentsInTable();
   int64_t splitters_seen = 0;
-  for (uint32_t seed = 1; seed <= 150; ++seed) {
+  for (uint32_t seed = 1; seed <= 200; ++seed) {
     Sgl::Clock_ptr m = Clock::CreateMasterClock();
     {
       Model model(seed, m);
       for (int step = 0; step < 150; ++step) {
+        capture.clear();
+        model.last.clear();
         model.Step();
         ASSERT_TRUE(ComponentTestAccess::FeederIndexMatchesScan()) << "seed " << seed << " step " << step;
+        ASSERT_EQ(ComponentTestAccess::UnfedCopyReceiver(), "")
+            << "seed " << seed << " step " << step << " " << model.last << "\n" << capture.Dump();
       }
       for (long i = 0; i < Sgl::Component::GetNoOfComponentsInTable(); ++i)
         if (Sgl::Component::GetComponent(i)->GetName() == "Splitter") ++splitters_seen;

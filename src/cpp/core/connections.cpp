@@ -210,8 +210,10 @@ bool _connect_class::ConnectCopyLine(Component_ptr C, unsigned o, u::Copy_ptr C_
     // A real producer takes over the boundary line and feeds what the line stands for.
     Block_ptr X = K_copy->OutputBlocks[j];
     const unsigned x = K_copy->OutputBlocks_InputNo[j];
+    const bool has_receiver = X != &Component::DummyBlock && X != nullptr;
+    if (has_receiver && !ReceiverUnfed(C, o, X, x)) return false;
     K_copy->RecordProducer(j, C, o);
-    if (X == &Component::DummyBlock || X == nullptr) return true;
+    if (!has_receiver) return true;
     return FeedFromRealLine(C, o, X, x);
   }
   if (K_copy == nullptr) {
@@ -225,6 +227,7 @@ bool _connect_class::ConnectCopyLine(Component_ptr C, unsigned o, u::Copy_ptr C_
   Block_ptr X = K_copy->OutputBlocks[j];
   const unsigned x = K_copy->OutputBlocks_InputNo[j];
   const bool lower_has_receiver = X != nullptr && X != &Component::DummyBlock;
+  if (lower_has_receiver && !ReceiverUnfed(C, o, X, x)) return false;
   if (!split && lower_has_receiver && WouldNeedSplitter(where, C, o, C_copy, X->GetName(), x)) return false;
   K_copy->RecordProducer(j, C_copy, o);
   if (!lower_has_receiver) return true;
@@ -242,6 +245,17 @@ bool _connect_class::ReceiverFree(Component_ptr C, unsigned o, Block_ptr X, unsi
     taken = true;
   }
   if (!taken) return true;
+  // [sic]
+  LogError(SetOutputSource) << "Cant't connect output (" << NameOf(C) << ":" << o << ") to input ("
+      << X->GetName() << ":" << x << "). Something is already connected to input (" << X->GetName()
+      << ":" << x << ")." << std::endl;
+  return false;
+}
+
+bool _connect_class::ReceiverUnfed(Component_ptr C, unsigned o, Block_ptr X, unsigned x) {
+  // What a boundary line stands for may have been fed from outside meanwhile; the line then
+  // cannot take a producer of its own.
+  if (X->IsInputAvailable(x)) return true;
   // [sic]
   LogError(SetOutputSource) << "Cant't connect output (" << NameOf(C) << ":" << o << ") to input ("
       << X->GetName() << ":" << x << "). Something is already connected to input (" << X->GetName()
@@ -336,7 +350,8 @@ bool _connect_class::SplitCopyReceiver(u::Copy_ptr c, unsigned line, Block_ptr Y
   // fed Y (a real producer's line or a splitter further up).
   Component_ptr feeder = nullptr;
   unsigned feeder_line = 0;
-  const bool fed = Component::IsOutputConnectedToThisInput2(Y, y, feeder, feeder_line) && feeder != nullptr;
+  // The line that feeds Y now, even if Y's line was made constant meanwhile.
+  const bool fed = Component::FindRawFeeder(Y, y, feeder, feeder_line);
   if (fed) DetachReceiver(feeder, feeder_line, Y, y);
   bool ok = true;
   Component_ptr S = NewAutoSplitter(Y, y, X, x, ok);

@@ -80,6 +80,8 @@ class _connect_class {
   // Steps of ConnectCopyLine.
   // False, with the errors of a refused connection, when X's line x is fed or recorded already.
   static bool ReceiverFree(Component_ptr C, unsigned o, Block_ptr X, unsigned x);
+  // False, with the errors of a refused connection, when X's line x is fed by a real component.
+  static bool ReceiverUnfed(Component_ptr C, unsigned o, Block_ptr X, unsigned x);
   // True, with message 5, when a new receiver of copy line o would need a splitter.
   static bool WouldNeedSplitter(const char* where, Component_ptr C, unsigned o, u::Copy_ptr c,
                                 const std::string& X_name, unsigned x);
