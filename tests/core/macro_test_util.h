@@ -34,6 +34,37 @@ class ComponentTestAccess {
     EXPECT_EQ(c->MacrosStack.size(), c->MacrosStackLength);
     return c->MacrosStack;
   }
+  // The feeder records and every feeder query agree with a full scan of the registry.
+  static bool FeederIndexMatchesScan() { return Component::FeederIndexMatchesScan(); }
+  // Nothing feeds the line, not even a copy block's record.
+  static bool Unfed(Block_ptr b, unsigned line) {
+    Component_ptr feeder = nullptr;
+    unsigned feeder_line = 0;
+    return !Component::IsOutputConnectedToThisInput(b, line, feeder, feeder_line);
+  }
+  // Every copy line whose chain has a real producer at its top and a receiver at its bottom
+  // has that receiver fed by a real component; the first line that breaks this, or "".
+  static std::string UnfedCopyReceiver() {
+    for (long i = 0; i < Component::GetNoOfComponentsInTable(); ++i) {
+      u::Copy_ptr c = Component::GetComponent(i)->Convert2Copy();
+      if (c == nullptr) continue;
+      for (unsigned k = 0; k < c->GetNoOfInputs(); ++k) {
+        Component_ptr producer = nullptr;
+        unsigned producer_line = 0;
+        Block_ptr receiver = nullptr;
+        unsigned receiver_line = 0;
+        if (!CopyTestAccess::GetCopyInput(c, k, producer, producer_line) ||
+            !CopyTestAccess::GetCopyOutput(c, k, receiver, receiver_line))
+          continue;
+        Component_ptr feeder = nullptr;
+        unsigned feeder_line = 0;
+        // (a constant line counts as fed)
+        if (!Component::IsOutputConnectedToThisInput2(receiver, receiver_line, feeder, feeder_line))
+          return c->GetName() + ":" + std::to_string(k) + " -> " + receiver->GetName();
+      }
+    }
+    return "";
+  }
 };
 }  // namespace Sgl
 

@@ -27,14 +27,11 @@ Block::Block()
 }
 
 Block::~Block() {
-  // Every output line in the registry that still feeds this block goes back to the dummy block.
-  // The lines are found by their receiver alone, so a constant line that was also connected, or
-  // a line whose input number no longer exists, cannot be left pointing at a destroyed block.
-  for (int64_t i = 0; i < NoOfComponentsInTable; ++i) {
-    Component_ptr feeder = ComponentsTable[i];
-    for (uint32_t k = 0; k < feeder->NoOfOutputs; ++k)
-      if (feeder->OutputBlocks[k] == this) feeder->ClearOutput(k);
-  }
+  // Every output line that still names this block goes back to the dummy block, whatever input
+  // number it names, so no line is left pointing at a destroyed block.
+  std::vector<FeedRecord> records;
+  records.swap(Feeders);
+  for (const FeedRecord& r : records) r.feeder->ClearOutput(r.feeder_line);
   SetNoOfInputs(0, 0, false);
   DefinedInputs.clear();
 }
@@ -111,13 +108,14 @@ bool Block::IsInputAvailable(unsigned InputNo) {
 }
 
 unsigned Block::FindOutputIndex_by_InputIndex(unsigned InputIndex) {
-  for (int64_t i = 0; i < NoOfComponentsInTable; ++i) {
-    Component_ptr feeder = ComponentsTable[i];
-    for (uint32_t k = 0; k < feeder->NoOfOutputs; ++k)
-      if (feeder->OutputBlocks[k] == this && feeder->OutputBlocks_InputNo[k] == InputIndex)
-        return feeder->NoOfOutputs == 1 ? FO_TheOnlyOutput : k;
-  }
-  return FO_NoOutput;
+  // The first feeding line in registry order.
+  const FeedRecord* first = nullptr;
+  for (const FeedRecord& r : Feeders)
+    if (r.input_line == InputIndex &&
+        (first == nullptr || ComesFirst(r.feeder, r.feeder_line, first->feeder, first->feeder_line)))
+      first = &r;
+  if (first == nullptr) return FO_NoOutput;
+  return first->feeder->NoOfOutputs == 1 ? FO_TheOnlyOutput : first->feeder_line;
 }
 
 // --- constant inputs ---------------------------------------------------------------------------

@@ -29,33 +29,56 @@ std::string name::GetName() const { return ObjectName; }
 Component_ptr* Component::ComponentsTable = nullptr;
 int64_t Component::ComponentsTableSize = 0;
 int64_t Component::NoOfComponentsInTable = 0;
+int64_t Component::ComponentsTableUsed = 0;
 
 void Component::RegisterComponent() {
-  if (ComponentsTableSize == NoOfComponentsInTable) {
+  if (ComponentsTableUsed == ComponentsTableSize && ComponentsTableUsed > NoOfComponentsInTable)
+    CompactRegistry();
+  if (ComponentsTableSize == ComponentsTableUsed) {
     const int64_t new_size = ComponentsTableSize + static_cast<int64_t>(ComponentsTableSegmentSize);
     Component_ptr* table = new Component_ptr[new_size];
-    std::copy(ComponentsTable, ComponentsTable + NoOfComponentsInTable, table);
+    std::copy(ComponentsTable, ComponentsTable + ComponentsTableUsed, table);
     delete[] ComponentsTable;
     ComponentsTable = table;
     ComponentsTableSize = new_size;
   }
-  ComponentsTable[NoOfComponentsInTable++] = this;
+  RegistrySlot = ComponentsTableUsed;
+  ComponentsTable[ComponentsTableUsed++] = this;
+  ++NoOfComponentsInTable;
 }
 
 void Component::UnregisterComponent() {
-  const int64_t index = GetComponentIndexInTable(this);
-  if (index < 0) {
+  const int64_t slot = RegistrySlot;
+  if (slot < 0 || slot >= ComponentsTableUsed || ComponentsTable[slot] != this) {
     // [sic]
     LogError("UnregisterComponent") << "WARNING: trying unregister component (" << GetName()
         << ") which is not in the ComponentsTable." << std::endl;
     return;
   }
-  std::copy(ComponentsTable + index + 1, ComponentsTable + NoOfComponentsInTable,
-            ComponentsTable + index);
+  ComponentsTable[slot] = nullptr;
+  RegistrySlot = -1;
   --NoOfComponentsInTable;
+  // Removals from the end (a diagram torn down last-first) leave no holes behind.
+  while (ComponentsTableUsed > 0 && ComponentsTable[ComponentsTableUsed - 1] == nullptr) --ComponentsTableUsed;
+  // Holes never outnumber live entries, so compaction costs constant time per removal.
+  if (ComponentsTableUsed - NoOfComponentsInTable > NoOfComponentsInTable) CompactRegistry();
+}
+
+void Component::CompactRegistry() {
+  if (ComponentsTableUsed == NoOfComponentsInTable) return;
+  int64_t kept = 0;
+  for (int64_t i = 0; i < ComponentsTableUsed; ++i) {
+    Component_ptr c = ComponentsTable[i];
+    if (c == nullptr) continue;
+    c->RegistrySlot = kept;
+    ComponentsTable[kept++] = c;
+  }
+  std::fill(ComponentsTable + kept, ComponentsTable + ComponentsTableUsed, nullptr);
+  ComponentsTableUsed = kept;
 }
 
 int64_t Component::GetComponentIndexInTable(Component_ptr component) {
+  CompactRegistry();
   for (int64_t i = 0; i < NoOfComponentsInTable; ++i)
     if (ComponentsTable[i] == component) return i;
   return -1;
@@ -65,6 +88,7 @@ int64_t Component::GetNoOfComponentsInTable() { return NoOfComponentsInTable; }
 
 Component_ptr Component::GetComponent(long index) {
   if (index < 0 || index >= NoOfComponentsInTable) return nullptr;
+  CompactRegistry();
   return ComponentsTable[index];
 }
 
@@ -76,11 +100,13 @@ Component::Component()
       NoOfOutputs(0),
       AutoFree(false),
       IsAutoSplit(false),
-      MacrosStackLength(0) {
+      MacrosStackLength(0),
+      RegistrySlot(-1) {
   // Which macros, outermost first, this component is built inside.
   Macro_ptr* stack = nullptr;
   MacrosStackLength = MacroStack::GetCurrentMacroStack(stack);
   if (MacrosStackLength > 0) MacrosStack.assign(stack, stack + MacrosStackLength);
+  for (Macro_ptr macro : MacrosStack) macro->Members.insert(this);
   delete[] stack;
   RegisterComponent();
 }
@@ -99,7 +125,7 @@ Component::~Component() {
       Component_ptr as_component = receiver;
       if (std::find(to_delete.begin(), to_delete.end(), as_component) == to_delete.end())
         to_delete.push_back(as_component);
-      OutputBlocks[k] = nullptr;
+      SetOutputEntry(k, nullptr, OutputBlocks_InputNo[k]);
     }
   }
   SetNoOfOutputs(0, true);
@@ -108,6 +134,7 @@ Component::~Component() {
   // Copy blocks must not keep naming a producer that is gone.
   u::Copy::ForgetProducer(this);
   UnregisterComponent();
+  for (Macro_ptr macro : MacrosStack) macro->Members.erase(this);
   MacrosStack.clear();
   MacrosStackLength = 0;
   for (Component_ptr component : to_delete) delete component;
@@ -125,18 +152,20 @@ bool Component::Reset() { return true; }
 
 void Component::SetNoOfOutputs(unsigned No, bool reset) {
   const uint32_t old = NoOfOutputs;
-  std::vector<Clock_ptr> clocks(No, nullptr);
-  std::vector<Block_ptr> blocks(No, &DummyBlock);
-  std::vector<uint32_t> inputs(No, 0);
-  if (old > 0 && !reset) {
-    const uint32_t kept = std::min<uint32_t>(old, No);
-    std::copy(OutputClocks.begin(), OutputClocks.begin() + kept, clocks.begin());
-    std::copy(OutputBlocks.begin(), OutputBlocks.begin() + kept, blocks.begin());
-    std::copy(OutputBlocks_InputNo.begin(), OutputBlocks_InputNo.begin() + kept, inputs.begin());
+  // Lines that go (or start afresh) no longer feed their receivers.
+  const uint32_t kept = (reset || old == 0) ? 0 : std::min<uint32_t>(old, No);
+  for (uint32_t k = kept; k < old; ++k) SetOutputEntry(k, &DummyBlock, 0);
+  if (kept == 0) {
+    // Fresh tables, released when empty.
+    std::vector<Clock_ptr>(No, nullptr).swap(OutputClocks);
+    std::vector<Block_ptr>(No, &DummyBlock).swap(OutputBlocks);
+    std::vector<uint32_t>(No, 0).swap(OutputBlocks_InputNo);
+  } else {
+    // Grown in place, so a splitter that gains a line at a time costs amortised constant time.
+    OutputClocks.resize(No, nullptr);
+    OutputBlocks.resize(No, &DummyBlock);
+    OutputBlocks_InputNo.resize(No, 0);
   }
-  OutputClocks.swap(clocks);
-  OutputBlocks.swap(blocks);
-  OutputBlocks_InputNo.swap(inputs);
   NoOfOutputs = No;
 }
 
@@ -151,7 +180,7 @@ Clock_ptr Component::GetOutputClock(unsigned OutputNo) {
 }
 
 void Component::ClearOutput(unsigned No) {
-  if (No < NoOfOutputs) OutputBlocks[No] = &DummyBlock;
+  if (No < NoOfOutputs) SetOutputEntry(No, &DummyBlock, OutputBlocks_InputNo[No]);
 }
 
 // --- notifications -----------------------------------------------------------------------------

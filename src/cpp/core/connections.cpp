@@ -2,8 +2,9 @@
 // splitter, SetOutput and the feeder searches.
 //
 // A connection is stored only at the producer (OutputBlocks / OutputBlocks_InputNo); the
-// receiver keeps a count and the clock of each input line. Who feeds an input is found by
-// scanning the registry (FindRawFeeder), which happens only while a diagram is built or torn down.
+// receiver keeps a count and the clock of each input line, and a record of every line that names
+// it (Feeders, kept by SetOutputEntry), so finding who feeds an input reads only that block's
+// records.
 #include "Sgl_logstream.h"
 #include "core/component.h"
 #include "core/macro.h"
@@ -103,17 +104,25 @@ bool _connect_class::splitconnect(const output& out, const input& in) {
       ok = false;
       continue;
     }
+    if (pair.C_copy != nullptr || pair.K_copy != nullptr) {
+      ok = ConnectCopyLine(pair.C, pair.o, pair.C_copy, pair.K, pair.j, pair.K_copy, true) && ok;
+      continue;
+    }
     FindPairEnds(pair);
     // A second receiver: the line is rerouted through a new automatic splitter.
-    if (!IsAuto(pair.P) && !pair.line_free && !IsAuto(pair.R) && pair.K_copy == nullptr)
-      ok = RouteThroughNewSplitter(pair) && ok;
-    RecordCopyHalves(pair);
+    if (!pair.line_free && !IsOwnAuto(pair.R)) ok = RouteThroughNewSplitter(pair) && ok;
     ok = JoinPair(pair) && ok;
   }
   return ok;
 }
 
 bool _connect_class::IsAuto(Component_ptr component) { return component != nullptr && component->IsAutoSplit; }
+
+bool _connect_class::IsOwnAuto(Component_ptr component) {
+  // A splitter that stands for the receivers of a macro boundary belongs to the boundary: an
+  // outside producer's other receivers get a splitter of their own in front of it.
+  return IsAuto(component) && !u::Copy::RecordsReceiver(component->Convert2Block());
+}
 
 _connect_class::LinePair _connect_class::StartPair(Component_ptr C, unsigned o, Component_ptr K, unsigned j) {
   u::Copy_ptr C_copy = C->Convert2Copy();
@@ -139,39 +148,17 @@ bool _connect_class::RefusedByCopies(const char* where, Component_ptr C, unsigne
 void _connect_class::FindPairEnds(LinePair& pair) {
   pair.P = pair.C;
   pair.p = pair.o;
-  if (pair.C_copy != nullptr && !pair.C_copy->GetCopyInput(pair.o, pair.P, pair.p)) pair.P = nullptr;
-  if (pair.P != nullptr) {
-    if (pair.p < pair.P->NoOfOutputs) {
-      pair.R = pair.P->OutputBlocks[pair.p];
-      pair.r = pair.P->OutputBlocks_InputNo[pair.p];
-    }
-  } else if (pair.C_copy != nullptr) {
-    // No producer yet: the receiver the copy chain has recorded so far.
-    Block_ptr recorded;
-    unsigned recorded_line;
-    if (pair.C_copy->GetCopyOutput(pair.o, recorded, recorded_line)) {
-      pair.R = recorded;
-      pair.r = recorded_line;
-    }
+  if (pair.p < pair.P->NoOfOutputs) {
+    pair.R = pair.P->OutputBlocks[pair.p];
+    pair.r = pair.P->OutputBlocks_InputNo[pair.p];
   }
   pair.D = pair.K;
   pair.d = pair.j;
-  if (pair.K_copy != nullptr) {
-    Block_ptr onward;
-    unsigned onward_line;
-    if (pair.K_copy->GetCopyOutput(pair.j, onward, onward_line)) {
-      pair.D = onward;
-      pair.d = onward_line;
-    } else {
-      pair.D = nullptr;
-    }
-  }
   pair.line_free = (pair.R == nullptr || pair.R == &Component::DummyBlock);
 }
 
 bool _connect_class::RouteThroughNewSplitter(LinePair& pair) {
-  // Without a producer, R is only recorded by the copy chain and counts no connection.
-  if (pair.P != nullptr) DetachReceiver(pair);
+  DetachReceiver(pair.P, pair.p, pair.R, pair.r);
   bool ok = true;
   pair.D = NewAutoSplitter(pair.R, pair.r, pair.D, pair.d, ok);
   pair.d = 0;
@@ -179,9 +166,9 @@ bool _connect_class::RouteThroughNewSplitter(LinePair& pair) {
   return ok;
 }
 
-void _connect_class::DetachReceiver(const LinePair& pair) {
-  pair.R->ClearInput(pair.r);
-  pair.P->OutputBlocks[pair.p] = &Component::DummyBlock;
+void _connect_class::DetachReceiver(Component_ptr P, unsigned p, Block_ptr R, unsigned r) {
+  R->ClearInput(r);
+  P->ClearOutput(p);
 }
 
 Component_ptr _connect_class::NewAutoSplitter(Block_ptr R, unsigned r, Component_ptr D, unsigned d, bool& ok) {
@@ -193,41 +180,215 @@ Component_ptr _connect_class::NewAutoSplitter(Block_ptr R, unsigned r, Component
   return s;
 }
 
-void _connect_class::RecordCopyHalves(const LinePair& pair) {
-  if (pair.C_copy == nullptr && pair.K_copy != nullptr) {
-    pair.K_copy->SetCopyInput(pair.j, pair.C, pair.o);
-  } else if (pair.C_copy != nullptr && pair.K_copy == nullptr) {
-    // A line that already feeds an automatic splitter keeps it as the recorded receiver.
-    if (!(IsAuto(pair.R) && !IsAuto(pair.D))) pair.C_copy->SetCopyOutput(pair.o, pair.D->Convert2Block(), pair.d);
-  } else if (pair.C_copy != nullptr && pair.K_copy != nullptr) {
-    pair.K_copy->SetCopyInput(pair.j, pair.C, pair.o);
-    pair.C_copy->SetCopyOutput(pair.o, pair.K_copy, pair.j);
-  }
-}
-
 bool _connect_class::JoinPair(const LinePair& pair) {
   Component_ptr P = pair.P;
   Component_ptr D = pair.D;
-  if (P != nullptr && pair.line_free && D != nullptr) return P->SetOutput(pair.p, D, pair.d);
-  if (P != nullptr && IsAuto(P) && D != nullptr) {
+  if (pair.line_free) return P->SetOutput(pair.p, D, pair.d);
+  if (IsAuto(P)) {
     const int n = P->AddOutputLine();
     return P->SetOutput(static_cast<unsigned>(n), D, pair.d);
   }
-  if (!IsAuto(P) && IsAuto(pair.R) && D != nullptr) {
-    Component_ptr splitter = pair.R;
-    const int n = splitter->AddOutputLine();
-    return splitter->SetOutput(static_cast<unsigned>(n), D, pair.d);
+  Component_ptr splitter = pair.R;
+  const int n = splitter->AddOutputLine();
+  return splitter->SetOutput(static_cast<unsigned>(n), D, pair.d);
+}
+
+// --- copy blocks -------------------------------------------------------------------------------
+//
+// Every copy line records its producer (InputBlocks: a real component, the copy line above it,
+// or none) and, in its output table, one receiver standing for all real receivers below it: the
+// receiver itself while there is one, else an automatic splitter feeding them all (splitters of
+// lines further down may hang off it). A line above holds the same receiver or a splitter that
+// feeds it, up to the top line of the chain, whose real producer (once there is one) feeds that
+// receiver. So a line with many receivers, inner blocks, outside receivers and other macros'
+// boundaries alike, is served by one tree of splitters whatever the order of the connections.
+
+bool _connect_class::ConnectCopyLine(Component_ptr C, unsigned o, u::Copy_ptr C_copy, Component_ptr K, unsigned j,
+                                     u::Copy_ptr K_copy, bool split) {
+  const char* const where = SetOutputSource;
+  if (C_copy == nullptr) {
+    // A real producer takes over the boundary line and feeds what the line stands for.
+    Block_ptr X = K_copy->OutputBlocks[j];
+    const unsigned x = K_copy->OutputBlocks_InputNo[j];
+    const bool has_receiver = X != &Component::DummyBlock && X != nullptr;
+    if (has_receiver && !ReceiverUnfed(C, o, X, x)) return false;
+    K_copy->RecordProducer(j, C, o);
+    if (!has_receiver) return true;
+    return FeedFromRealLine(C, o, X, x);
   }
-  if (P != nullptr && !IsAuto(P) && !IsAuto(pair.R) && !pair.line_free && D != nullptr) {
-    // Only when the destination is a copy block whose line is already connected onward.
-    DetachReceiver(pair);
-    bool ok = true;
-    Component_ptr S = NewAutoSplitter(pair.R, pair.r, D, pair.d, ok);
-    return P->SetOutput(pair.p, S, 0) && ok;
+  if (K_copy == nullptr) {
+    Block_ptr X = K->Convert2Block();
+    if (X == nullptr || j >= X->NoOfInputs) return C->SetOutput(o, K, j);  // reports the fault
+    if (!ReceiverFree(C, o, X, j)) return false;
+    if (!split && WouldNeedSplitter(where, C, o, C_copy, X->GetName(), j)) return false;
+    return AttachToCopyLine(C_copy, o, X, j);
   }
-  // Otherwise (no producer or no destination yet) the copy records hold the half connection
-  // until the other side of the chain is connected.
+  // One boundary line feeds another: what the lower line stands for joins the upper line.
+  Block_ptr X = K_copy->OutputBlocks[j];
+  const unsigned x = K_copy->OutputBlocks_InputNo[j];
+  const bool lower_has_receiver = X != nullptr && X != &Component::DummyBlock;
+  if (lower_has_receiver && !ReceiverUnfed(C, o, X, x)) return false;
+  if (!split && lower_has_receiver && WouldNeedSplitter(where, C, o, C_copy, X->GetName(), x)) return false;
+  K_copy->RecordProducer(j, C_copy, o);
+  if (!lower_has_receiver) return true;
+  return AttachToCopyLine(C_copy, o, X, x);
+}
+
+bool _connect_class::ReceiverFree(Component_ptr C, unsigned o, Block_ptr X, unsigned x) {
+  Component_ptr feeder = nullptr;
+  unsigned feeder_line = 0;
+  bool taken = !X->IsInputAvailable(x);
+  if (!taken && Component::IsOutputConnectedToThisInput(X, x, feeder, feeder_line) && feeder != nullptr) {
+    // Recorded by another copy line already: it would get two producers once both are fed.
+    LogError("IsInputAvailable") << "There is output (" << feeder->GetName() << ":" << feeder_line
+        << ") already connected to this input (" << X->GetName() << ":" << x << ")" << std::endl;
+    taken = true;
+  }
+  if (!taken) return true;
+  // [sic]
+  LogError(SetOutputSource) << "Cant't connect output (" << NameOf(C) << ":" << o << ") to input ("
+      << X->GetName() << ":" << x << "). Something is already connected to input (" << X->GetName()
+      << ":" << x << ")." << std::endl;
+  return false;
+}
+
+bool _connect_class::ReceiverUnfed(Component_ptr C, unsigned o, Block_ptr X, unsigned x) {
+  // What a boundary line stands for may have been fed from outside meanwhile; the line then
+  // cannot take a producer of its own.
+  if (X->IsInputAvailable(x)) return true;
+  // [sic]
+  LogError(SetOutputSource) << "Cant't connect output (" << NameOf(C) << ":" << o << ") to input ("
+      << X->GetName() << ":" << x << "). Something is already connected to input (" << X->GetName()
+      << ":" << x << ")." << std::endl;
+  return false;
+}
+
+bool _connect_class::WouldNeedSplitter(const char* where, Component_ptr C, unsigned o, u::Copy_ptr c,
+                                       const std::string& X_name, unsigned x) {
+  // Without splitting, a new receiver is accepted only where no line up the chain (nor the real
+  // producer's line) feeds anything yet.
+  unsigned line = o;
+  for (int64_t steps = 0; steps <= Component::NoOfComponentsInTable; ++steps) {
+    Block_ptr current = c->OutputBlocks[line];
+    Component_ptr holder = c;
+    unsigned holder_line = line;
+    unsigned current_line = c->OutputBlocks_InputNo[line];
+    Component_ptr up = line < c->InputBlocks.size() ? c->InputBlocks[line] : nullptr;
+    const unsigned up_line = line < c->InputBlocks.size() ? c->InputBlocks_OutputNo[line] : 0;
+    if (current == nullptr || current == &Component::DummyBlock) {
+      u::Copy_ptr up_copy = up != nullptr ? up->Convert2Copy() : nullptr;
+      if (up_copy != nullptr && up_line < up_copy->NoOfOutputs) {
+        c = up_copy;
+        line = up_line;
+        continue;
+      }
+      if (up == nullptr || up_line >= up->NoOfOutputs) return false;
+      current = up->OutputBlocks[up_line];
+      if (current == nullptr || current == &Component::DummyBlock || current->Convert2Copy() != nullptr)
+        return false;
+      holder = up;
+      holder_line = up_line;
+      current_line = up->OutputBlocks_InputNo[up_line];
+    }
+    LogError(where) << "Can't connect output (" << NameOf(C) << ":" << o << ") to input (" << X_name << ":" << x
+        << "). Output (" << holder->GetName() << ":" << holder_line << ") is already connected to ("
+        << current->GetName() << ":" << current_line << ")." << std::endl;
+    return true;
+  }
   return true;
+}
+
+bool _connect_class::AttachToCopyLine(u::Copy_ptr c, unsigned line, Block_ptr X, unsigned x) {
+  for (int64_t steps = 0; steps <= Component::NoOfComponentsInTable; ++steps) {
+    Block_ptr current = c->OutputBlocks[line];
+    if (current == nullptr || current == &Component::DummyBlock) {
+      // The first receiver of this line; the line above gains it as well.
+      c->SetOutputEntry(line, X, x);
+      Component_ptr up = c->InputBlocks[line];
+      const unsigned up_line = c->InputBlocks_OutputNo[line];
+      if (up == nullptr) return true;
+      u::Copy_ptr up_copy = up->Convert2Copy();
+      if (up_copy == nullptr) return FeedFromRealLine(up, up_line, X, x);
+      if (up_line >= up_copy->NoOfOutputs) return true;
+      c = up_copy;
+      line = up_line;
+      continue;
+    }
+    if (IsAuto(current) && !StandsForLowerLine(c, line, current)) {
+      const int n = current->AddOutputLine();
+      return current->SetOutput(static_cast<unsigned>(n), X, x);
+    }
+    // A single receiver, or the splitter of a line further down, which must keep standing for
+    // that line's receivers alone.
+    return SplitCopyReceiver(c, line, current, c->OutputBlocks_InputNo[line], X, x);
+  }
+  return false;
+}
+
+bool _connect_class::StandsForLowerLine(u::Copy_ptr c, unsigned line, Block_ptr hub) {
+  for (const Block::FeedRecord& r : hub->Feeders) {
+    u::Copy_ptr d = r.feeder->Convert2Copy();
+    if (d == nullptr || (d == c && r.feeder_line == line)) continue;
+    // Is that copy line below this one?
+    u::Copy_ptr up = d;
+    unsigned up_line = r.feeder_line;
+    for (int64_t steps = 0; steps <= Component::NoOfComponentsInTable; ++steps) {
+      if (up_line >= up->InputBlocks.size() || up->InputBlocks[up_line] == nullptr) break;
+      const unsigned next_line = up->InputBlocks_OutputNo[up_line];
+      up = up->InputBlocks[up_line]->Convert2Copy();
+      up_line = next_line;
+      if (up == nullptr) break;
+      if (up == c && up_line == line) return true;
+    }
+  }
+  return false;
+}
+
+bool _connect_class::SplitCopyReceiver(u::Copy_ptr c, unsigned line, Block_ptr Y, unsigned y, Block_ptr X,
+                                       unsigned x) {
+  // Y was the line's only receiver: a splitter now stands for Y and X, and takes over whatever
+  // fed Y (a real producer's line or a splitter further up).
+  Component_ptr feeder = nullptr;
+  unsigned feeder_line = 0;
+  // The line that feeds Y now, even if Y's line was made constant meanwhile.
+  const bool fed = Component::FindRawFeeder(Y, y, feeder, feeder_line);
+  if (fed) DetachReceiver(feeder, feeder_line, Y, y);
+  bool ok = true;
+  Component_ptr S = NewAutoSplitter(Y, y, X, x, ok);
+  Block_ptr S_block = S->Convert2Block();
+  // Every line up the chain that stood for Y alone now stands for the splitter.
+  for (int64_t steps = 0; steps <= Component::NoOfComponentsInTable; ++steps) {
+    c->SetOutputEntry(line, S_block, 0);
+    Component_ptr up = c->InputBlocks[line];
+    const unsigned up_line = c->InputBlocks_OutputNo[line];
+    u::Copy_ptr up_copy = up != nullptr ? up->Convert2Copy() : nullptr;
+    if (up_copy == nullptr || up_line >= up_copy->NoOfOutputs || up_copy->OutputBlocks[up_line] != Y ||
+        up_copy->OutputBlocks_InputNo[up_line] != y)
+      break;
+    c = up_copy;
+    line = up_line;
+  }
+  if (fed) ok = feeder->SetOutput(feeder_line, S, 0) && ok;
+  return ok;
+}
+
+bool _connect_class::FeedFromRealLine(Component_ptr P, unsigned p, Block_ptr X, unsigned x) {
+  if (p >= P->NoOfOutputs) return P->SetOutput(p, X, x);  // reports the fault
+  Block_ptr R = P->OutputBlocks[p];
+  const unsigned r = P->OutputBlocks_InputNo[p];
+  if (R == nullptr || R == &Component::DummyBlock || R->Convert2Copy() != nullptr) return P->SetOutput(p, X, x);
+  if (IsAuto(P)) {
+    const int n = P->AddOutputLine();
+    return P->SetOutput(static_cast<unsigned>(n), X, x);
+  }
+  if (IsOwnAuto(R)) {
+    const int n = R->AddOutputLine();
+    return R->SetOutput(static_cast<unsigned>(n), X, x);
+  }
+  DetachReceiver(P, p, R, r);
+  bool ok = true;
+  Component_ptr S = NewAutoSplitter(R, r, X, x, ok);
+  return P->SetOutput(p, S, 0) && ok;
 }
 
 // --- one line ----------------------------------------------------------------------------------
@@ -289,32 +450,40 @@ bool Component::ReportIfInputTaken(unsigned OutputNo, Block_ptr E, unsigned e_li
 }
 
 bool Component::ConnectThroughCopies(unsigned OutputNo, Block_ptr block, unsigned InputNo) {
-  // Copy blocks on either side are resolved to the real producer behind them and the real
-  // receiver beyond them; while either end of the chain is open, only the copy records change.
   u::Copy_ptr this_copy = Convert2Copy();
   u::Copy_ptr block_copy = block->Convert2Copy();
   if (RefusedByCopies(SetOutputSource, this, OutputNo, this_copy, block, InputNo, block_copy)) return false;
-  Component_ptr Q = this;
-  unsigned q = OutputNo;
-  Block_ptr E = block;
-  unsigned e_line = InputNo;
-  const bool have_Q = this_copy == nullptr || this_copy->GetCopyInput(OutputNo, Q, q);
-  const bool have_E = block_copy == nullptr || block_copy->GetCopyOutput(InputNo, E, e_line);
-  if (have_Q && have_E) {
-    if (Q != this && ReportIfLineTaken(Q, q, E->GetName(), e_line)) return false;
-    if (E != block && ReportIfInputTaken(OutputNo, E, e_line)) return false;
+  if (this_copy == nullptr && block_copy == nullptr) {
+    JoinLine(OutputNo, block, InputNo);
+    return true;
   }
-  if (this_copy != nullptr) this_copy->SetCopyOutput(OutputNo, block, InputNo);
-  if (block_copy != nullptr) block_copy->SetCopyInput(InputNo, this, OutputNo);
-  if (have_Q && have_E) Q->JoinLine(q, E, e_line);
-  return true;
+  return ConnectCopyLine(this, OutputNo, this_copy, block, InputNo, block_copy, false);
 }
 
 void Component::JoinLine(unsigned q, Block_ptr E, unsigned e_line) {
-  OutputBlocks[q] = E;
-  OutputBlocks_InputNo[q] = e_line;
+  SetOutputEntry(q, E, e_line);
   E->SetBlockInputClock(e_line, GetOutputClock(q));
   ++E->NoOfInputsConnected;
+}
+
+void Component::SetOutputEntry(unsigned k, Block_ptr receiver, unsigned receiver_line) {
+  // Every write of a line's receiver passes here, so each receiver's feeder records stay exact.
+  // The dummy block, receiver of every unconnected line, keeps none.
+  Block_ptr old = OutputBlocks[k];
+  if (old == receiver && OutputBlocks_InputNo[k] == receiver_line) return;
+  if (old != nullptr && old != &DummyBlock) {
+    std::vector<Block::FeedRecord>& records = old->Feeders;
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (records[i].feeder != this || records[i].feeder_line != k) continue;
+      records[i] = records.back();
+      records.pop_back();
+      break;
+    }
+  }
+  OutputBlocks[k] = receiver;
+  OutputBlocks_InputNo[k] = receiver_line;
+  if (receiver != nullptr && receiver != &DummyBlock)
+    receiver->Feeders.push_back(Block::FeedRecord{this, k, receiver_line});
 }
 
 // --- feeder searches ---------------------------------------------------------------------------
@@ -357,6 +526,28 @@ Block_ptr Component::FeederSearchTarget(Component_ptr OutputBlock, unsigned Inpu
 }
 
 bool Component::FindRawFeeder(Block_ptr target, unsigned InputNo, Component_ptr& tempBlock, unsigned& tempNo) {
+  // As a scan of the registry in order would answer: the first line that is not a copy block's,
+  // else the last copy-block line.
+  const Block::FeedRecord* first_real = nullptr;
+  const Block::FeedRecord* last_copy = nullptr;
+  for (const Block::FeedRecord& r : target->Feeders) {
+    if (r.input_line != InputNo) continue;
+    if (r.feeder->Convert2Copy() == nullptr) {
+      if (first_real == nullptr || ComesFirst(r.feeder, r.feeder_line, first_real->feeder, first_real->feeder_line))
+        first_real = &r;
+    } else if (last_copy == nullptr || ComesFirst(last_copy->feeder, last_copy->feeder_line, r.feeder, r.feeder_line)) {
+      last_copy = &r;
+    }
+  }
+  const Block::FeedRecord* found = first_real != nullptr ? first_real : last_copy;
+  if (found == nullptr) return false;
+  tempBlock = found->feeder;
+  tempNo = found->feeder_line;
+  return first_real != nullptr;
+}
+
+bool Component::ScanForFeeder(Block_ptr target, unsigned InputNo, Component_ptr& tempBlock, unsigned& tempNo) {
+  CompactRegistry();
   for (int64_t i = 0; i < NoOfComponentsInTable; ++i) {
     Component_ptr feeder = ComponentsTable[i];
     for (uint32_t k = 0; k < feeder->NoOfOutputs; ++k) {
@@ -367,6 +558,48 @@ bool Component::FindRawFeeder(Block_ptr target, unsigned InputNo, Component_ptr&
     }
   }
   return false;
+}
+
+unsigned Component::ScanForOutputIndex(Block_ptr target, unsigned InputIndex) {
+  CompactRegistry();
+  for (int64_t i = 0; i < NoOfComponentsInTable; ++i) {
+    Component_ptr feeder = ComponentsTable[i];
+    for (uint32_t k = 0; k < feeder->NoOfOutputs; ++k)
+      if (feeder->OutputBlocks[k] == target && feeder->OutputBlocks_InputNo[k] == InputIndex)
+        return feeder->NoOfOutputs == 1 ? FO_TheOnlyOutput : k;
+  }
+  return FO_NoOutput;
+}
+
+bool Component::FeederIndexMatchesScan() {
+  CompactRegistry();
+  size_t lines = 0;
+  size_t records = 0;
+  for (int64_t i = 0; i < NoOfComponentsInTable; ++i) {
+    Component_ptr c = ComponentsTable[i];
+    if (c->RegistrySlot != i) return false;
+    for (uint32_t k = 0; k < c->NoOfOutputs; ++k) {
+      Block_ptr r = c->OutputBlocks[k];
+      if (r == nullptr || r == &DummyBlock) continue;
+      ++lines;
+      bool held = false;
+      for (const Block::FeedRecord& f : r->Feeders)
+        held = held || (f.feeder == c && f.feeder_line == k && f.input_line == c->OutputBlocks_InputNo[k]);
+      if (!held) return false;
+    }
+    // The dummy block, receiver of every unconnected line, is asked nothing and keeps no records.
+    Block_ptr b = c->Convert2Block();
+    if (b == nullptr || b == &DummyBlock) continue;
+    records += b->Feeders.size();
+    for (unsigned line = 0; line <= b->NoOfInputs; ++line) {
+      Component_ptr by_index = nullptr, by_scan = nullptr;
+      unsigned index_line = 0, scan_line = 0;
+      if (FindRawFeeder(b, line, by_index, index_line) != ScanForFeeder(b, line, by_scan, scan_line)) return false;
+      if (by_index != by_scan || index_line != scan_line) return false;
+      if (b->FindOutputIndex_by_InputIndex(line) != ScanForOutputIndex(b, line)) return false;
+    }
+  }
+  return lines == records;
 }
 
 }  // namespace Sgl

@@ -8,13 +8,36 @@
 #include "core/macro.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace Sgl {
 namespace u {
 
 namespace {
 constexpr uint32_t NoLine = 0xFFFFFFFF;
+
+// Which copy lines record each component as their producer, so that a producer's teardown
+// finds them without reading the registry.
+std::unordered_multimap<Component_ptr, std::pair<Copy_ptr, unsigned>>& ProducerRecords() {
+  static std::unordered_multimap<Component_ptr, std::pair<Copy_ptr, unsigned>> records;
+  return records;
+}
 }  // namespace
+
+void Copy::SetProducerEntry(unsigned InputNo, Component_ptr block, unsigned block_OutputNo) {
+  Component_ptr old = InputBlocks[InputNo];
+  if (old != nullptr) {
+    auto range = ProducerRecords().equal_range(old);
+    for (auto it = range.first; it != range.second; ++it) {
+      if (it->second.first != this || it->second.second != InputNo) continue;
+      ProducerRecords().erase(it);
+      break;
+    }
+  }
+  InputBlocks[InputNo] = block;
+  InputBlocks_OutputNo[InputNo] = block != nullptr ? block_OutputNo : NoLine;
+  if (block != nullptr) ProducerRecords().emplace(block, std::make_pair(this, InputNo));
+}
 
 uint32_t Copy::NoOfLiveCopies = 0;
 
@@ -34,23 +57,24 @@ Copy::Copy(unsigned NoOfInputs_in) {
 
 Copy::~Copy() {
   --NoOfLiveCopies;
-  // An automatic splitter made for a line of this copy before anything fed the line is fed
-  // by nobody: no producer's teardown will delete it, so it goes with the copy.
+  // The output lines are records, not connections: dropping them first keeps the component
+  // teardown from taking a connection off a receiver that never counted it.
+  std::vector<Block_ptr> receivers(OutputBlocks.begin(), OutputBlocks.end());
+  SetNoOfOutputs(0, true);
+  SetNoOfInputs(0, false);
+  for (unsigned k = 0; k < InputBlocks.size(); ++k) SetProducerEntry(k, nullptr, NoLine);
+  InputBlocks.clear();
+  InputBlocks_OutputNo.clear();
+  // An automatic splitter made for a line of this copy while nothing fed the line is fed by
+  // nobody: no producer's teardown will delete it, so it goes with the last copy recording it.
   std::vector<Component_ptr> unfed_splitters;
-  for (uint32_t k = 0; k < NoOfOutputs; ++k) {
-    Block_ptr receiver = OutputBlocks[k];
+  for (Block_ptr receiver : receivers) {
     if (receiver == nullptr || receiver == &DummyBlock) continue;
     Component_ptr as_component = receiver;
-    if (as_component->IsAutoSplit && receiver->NoOfInputsConnected == 0 &&
+    if (as_component->IsAutoSplit && receiver->NoOfInputsConnected == 0 && !RecordsReceiver(receiver) &&
         std::find(unfed_splitters.begin(), unfed_splitters.end(), as_component) == unfed_splitters.end())
       unfed_splitters.push_back(as_component);
   }
-  // The output lines are records, not connections: dropping them first keeps the component
-  // teardown from taking a connection off a receiver that never counted it.
-  SetNoOfOutputs(0, true);
-  SetNoOfInputs(0, false);
-  InputBlocks.clear();
-  InputBlocks_OutputNo.clear();
   for (Component_ptr splitter : unfed_splitters) delete splitter;
 }
 
@@ -107,8 +131,7 @@ bool Copy::GetCopyInput(unsigned InputNo, Component_ptr& block, unsigned& block_
 
 void Copy::RecordProducer(unsigned InputNo, Component_ptr block, unsigned block_OutputNo) {
   if (InputBlocks[InputNo] == nullptr) ++NoOfInputsConnected;
-  InputBlocks[InputNo] = block;
-  InputBlocks_OutputNo[InputNo] = block_OutputNo;
+  SetProducerEntry(InputNo, block, block_OutputNo);
   if (NoOfInputsConnected > NoOfInputs)
     LogError("Sgl::u::Copy::SetCopyInput") << "NoOfInputsConnected > NoOfInputs" << std::endl;
 }
@@ -119,31 +142,6 @@ bool Copy::SetCopyInput(unsigned InputNo, Component_ptr block, unsigned block_Ou
   Block_ptr receiver;
   unsigned receiver_line;
   return GetCopyOutput(InputNo, receiver, receiver_line);
-}
-
-bool Copy::SetCopyOutput(unsigned OutputNo, Block_ptr block, unsigned block_InputNo) {
-  if (OutputNo >= NoOfOutputs || block == nullptr) return false;
-  // The last copy of the chain behind this line, and the receiver of its line.
-  Copy_ptr end = this;
-  unsigned end_line = OutputNo;
-  for (int64_t steps = 0; steps <= NoOfComponentsInTable; ++steps) {
-    Block_ptr receiver = end->OutputBlocks[end_line];
-    Copy_ptr next = receiver != nullptr ? receiver->Convert2Copy() : nullptr;
-    const unsigned next_line = end->OutputBlocks_InputNo[end_line];
-    if (next == nullptr || next_line >= next->NoOfOutputs) break;
-    end = next;
-    end_line = next_line;
-  }
-  Block_ptr R = end->OutputBlocks[end_line];
-  Copy_ptr block_copy = block->Convert2Copy();
-  if (block_copy != nullptr && R != nullptr && R != &DummyBlock) {
-    // The chain already ends at a real receiver: the new copy is fed from its end instead.
-    if (block_InputNo < block_copy->NoOfInputs) block_copy->RecordProducer(block_InputNo, end, end_line);
-  } else {
-    end->OutputBlocks[end_line] = block;
-    end->OutputBlocks_InputNo[end_line] = block_InputNo;
-  }
-  return InputBlocks[OutputNo] != nullptr;
 }
 
 bool Copy::WouldFormLoop(Copy_ptr from, unsigned from_line, Copy_ptr to, unsigned to_line) {
@@ -177,28 +175,21 @@ bool Copy::WouldFormLoop(Copy_ptr from, unsigned from_line, Copy_ptr to, unsigne
 
 void Copy::ForgetProducer(Component_ptr gone) {
   if (NoOfLiveCopies == 0) return;
-  for (int64_t i = 0; i < NoOfComponentsInTable; ++i) {
-    Component_ptr entry = ComponentsTable[i];
-    if (entry == gone || entry->Type != e::ComponentType::copy) continue;
-    Copy_ptr copy = entry->Convert2Copy();
-    if (copy == nullptr) continue;
-    for (size_t k = 0; k < copy->InputBlocks.size(); ++k) {
-      if (copy->InputBlocks[k] != gone) continue;
-      copy->InputBlocks[k] = nullptr;
-      copy->InputBlocks_OutputNo[k] = NoLine;
-      if (copy->NoOfInputsConnected > 0) --copy->NoOfInputsConnected;
-    }
+  auto range = ProducerRecords().equal_range(gone);
+  std::vector<std::pair<Copy_ptr, unsigned>> lines;
+  for (auto it = range.first; it != range.second; ++it) lines.push_back(it->second);
+  for (const auto& line : lines) {
+    Copy_ptr copy = line.first;
+    if (copy == gone) continue;
+    copy->SetProducerEntry(line.second, nullptr, NoLine);
+    if (copy->NoOfInputsConnected > 0) --copy->NoOfInputsConnected;
   }
 }
 
 bool Copy::RecordsReceiver(Block_ptr receiver) {
-  if (NoOfLiveCopies == 0) return false;
-  for (int64_t i = 0; i < NoOfComponentsInTable; ++i) {
-    Component_ptr entry = ComponentsTable[i];
-    if (entry->Type != e::ComponentType::copy) continue;
-    for (uint32_t k = 0; k < entry->NoOfOutputs; ++k)
-      if (entry->OutputBlocks[k] == receiver) return true;
-  }
+  if (NoOfLiveCopies == 0 || receiver == nullptr) return false;
+  for (const FeedRecord& r : receiver->Feeders)
+    if (r.feeder->Type == e::ComponentType::copy) return true;
   return false;
 }
 

@@ -32,10 +32,12 @@ std::string Address(const void* pointer) {
 // --- Sgl::Component ----------------------------------------------------------------------------
 
 void Component::ListComponents() {
+  CompactRegistry();
   for (int64_t i = 0; i < NoOfComponentsInTable; ++i) LogInfo(ComponentsTable[i]->GetName()) << std::endl;
 }
 
 void Component::ListComponents(Clock_ptr clock) {
+  CompactRegistry();
   for (int64_t i = 0; i < NoOfComponentsInTable; ++i) {
     Component_ptr c = ComponentsTable[i];
     if (c == &DummyBlock || c->Convert2Source() != nullptr) continue;  // hybrids are listed as sources
@@ -63,6 +65,7 @@ void Component::ListOfAllComponents(bool list_outputs) {
   };
 
   LogInfo("  Number of components") << NoOfComponentsInTable - 1 << std::endl;
+  CompactRegistry();
   for (int64_t i = 0; i < NoOfComponentsInTable; ++i) {
     Component_ptr c = ComponentsTable[i];
     if (c == &DummyBlock) continue;
@@ -109,6 +112,7 @@ void Component::CheckInputsOfAllComponents() {
   LogInfo(where) << "Start" << std::endl;
   uint64_t copies = 0;
   uint64_t autosplitters = 0;
+  CompactRegistry();
   for (int64_t i = 0; i < NoOfComponentsInTable; ++i) {
     Component_ptr c = ComponentsTable[i];
     const bool is_copy = c->Convert2Copy() != nullptr;

@@ -127,13 +127,12 @@ Macro::~Macro() {
   MacroInput_block = nullptr;
   MacroOutput_block = nullptr;
   // Components built inside the macro that outlive it no longer belong to it.
-  for (int64_t i = 0; i < Component::NoOfComponentsInTable; ++i) {
-    Component_ptr c = Component::ComponentsTable[i];
-    if (c->MacrosStackLength == 0) continue;
+  for (Component_ptr c : Members) {
     auto& stack = c->MacrosStack;
     stack.erase(std::remove(stack.begin(), stack.end(), static_cast<Macro_ptr>(this)), stack.end());
     c->MacrosStackLength = static_cast<uint32_t>(stack.size());
   }
+  Members.clear();
   MacroStack::RemoveMacroFromList(this);
 }
 
@@ -259,6 +258,21 @@ Clock_ptr Macro::GetOutputClock(uint32_t OutputNo) {
   return producer->GetOutputClock(line);
 }
 
+bool Macro::FedThroughSplitters(Component_ptr splitter, Component_ptr block, uint32_t input_no) {
+  // A boundary line with receivers on several levels is served by splitters behind splitters.
+  std::vector<Component_ptr> pending{splitter};
+  for (size_t next = 0; next < pending.size() && next <= static_cast<size_t>(Component::NoOfComponentsInTable);
+       ++next) {
+    Component_ptr s = pending[next];
+    for (uint32_t n = 0; n < s->NoOfOutputs; ++n) {
+      Component_ptr receiver = s->OutputBlocks[n];
+      if (receiver == block && s->OutputBlocks_InputNo[n] == input_no) return true;
+      if (receiver != nullptr && receiver->IsAutoSplit) pending.push_back(receiver);
+    }
+  }
+  return false;
+}
+
 uint32_t Macro::GetMacroInputNo(Component_ptr block, uint32_t input_no) {
   constexpr uint32_t none = 0xFFFFFFFF;
   if (block == nullptr) return none;
@@ -273,12 +287,7 @@ uint32_t Macro::GetMacroInputNo(Component_ptr block, uint32_t input_no) {
     if (!MacroInput_block->GetCopyOutput(k, receiver, receiver_line)) continue;
     Component_ptr as_component = receiver;
     if (as_component == block && receiver_line == input_no) return k;
-    if (as_component->IsAutoSplit) {
-      for (uint32_t n = 0; n < as_component->NoOfOutputs; ++n)
-        if (static_cast<Component_ptr>(as_component->OutputBlocks[n]) == block &&
-            as_component->OutputBlocks_InputNo[n] == input_no)
-          return k;
-    }
+    if (as_component->IsAutoSplit && FedThroughSplitters(as_component, block, input_no)) return k;
     Component_ptr feeder;
     unsigned feeder_line;
     if (Component::IsOutputConnectedToThisInput2(receiver, receiver_line, feeder, feeder_line) &&

@@ -58,23 +58,45 @@ class _connect_class {
   // loop or K's copy line already has a producer; C_copy and K_copy are C and K as copy blocks.
   static bool RefusedByCopies(const char* where, Component_ptr C, unsigned o, u::Copy_ptr C_copy,
                               Component_ptr K, unsigned j, u::Copy_ptr K_copy);
+  // Joins line o of C to line j of K when at least one of them is a copy block (C_copy, K_copy);
+  // without `split` a connection that would need a splitter is refused with an error naming the
+  // receiver it would displace.
+  static bool ConnectCopyLine(Component_ptr C, unsigned o, u::Copy_ptr C_copy, Component_ptr K, unsigned j,
+                              u::Copy_ptr K_copy, bool split);
 
  private:
   // Steps of splitconnect for one pair of lines.
   struct LinePair;
   static LinePair StartPair(Component_ptr C, unsigned o, Component_ptr K, unsigned j);
-  // The producer, its current receiver and the destination, through copy blocks.
+  // The producer, its current receiver and the destination.
   static void FindPairEnds(LinePair& pair);
   static bool RouteThroughNewSplitter(LinePair& pair);
-  // The half connections the copy blocks of the pair record.
-  static void RecordCopyHalves(const LinePair& pair);
   // The connection itself, by the first rule that applies; true when nothing failed.
   static bool JoinPair(const LinePair& pair);
-  // The producer's line goes back to the dummy block and its receiver loses the connection.
-  static void DetachReceiver(const LinePair& pair);
+  // P's line p goes back to the dummy block and its receiver R loses the connection.
+  static void DetachReceiver(Component_ptr P, unsigned p, Block_ptr R, unsigned r);
   // An automatic splitter whose line 1 takes over (R, r) and whose line 0 feeds (D, d).
   static Component_ptr NewAutoSplitter(Block_ptr R, unsigned r, Component_ptr D, unsigned d, bool& ok);
   static bool IsAuto(Component_ptr component);
+  // An automatic splitter that serves one producer's line, not a macro boundary.
+  static bool IsOwnAuto(Component_ptr component);
+
+  // Steps of ConnectCopyLine.
+  // False, with the errors of a refused connection, when X's line x is fed or recorded already.
+  static bool ReceiverFree(Component_ptr C, unsigned o, Block_ptr X, unsigned x);
+  // False, with the errors of a refused connection, when X's line x is fed by a real component.
+  static bool ReceiverUnfed(Component_ptr C, unsigned o, Block_ptr X, unsigned x);
+  // True, with message 5, when a new receiver of copy line o would need a splitter.
+  static bool WouldNeedSplitter(const char* where, Component_ptr C, unsigned o, u::Copy_ptr c,
+                                const std::string& X_name, unsigned x);
+  // X (a real receiver, or what a lower copy line stands for) becomes a receiver of copy line `line`.
+  static bool AttachToCopyLine(u::Copy_ptr c, unsigned line, Block_ptr X, unsigned x);
+  // True when `hub` is also what a copy line below (c, line) stands for.
+  static bool StandsForLowerLine(u::Copy_ptr c, unsigned line, Block_ptr hub);
+  // The copy line's only receiver Y and the new X behind one new automatic splitter.
+  static bool SplitCopyReceiver(u::Copy_ptr c, unsigned line, Block_ptr Y, unsigned y, Block_ptr X, unsigned x);
+  // X becomes one more receiver of the real line p of P (directly, or through a splitter).
+  static bool FeedFromRealLine(Component_ptr P, unsigned p, Block_ptr X, unsigned x);
 };
 
 class Component : public virtual name, public _connect_class {
@@ -219,6 +241,8 @@ class Component : public virtual name, public _connect_class {
   bool ReportIfInputTaken(unsigned OutputNo, Block_ptr E, unsigned e_line);
   bool ConnectThroughCopies(unsigned OutputNo, Block_ptr block, unsigned InputNo);
   void JoinLine(unsigned q, Block_ptr E, unsigned e_line);
+  // The one place that writes an output line's receiver.
+  void SetOutputEntry(unsigned k, Block_ptr receiver, unsigned receiver_line);
 
   // The first steps of both feeder searches: no feeder named yet; the block whose line is to be
   // searched, or null when `answer` already holds the result (not a block, or a constant line).
@@ -232,10 +256,29 @@ class Component : public virtual name, public _connect_class {
   static bool DOT_FeederOf(Component_ptr OutputBlock, unsigned InputNo, Component_ptr& tempBlock,
                            unsigned& tempNo);
 
+  // Registry scans behind the feeder index, kept to check it: the same answers as FindRawFeeder
+  // and FindOutputIndex_by_InputIndex, found by reading every line of every component.
+  static bool ScanForFeeder(Block_ptr target, unsigned InputNo, Component_ptr& tempBlock, unsigned& tempNo);
+  static unsigned ScanForOutputIndex(Block_ptr target, unsigned InputIndex);
+  // True when every receiver's feeder records match the output tables and every query answers
+  // as the scans do (linear in the size of the diagram; for tests and debugging).
+  static bool FeederIndexMatchesScan();
+  // Registry order of two output lines.
+  static bool ComesFirst(Component_ptr a, unsigned a_line, Component_ptr b, unsigned b_line) {
+    return a->RegistrySlot != b->RegistrySlot ? a->RegistrySlot < b->RegistrySlot : a_line < b_line;
+  }
+  // Closes the holes that removals left, keeping the order; every loop over the table by index
+  // calls it first.
+  static void CompactRegistry();
+
+  // Entries are appended; a removal leaves a hole (null) until the next compaction, so
+  // registering and unregistering take constant time (amortised) and the order is kept.
   static Component_ptr* ComponentsTable;
   static int64_t ComponentsTableSize;
-  static int64_t NoOfComponentsInTable;
+  static int64_t NoOfComponentsInTable;   // live components
+  static int64_t ComponentsTableUsed;     // slots in use, holes included
   static constexpr uint64_t ComponentsTableSegmentSize = 1024;
+  int64_t RegistrySlot;                   // this component's slot; -1 when not registered
 
  protected:
   // Receiver of every unconnected output line; registry entry 0.
@@ -301,6 +344,15 @@ class Block : public virtual Component {
   std::vector<Float> ConstantInputValues;
   std::vector<bool> IsConstantInput;
   bool IsMultirate;
+
+  // Every output line (of any component, copy blocks included) whose receiver is this block,
+  // kept by the one function that writes the output tables.
+  struct FeedRecord {
+    Component_ptr feeder;
+    uint32_t feeder_line;
+    uint32_t input_line;
+  };
+  std::vector<FeedRecord> Feeders;
 
  public:
   Block_Execute_ptr Execute_ptr;  // input routine

@@ -13,6 +13,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace Sgl {
@@ -40,9 +41,6 @@ class Copy : public Sgl::Block {
   // Records the producer of an input line; true when the chain from the line already reaches
   // a real receiver.
   bool SetCopyInput(unsigned InputNo, Component_ptr block, unsigned block_OutputNo);
-  // Records the receiver of an output line (at the end of the chain of copies behind it); true
-  // when the chain is already fed from upstream.
-  bool SetCopyOutput(unsigned OutputNo, Block_ptr block, unsigned block_InputNo);
   // The real producer at the start of the chain; false while the chain has no producer.
   bool GetCopyInput(unsigned InputNo, Component_ptr& block, unsigned& block_OutputNo);
   // The real receiver at the end of the chain; false while the chain ends unconnected.
@@ -51,12 +49,14 @@ class Copy : public Sgl::Block {
   bool GetOutput(unsigned OutputNo, Component_ptr& block, unsigned& block_InputNo);
 
   void RecordProducer(unsigned InputNo, Component_ptr block, unsigned block_OutputNo);
+  // The one place that writes an input line's producer record (null: none).
+  void SetProducerEntry(unsigned InputNo, Component_ptr block, unsigned block_OutputNo);
   // True when joining line from_line of `from` to line to_line of `to` would close a loop of
   // copy blocks (every walk along the records is bounded as well).
   static bool WouldFormLoop(Copy_ptr from, unsigned from_line, Copy_ptr to, unsigned to_line);
   // Drops every producer record that names `gone` (it is being destroyed).
   static void ForgetProducer(Component_ptr gone);
-  // True when some copy line records `receiver` as its receiver.
+  // True when some copy line records `receiver` as the receiver standing for its line.
   static bool RecordsReceiver(Block_ptr receiver);
 
   std::vector<Component_ptr> InputBlocks;      // producer per input line; null when none
@@ -101,6 +101,7 @@ class MacroStack {
 // them and them to MacroOutput(...) ports; MacroInitFinished(). The user macro owns and deletes
 // its inner blocks; the base deletes the boundary blocks.
 class Macro : public virtual name {
+  friend class Component;  // keeps Members
   friend class Clock;  // the diagram export reads the drawing mode and the boundary blocks
   friend class MacroStack;
   friend class MacroTestAccess;
@@ -163,7 +164,12 @@ class Macro : public virtual name {
   uint32_t NoOfInputs;
   uint32_t NoOfOutputs;
   e::DOTmode DOTmode;
+  // The live components built while this macro was under construction, so that its
+  // destruction reaches them without reading the registry.
+  std::unordered_set<Component_ptr> Members;
 
+  // True when `splitter`, or a splitter it feeds, feeds line input_no of `block`.
+  static bool FedThroughSplitters(Component_ptr splitter, Component_ptr block, uint32_t input_no);
   // False, with an error naming `where`, while the boundary blocks do not exist yet.
   bool HasBoundaries(const char* where) const;
 
