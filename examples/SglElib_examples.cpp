@@ -1,10 +1,8 @@
-// The example program. It will run the library's example simulations; for now it prints the
-// library's version banner.
-#include "Sgl_lib.h"
+// The example program: a fixed sequence of numeric checks and example simulations, run in the
+// working directory. It takes no options and always returns 0.
+#include "Main.h"
 
-#include <iostream>
-
-int main() {
-  std::cout << Sgl::lib_version_string() << std::endl;
+int main(int argc, char** argv) {
+  SglE::RunExamples(argc, argv);
   return 0;
 }
