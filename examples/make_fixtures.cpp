@@ -1,5 +1,5 @@
 // Writes the input files of the example program into a directory:  make_fixtures <dir>
-// Every signal comes from the library's own generator blocks, so the files are the same on every
+// Frequencies go to the generator blocks as angles per sample. Every signal comes from the library's own generator blocks, so the files are the same on every
 // run. A list of what was written, with the parameters used, goes to "fixtures.txt" there.
 #include "Sgl_lib.h"
 
@@ -97,7 +97,7 @@ std::vector<Fixture> MakeFixtures() {
   const uint64_t tone_frames = 270000;
   fixtures.push_back({"waves/test2.wav", tone_rate, tone_frames, "tone A=0.5 f=300Hz", {}});
   fixtures.back().samples = Synthesise(tone_frames, [&](Sgl::Clock_ptr clock, Sgl::Block& sink, Owned& owned) {
-    auto* tone = new Sgl::u::DDScos(clock, 0.5f, static_cast<Sgl::Float>(300.0 / tone_rate), 0.0f);
+    auto* tone = new Sgl::u::DDScos(clock, 0.5f, static_cast<Sgl::Float>(2.0 * kPi * 300.0 / tone_rate), 0.0f);
     owned.emplace_back(tone);
     tone->Output("out") >> sink.Input("in1");
   });
@@ -106,8 +106,8 @@ std::vector<Fixture> MakeFixtures() {
   const uint64_t sum_frames = 20000;
   fixtures.push_back({"test.wav", sum_rate, sum_frames, "tones A=0.3 f=350Hz + A=0.2 f=1200Hz", {}});
   fixtures.back().samples = Synthesise(sum_frames, [&](Sgl::Clock_ptr clock, Sgl::Block& sink, Owned& owned) {
-    auto* low = new Sgl::u::DDScos(clock, 0.3f, static_cast<Sgl::Float>(350.0 / sum_rate), 0.0f);
-    auto* high = new Sgl::u::DDScos(clock, 0.2f, static_cast<Sgl::Float>(1200.0 / sum_rate), 0.0f);
+    auto* low = new Sgl::u::DDScos(clock, 0.3f, static_cast<Sgl::Float>(2.0 * kPi * 350.0 / sum_rate), 0.0f);
+    auto* high = new Sgl::u::DDScos(clock, 0.2f, static_cast<Sgl::Float>(2.0 * kPi * 1200.0 / sum_rate), 0.0f);
     auto* sum = new Sgl::u::Addition(2, 0u);
     owned.emplace_back(low);
     owned.emplace_back(high);
