@@ -20,6 +20,16 @@ int test_3();
 // A wave file as the phase input of DDS_macro, played as a stereo pair.
 int test_7();
 
+// Readers of headerless float coefficient files in `dir`: the resampler's filter length, and
+// its coefficients with the design rate (0 when the length differs from N_LPF_in); an IIR
+// filter's order, and its denominator A, numerator B and the delay before it. A file that
+// cannot serve gives 0 and leaves the vectors as they were.
+int ReadResamplerCoef(const std::string& name, const std::string& dir);
+long ReadResamplerCoef(const std::string& name, const std::string& dir, long N_LPF_in, Sgl::Float_vector& h_LPF);
+int ReadIIRCoef(const std::string& name, const std::string& dir);
+int ReadIIRCoef(const std::string& name, const std::string& dir, unsigned long Order, Sgl::Complex_vector& A,
+                Sgl::Complex_vector& B);
+
 // Complex oscillator with a phase input: z[0] = 1, z[n+1] = z[n] * exp(j(x[n] + w_n)).
 class DDS_macro : public Sgl::Macro {
  public:
