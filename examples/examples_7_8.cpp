@@ -1,0 +1,46 @@
+// A wave file as the phase input of the program's oscillator macro.
+#include "SglE_examples.h"
+
+int test_7() {
+  Sgl::log.SetLogState(Sgl::e::LogState::console | Sgl::e::LogState::file);
+  Sgl::log.SetLogFileName("log_file.log");
+  Sgl::log << Sgl::lib_version_string() << std::endl << std::endl;
+
+  Sgl::Clock_ptr MasterClock = Sgl::Clock::CreateMasterClock();
+  Sgl::u::WaveInput* AudioIn = new Sgl::u::WaveInput(MasterClock, "test.wav", ".", 1);
+  const long Fp = static_cast<long>(AudioIn->GetSamplingRate());
+  // Each pass runs an eighth of a second; a rate that gives no cycle would never end the loop.
+  if (Fp / 8 <= 0) {
+    Sgl::LogError("test_7") << "Sampling rate " << Fp << " Hz is too low: at least 8 Hz needed" << std::endl;
+    delete AudioIn;
+    Sgl::Clock::FreeClocks();
+    return -1;
+  }
+  DDS_macro* DDS = new DDS_macro(MasterClock, 0.47123894f);
+  Sgl::u::Amplifier* gain = new Sgl::u::Amplifier(0.5f, 1, false);
+  Sgl::u::AudioOutput* AudioOut = new Sgl::u::AudioOutput(static_cast<unsigned long>(Fp), 2, 16, 0xFFFFFFFF);
+
+  AudioIn->Output("out") >> gain->Input("in");
+  gain->Output("out") >> DDS->Input("in");
+  DDS->Output("out") >> AudioOut->Input("in");
+
+  Sgl::Clock::ListOfAllComponents(false);
+  Sgl::Component::CheckInputsOfAllComponents();
+
+  int temp = 1;
+  do {
+    Sgl::Clock::Execute(MasterClock, static_cast<uint64_t>(Fp / 8), false);
+    Sgl::LogInfo("MAIN") << temp << std::endl;
+    ++temp;
+  } while (AudioIn->GetBytesRead() != 0);
+
+  delete AudioIn;
+  delete gain;
+  delete AudioOut;
+  delete DDS;
+
+  Sgl::Clock::ListOfAllComponents(false);
+  Sgl::Clock::FreeClocks();
+  Sgl::LogInfo("MAIN") << "end" << std::endl;
+  return 0;
+}

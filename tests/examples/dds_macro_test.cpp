@@ -1,0 +1,123 @@
+// The program's oscillator macro against a phasor recursion computed in double precision, and
+// the example that drives it from a wave file.
+#include <cmath>
+
+#include "diagram_test.h"
+#include "example_env.h"
+
+namespace exampletest {
+namespace {
+
+struct OscillatorCase {
+  const char* name;
+  float w_n;
+  bool noisy_phase;  // else the phase input stays 0
+  size_t cycles;
+};
+
+class DDSMacroTest : public sgltest::DiagramTest, public ::testing::WithParamInterface<OscillatorCase> {};
+
+TEST_P(DDSMacroTest, FollowsThePhasorRecursion) {
+  const OscillatorCase& c = GetParam();
+  const std::vector<Sgl::Float> phase =
+      c.noisy_phase ? sgltest::Noise(c.cycles, 7) : std::vector<Sgl::Float>(c.cycles, 0.0f);
+  Sgl::Clock_ptr clock = Sgl::Clock::CreateMasterClock();
+  sgltest::PlaybackSource source(clock, 1, phase);
+  sgltest::RecordingSink sink(2);
+  {
+    DDS_macro dds(clock, c.w_n);
+    ASSERT_TRUE(source.Output("out") >> dds.Input("in"));
+    ASSERT_TRUE(dds.Output("out") >> sink.Input("in"));
+    Sgl::Clock::Execute(clock, c.cycles);
+  }
+  const std::vector<Sgl::Float> out = sink.All();
+  ASSERT_EQ(out.size(), 2 * c.cycles);
+  double re = 1.0, im = 0.0;
+  for (size_t n = 0; n < c.cycles; ++n) {
+    EXPECT_NEAR(out[2 * n], re, 2e-4) << n;
+    EXPECT_NEAR(out[2 * n + 1], im, 2e-4) << n;
+    const double step = static_cast<double>(phase[n]) + static_cast<double>(c.w_n);
+    const double next_re = re * std::cos(step) - im * std::sin(step);
+    im = re * std::sin(step) + im * std::cos(step);
+    re = next_re;
+  }
+  EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rotations, DDSMacroTest,
+                         ::testing::Values(OscillatorCase{"QuarterTurn", 1.57079633f, false, 8},
+                                           OscillatorCase{"ExampleRate", 0.47123894f, false, 400},
+                                           OscillatorCase{"PhaseInput", 0.1f, true, 400}),
+                         [](const ::testing::TestParamInfo<OscillatorCase>& info) { return std::string(info.param.name); });
+
+using DDSMacroRegistryTest = sgltest::DiagramTest;
+
+TEST_F(DDSMacroRegistryTest, DeletedMacroLeavesNoComponent) {
+  Sgl::Clock_ptr clock = Sgl::Clock::CreateMasterClock();
+  delete new DDS_macro(clock, 0.3f);
+  log_.clear();
+  Sgl::Clock::ListOfAllComponents(false);
+  EXPECT_TRUE(log_.Has("  Number of components", "0")) << log_.Dump();
+}
+
+// Passes of the run loop logged by the macro example, 1, 2, ... in order; -1 when out of order.
+long Passes(const std::vector<std::string>& lines) {
+  long passes = 0;
+  for (const std::string& line : lines) {
+    if (line.rfind("Info(MAIN): ", 0) != 0 || line == "Info(MAIN): end") continue;
+    if (line != "Info(MAIN): " + std::to_string(passes + 1)) return -1;
+    ++passes;
+  }
+  return passes;
+}
+
+TEST_F(ExampleTest, MacroExampleRunsToTheEndOfItsWave) {
+  { std::ofstream("log_file.log") << "stale line\n"; }
+  EXPECT_EQ(test_7(), 0);
+  Sgl::log.SetLogState(Sgl::e::LogState::off);
+  const std::vector<std::string> lines = ReadLines("log_file.log");
+  ASSERT_GT(lines.size(), 3u);
+  // Truncated at the first line, which is the version banner.
+  EXPECT_EQ(lines[0], Sgl::lib_version_string().substr(0, lines[0].size()));
+  EXPECT_FALSE(Contains(lines, "stale line"));
+  // 20000 samples at 8000 Hz, 1000 cycles a pass: at least 20 passes, then "end" last.
+  const long passes = Passes(lines);
+  EXPECT_GE(passes, 20);
+  EXPECT_LE(passes, 30);
+  EXPECT_EQ(lines.back(), "Info(MAIN): end");
+  EXPECT_TRUE(Contains(lines, "Info(Sgl::u::WaveInput::Init): >> MONO, Fs=8000, 16bits"));
+  EXPECT_EQ(Find(lines, "Error(Sgl::Component::CheckInputsOfAllComponents): "), -1);
+}
+
+TEST_F(ExampleTest, MacroExampleWithoutItsWaveMakesOnePass) {
+  std::filesystem::remove("test.wav");
+  EXPECT_EQ(test_7(), 0);
+  Sgl::log.SetLogState(Sgl::e::LogState::off);
+  const std::vector<std::string> lines = ReadLines("log_file.log");
+  EXPECT_EQ(Passes(lines), 1);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "Info(MAIN): end");
+}
+
+TEST_F(ExampleTest, MacroExampleRefusesARateThatGivesNoCycles) {
+  WriteSilentWave("test.wav", 7, 1, 100);
+  EXPECT_EQ(test_7(), -1);
+  Sgl::log.SetLogState(Sgl::e::LogState::off);
+  const std::vector<std::string> lines = ReadLines("log_file.log");
+  EXPECT_TRUE(Contains(lines, "Error(test_7): Sampling rate 7 Hz is too low: at least 8 Hz needed"));
+  EXPECT_EQ(Passes(lines), 0);
+  // Nothing of the example stays registered.
+  sgltest::LogCapture log;
+  Sgl::Clock::ListOfAllComponents(false);
+  EXPECT_TRUE(log.Has("  Number of components", "0")) << log.Dump();
+}
+
+TEST_F(ExampleTest, MacroExampleRunsAtTheLowestRate) {
+  WriteSilentWave("test.wav", 8, 1, 20);
+  EXPECT_EQ(test_7(), 0);
+  Sgl::log.SetLogState(Sgl::e::LogState::off);
+  EXPECT_GE(Passes(ReadLines("log_file.log")), 1);
+}
+
+}  // namespace
+}  // namespace exampletest

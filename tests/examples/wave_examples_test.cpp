@@ -1,0 +1,124 @@
+// The wave-file examples on generated inputs: their results, the lines they log, the log files
+// they switch to, and what they do when an input cannot serve.
+#include "example_env.h"
+
+namespace exampletest {
+namespace {
+
+const char* const kRedefinition = "< already defined for block: >AudioOutput<";
+
+size_t Redefinitions(const sgltest::LogCapture& log) {
+  size_t count = 0;
+  for (const sgltest::LogLine& line : log.lines()) {
+    if (line.source == "DefineInput" && line.message.find(kRedefinition) != std::string::npos) ++count;
+    if (line.source == "           " && line.message == "Name will be deleted before redefining") ++count;
+  }
+  return count;
+}
+
+TEST_F(ExampleTest, CheckFsReadsTheRateOrGivesZero) {
+  sgltest::LogCapture log;
+  EXPECT_EQ(CheckFs("test.wav", "waves"), 16000);
+  EXPECT_EQ(CheckFs("test2.wav", "waves"), 48000);
+  EXPECT_EQ(CheckFs("test.wav", "."), 8000);
+  EXPECT_EQ(CheckFs("test.wav", ""), 8000);
+  EXPECT_EQ(log.lines().size(), 0u) << log.Dump();
+  EXPECT_EQ(CheckFs("missing.wav", "waves"), 0);
+  EXPECT_EQ(log.lines().size(), 0u) << log.Dump();
+  EXPECT_EQ(CheckFs("fixtures.txt", "."), 0);
+  EXPECT_GT(log.ErrorCount(), 0u) << log.Dump();
+}
+
+TEST_F(ExampleTest, EchoExampleRunsOnTheGeneratedWaves) {
+  sgltest::LogCapture log;
+  EXPECT_EQ(test_2(), 0);
+  EXPECT_TRUE(log.Has("DefineInput", "Name >in1" + std::string(kRedefinition))) << log.Dump();
+  EXPECT_TRUE(log.Has("DefineInput", "Name >in2" + std::string(kRedefinition))) << log.Dump();
+  EXPECT_EQ(Redefinitions(log), 4u) << log.Dump();
+  // One domain, the decimated file and the echo both on the decimator's clock.
+  EXPECT_FALSE(log.Has("AudioOutput", "Group clock has been already set to different value.")) << log.Dump();
+  EXPECT_FALSE(log.Has("", "Unconnected output")) << log.Dump();
+}
+
+TEST_F(ExampleTest, EchoExampleWithEqualRatesPassesEverySample) {
+  std::filesystem::copy_file("waves/test.wav", "waves/test2.wav", std::filesystem::copy_options::overwrite_existing);
+  sgltest::LogCapture log;
+  EXPECT_EQ(test_2(), 0);
+  EXPECT_EQ(Redefinitions(log), 4u) << log.Dump();
+}
+
+struct RefusedCase {
+  const char* name;
+  void (*prepare)();
+};
+
+class EchoRefusalTest : public ExampleTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(EchoRefusalTest, ReturnsOneBeforeBuildingAnything) {
+  GetParam().prepare();
+  sgltest::LogCapture log;
+  EXPECT_EQ(test_2(), 1);
+  EXPECT_EQ(Redefinitions(log), 0u) << log.Dump();
+  EXPECT_EQ(log.ErrorCount(), 0u) << log.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, EchoRefusalTest,
+    ::testing::Values(RefusedCase{"MissingSlowFile", [] { std::filesystem::remove("waves/test.wav"); }},
+                      RefusedCase{"FastFileSlower",
+                                  [] {
+                                    std::filesystem::copy_file("test.wav", "waves/test2.wav",
+                                                               std::filesystem::copy_options::overwrite_existing);
+                                  }}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+// The two-domain example appends to "log_file.log" and prints the two rates itself.
+struct TwoDomainCase {
+  const char* name;
+  void (*prepare)();
+  const char* printed;
+  int result;
+  bool clock_conflict;  // M > 1 feeds the audio sink from two clocks
+};
+
+class TwoDomainTest : public ExampleTest, public ::testing::WithParamInterface<TwoDomainCase> {};
+
+TEST_P(TwoDomainTest, PrintsTheRatesAndAppendsToItsLogFile) {
+  const TwoDomainCase& c = GetParam();
+  c.prepare();
+  { std::ofstream("log_file.log") << "earlier line\n"; }
+  ::testing::internal::CaptureStdout();
+  const int result = test_3();
+  Sgl::log.SetLogState(Sgl::e::LogState::off);  // flushes and closes the log file
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(result, c.result);
+  EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
+
+  const std::vector<std::string> lines = ReadLines("log_file.log");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "earlier line");
+  size_t redefinitions = 0;
+  for (const std::string& line : lines)
+    if (line.find(kRedefinition) != std::string::npos || line == "Info(           ): Name will be deleted before redefining")
+      ++redefinitions;
+  EXPECT_EQ(redefinitions, c.result == 0 ? 4u : 0u);
+  EXPECT_EQ(Contains(lines, "Error(AudioOutput): Group clock has been already set to different value."),
+            c.clock_conflict);
+}
+
+void SwapRates() {
+  std::filesystem::rename("waves/test.wav", "waves/slow.wav");
+  std::filesystem::rename("waves/test2.wav", "waves/test.wav");
+  std::filesystem::rename("waves/slow.wav", "waves/test2.wav");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, TwoDomainTest,
+    ::testing::Values(TwoDomainCase{"SlowerFirstFile", [] {}, "Fs = 16000, Fs2 = 48000\n", 0, false},
+                      TwoDomainCase{"FasterFirstFile", SwapRates, "Fs = 48000, Fs2 = 16000\n", 0, true},
+                      TwoDomainCase{"MissingSecondFile", [] { std::filesystem::remove("waves/test2.wav"); },
+                                    "Fs = 16000, Fs2 = 0\n", 1, false}),
+    [](const ::testing::TestParamInfo<TwoDomainCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace exampletest
