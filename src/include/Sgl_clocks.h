@@ -114,6 +114,8 @@ class Clock {
   void DropFromSchedulerTables();
 
   inline bool ProcessSources(int32_t& NoOfProcessedSources);
+  // The same from line i on, with `count` sources already emitted in this pass.
+  inline bool ProcessSourcesFrom(uint32_t i, int32_t count, int32_t& NoOfProcessedSources);
   void NotifyComponents();
   static Clock_ptr* FindNextActiveClocks(Clock_ptr master, uint64_t& time_to_next_step);
   uint64_t GetTimeToNextCycle(Clock_ptr master);
@@ -163,6 +165,7 @@ class Clock {
   enum class PassEnd { again, instant_done, sleep_limit, stuck, not_run };
   static inline PassEnd EndPass(Domain& dom, bool emitted, uint64_t& idle_counter,
                                  uint32_t& idle_queue_passes);
+  [[gnu::noinline]] static bool RunOneSourceInstants(Clock_ptr c, uint64_t& ticks, int32_t& processed);
   template <bool lone>
   static PassEnd RunSingleClockInstants(Domain& dom, uint64_t& ticks, uint64_t& idle_counter,
                                         uint32_t& idle_queue_passes);
@@ -181,6 +184,10 @@ class Clock {
   // Grows with every emission and every step of any Execute: a pass of the queue of
   // signal-activated clocks that leaves it unchanged made no progress anywhere.
   static uint64_t ExecuteProgress;
+  // Grows with every change of the clock and domain tables (sources, notifications, queue,
+  // cycle lengths, clocks) and every Execute: the fast instants leave their loop when a
+  // routine changed anything they rely on.
+  static uint64_t TablesVersion;
 };
 
 }  // namespace Sgl

@@ -149,8 +149,11 @@ inline void Clock::StartInstant(Domain& dom) {
 
 // CurrentSource never exceeds NoOfSources, so a clock without sources needs no test of its own.
 inline bool Clock::ProcessSources(int32_t& NoOfProcessedSources) {
-  int32_t count = 0;
-  for (uint32_t i = CurrentSource; i < NoOfSources; ++i) {
+  return ProcessSourcesFrom(CurrentSource, 0, NoOfProcessedSources);
+}
+
+inline bool Clock::ProcessSourcesFrom(uint32_t i, int32_t count, int32_t& NoOfProcessedSources) {
+  for (; i < NoOfSources; ++i) {
     Source_ptr source = SourcesTable[i];
     if (OUTPUT_EXECUTE_PTR(source, this)) {
       ++count;
@@ -203,6 +206,7 @@ void Clock::AddSignalActivatedClock(uint32_t MasterClockIndex, Clock_ptr clock, 
   dom.SignalActivatedClocksList[length] = clock;
   dom.SignalActivatedClocks_cycles_List[length] = cycles;
   ++length;
+  ++TablesVersion;
 }
 
 void Clock::RemoveQueueEntry(Domain& dom, int32_t k) {
@@ -333,6 +337,44 @@ inline Clock::PassEnd Clock::EndPass(Domain& dom, bool emitted, uint64_t& idle_c
   return AllDone ? PassEnd::instant_done : PassEnd::again;
 }
 
+// Instants of a lone clock with one source and nothing to notify, as long as the source emits
+// and no routine changes the clock tables: the source's routine, the cycle count and the ticks
+// are all an instant needs, the state of the domain staying what the start of an instant would
+// set again. Ends inside an instant, at the point where the general pass has just polled the
+// source (as ProcessSources would leave it): on the last tick, on a source that is not ready, or
+// after a change, where the pass goes on with the sources that follow.
+// Out of line, so that the loop has the callee-saved registers to itself.
+bool Clock::RunOneSourceInstants(Clock_ptr c, uint64_t& ticks, int32_t& processed) {
+  Source_ptr source = c->SourcesTable[0];
+  const uint64_t seen = TablesVersion;
+  uint64_t left = ticks;
+  for (;; --left) {
+    const bool ok = OUTPUT_EXECUTE_PTR(source, c);
+    if (TablesVersion != seen) {
+      ticks = left;
+      int32_t count = 0;
+      if (ok) {
+        ++count;
+        if (c->CurrentSource != 0) std::swap(c->SourcesTable[0], c->SourcesTable[c->CurrentSource]);
+        ++c->CurrentSource;
+      }
+      return c->ProcessSourcesFrom(1, count, processed);
+    }
+    if (!ok) {
+      ticks = left;
+      processed = 0;
+      return false;
+    }
+    if (left <= 1) {
+      ticks = left;
+      c->CurrentSource = 1;
+      processed = 1;
+      return true;
+    }
+    ++c->n;
+  }
+}
+
 // Instants with one clock left to poll, the common case (every instant of a single-rate diagram):
 // the pass and the step of Execute's loop without the bookkeeping that several clocks or a wait
 // need, repeated while each new instant has a single due clock again. Returns the end of the
@@ -348,7 +390,14 @@ Clock::PassEnd Clock::RunSingleClockInstants(Domain& dom, uint64_t& ticks, uint6
   do {
     if (!lone) c = dom.ActiveClocksList[0];
     int32_t processed;
-    if (c->ProcessSources(processed)) {
+    bool done;
+    if (lone && c->NoOfSources == 1 && c->CurrentSource == 0 && c->NoOfComponents == 0 &&
+        dom.SignalActivatedClocksListLength == 0) {
+      done = RunOneSourceInstants(c, left, processed);
+    } else {
+      done = c->ProcessSources(processed);
+    }
+    if (done) {
       ++c->n;
       --dom.ActiveClocksListLength;
     }
@@ -414,6 +463,7 @@ uint64_t Clock::Execute(Clock_ptr ReferenceClock, uint64_t NoOfCyclesToProcess,
     LogError("Sgl::Clock::Execute") << "NoOfCyclesToProcess must be positive" << std::endl;
     return 0;
   }
+  ++TablesVersion;
   const uint32_t d = ReferenceClock->MasterClockIndex;
   // Stays valid when a routine opens a new domain: every domain has its own allocation.
   Domain& dom = *Domains[d];
