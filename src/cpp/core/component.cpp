@@ -79,6 +79,7 @@ Component::Component()
       MacrosStackLength(0) {
   // Which macros, outermost first, this component is built inside.
   Macro_ptr* stack = nullptr;
+  for (unsigned k = 0; k < NoOfHops; ++k) RefreshHop(k);
   MacrosStackLength = MacroStack::GetCurrentMacroStack(stack);
   if (MacrosStackLength > 0) MacrosStack.assign(stack, stack + MacrosStackLength);
   delete[] stack;
@@ -100,6 +101,7 @@ Component::~Component() {
       if (std::find(to_delete.begin(), to_delete.end(), as_component) == to_delete.end())
         to_delete.push_back(as_component);
       OutputBlocks[k] = nullptr;
+      RefreshHop(k);
     }
   }
   SetNoOfOutputs(0, true);
@@ -138,6 +140,7 @@ void Component::SetNoOfOutputs(unsigned No, bool reset) {
   OutputBlocks.swap(blocks);
   OutputBlocks_InputNo.swap(inputs);
   NoOfOutputs = No;
+  for (unsigned k = 0; k < NoOfHops; ++k) RefreshHop(k);
 }
 
 int Component::AddOutputLine() {
@@ -152,6 +155,7 @@ Clock_ptr Component::GetOutputClock(unsigned OutputNo) {
 
 void Component::ClearOutput(unsigned No) {
   if (No < NoOfOutputs) OutputBlocks[No] = &DummyBlock;
+  RefreshHop(No);
 }
 
 // --- notifications -----------------------------------------------------------------------------

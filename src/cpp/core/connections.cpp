@@ -182,6 +182,7 @@ bool _connect_class::RouteThroughNewSplitter(LinePair& pair) {
 void _connect_class::DetachReceiver(const LinePair& pair) {
   pair.R->ClearInput(pair.r);
   pair.P->OutputBlocks[pair.p] = &Component::DummyBlock;
+  pair.P->RefreshHop(pair.p);
 }
 
 Component_ptr _connect_class::NewAutoSplitter(Block_ptr R, unsigned r, Component_ptr D, unsigned d, bool& ok) {
@@ -313,6 +314,7 @@ bool Component::ConnectThroughCopies(unsigned OutputNo, Block_ptr block, unsigne
 void Component::JoinLine(unsigned q, Block_ptr E, unsigned e_line) {
   OutputBlocks[q] = E;
   OutputBlocks_InputNo[q] = e_line;
+  RefreshHop(q);
   E->SetBlockInputClock(e_line, GetOutputClock(q));
   ++E->NoOfInputsConnected;
 }

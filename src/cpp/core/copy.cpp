@@ -142,6 +142,7 @@ bool Copy::SetCopyOutput(unsigned OutputNo, Block_ptr block, unsigned block_Inpu
   } else {
     end->OutputBlocks[end_line] = block;
     end->OutputBlocks_InputNo[end_line] = block_InputNo;
+    end->RefreshHop(end_line);
   }
   return InputBlocks[OutputNo] != nullptr;
 }
