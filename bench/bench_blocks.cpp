@@ -58,18 +58,27 @@ void AmplifierLoop(const Samples& gains, const Samples& x, Samples& y) {
   }
 }
 
-// Polyphase L/M conversion; h already has a multiple of L entries.
+// Polyphase L/M conversion; h already has a multiple of L entries. The best loop with the same
+// bits: taps phase by phase, and a doubled history that does not move (the newest sample is
+// written one place back, into both halves, so the last K inputs are always contiguous).
 size_t SrcLoop(const Samples& h, unsigned L, unsigned M, const Samples& x, Samples& y) {
   const size_t K = h.size() / L;
-  Samples S(K, 0.0f);
+  Samples phases(h.size());
+  for (size_t p = 0; p < L; ++p)
+    for (size_t i = 0; i < K; ++i) phases[p * K + i] = h[p + i * L];
+  Samples S(2 * K, 0.0f);
+  size_t newest = 0;
   size_t m = 0;
   unsigned phase = 0;
   for (size_t k = 0; k < x.size(); ++k) {
-    std::memmove(S.data() + 1, S.data(), (K - 1) * sizeof(Sgl::Float));
-    S[0] = x[k];
+    newest = newest == 0 ? K - 1 : newest - 1;
+    S[newest] = x[k];
+    S[newest + K] = x[k];
+    const Sgl::Float* w = S.data() + newest;
     for (; phase < L; phase += M) {
-      Sgl::Float acc = S[0] * h[phase];
-      for (size_t i = 1; i < K; ++i) acc = S[i] * h[phase + i * L] + acc;
+      const Sgl::Float* hp = phases.data() + phase * K;
+      Sgl::Float acc = w[0] * hp[0];
+      for (size_t i = 1; i < K; ++i) acc = w[i] * hp[i] + acc;
       y[m++] = acc;
     }
     phase -= L;

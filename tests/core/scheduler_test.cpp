@@ -327,10 +327,18 @@ class ChangesDuringARun : public CoreTest, public ::testing::WithParamInterface<
  protected:
   // Polls, deliveries, what Execute returned and the cycle count, for a run of a lone clock with
   // one source; with `listener`, a notified component makes every instant take the general path.
-  std::vector<std::string> Run(bool listener) {
+  // With `two_clocks`, a second clock of the domain (3/2 of the first) runs a source of its own.
+  std::vector<std::string> Run(bool listener, bool two_clocks) {
     Events().clear();
     Sgl::Clock_ptr m = Clock::CreateMasterClock();
     Sgl::Clock_ptr other = Clock::CreateMasterClock();
+    std::unique_ptr<TestSource> side;
+    std::unique_ptr<TestBlock> side_sink;
+    if (two_clocks) {
+      side = std::make_unique<TestSource>("side", Clock::GetClock(m, 3, 2));
+      side_sink = std::make_unique<TestBlock>("side_sink");
+      side->Output("out") >> side_sink->Input("in");
+    }
     std::vector<std::unique_ptr<Sgl::Component>> kept;
     TestSource src("src", m);
     TestSource far("far", other);
@@ -348,6 +356,8 @@ class ChangesDuringARun : public CoreTest, public ::testing::WithParamInterface<
     for (const std::string& e : Events())
       if (e.rfind("notify:", 0) != 0) seen.push_back(e);
     kept.clear();
+    side.reset();
+    side_sink.reset();
     Clock::FreeClocks();
     return seen;
   }
@@ -356,10 +366,12 @@ class ChangesDuringARun : public CoreTest, public ::testing::WithParamInterface<
 // The fast instants of a lone clock give up on any change a routine makes and the run goes on
 // exactly as the general passes would run it.
 TEST_P(ChangesDuringARun, SameAsTheGeneralPasses) {
-  const std::vector<std::string> general = Run(true);
-  const std::vector<std::string> fast = Run(false);
-  EXPECT_EQ(fast, general);
-  EXPECT_GT(general.size(), 8u);
+  for (bool two_clocks : {false, true}) {
+    const std::vector<std::string> general = Run(true, two_clocks);
+    const std::vector<std::string> fast = Run(false, two_clocks);
+    EXPECT_EQ(fast, general) << (two_clocks ? "two clocks" : "one clock");
+    EXPECT_GT(general.size(), 8u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
