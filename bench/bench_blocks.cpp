@@ -22,6 +22,21 @@
 #include "Sgl_lib.h"
 #include "diagram_kit.h"
 
+// Under callgrind (scripts/bench.sh, where valgrind is installed, with --instr-atstart=no) only
+// the diagrams' runs are counted, so the count divided by the samples is instructions per sample.
+#if defined(__has_include)
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define SGL_COUNT_START() CALLGRIND_START_INSTRUMENTATION
+#define SGL_COUNT_STOP() CALLGRIND_STOP_INSTRUMENTATION
+#endif
+#endif
+#ifndef SGL_COUNT_START
+#define SGL_COUNT_START() ((void)0)
+#define SGL_COUNT_STOP() ((void)0)
+#endif
+#include <fstream>
+
 namespace {
 
 using Samples = std::vector<Sgl::Float>;
@@ -217,8 +232,11 @@ Result Measure(const Case& c, const Samples& x, int repetitions) {
       RecordingSink sink(1);
       sink.Reserve(outputs + 16);
       const Blocks blocks = c.diagram(master, source, sink);
-      r.diagram_seconds =
-          std::min(r.diagram_seconds, Seconds([&] { Sgl::Clock::Execute(master, x.size()); }));
+      r.diagram_seconds = std::min(r.diagram_seconds, Seconds([&] {
+        SGL_COUNT_START();
+        Sgl::Clock::Execute(master, x.size());
+        SGL_COUNT_STOP();
+      }));
       diagram_out = sink.All();
     }
     Sgl::Clock::FreeClocks();
@@ -226,6 +244,18 @@ Result Measure(const Case& c, const Samples& x, int repetitions) {
     r.identical = r.identical && c.check(diagram_out, loop_out, outputs);
   }
   return r;
+}
+
+// The "model name" of /proc/cpuinfo, where there is one.
+std::string ProcessorModel() {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(cpuinfo, line)) {
+    if (line.rfind("model name", 0) != 0) continue;
+    const size_t colon = line.find(':');
+    if (colon != std::string::npos) return line.substr(line.find_first_not_of(' ', colon + 1));
+  }
+  return "unknown processor";
 }
 
 }  // namespace
@@ -241,6 +271,7 @@ int main(int argc, char** argv) {
   for (const Case& c : Cases())
     if (c.name.find(only) != std::string::npos) results.push_back(Measure(c, x, repetitions));
 
+  std::printf("Processor: %s\n", ProcessorModel().c_str());
   std::printf("%zu input samples per run, best of %d runs\n", inputs, repetitions);
   std::printf("MS/s: million input samples per second. \"-base\": the baseline diagram's time per\n"
               "sample (scheduler, source and sink) taken off the diagram's time first.\n\n");
