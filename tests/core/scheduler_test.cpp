@@ -406,30 +406,46 @@ INSTANTIATE_TEST_SUITE_P(
                   }}),
     [](const ::testing::TestParamInfo<RunChange>& info) { return std::string(info.param.name); });
 
-// A source that is not ready ends the fast instants where the general pass would stand.
+// A source that is not ready ends the fast instants where the general pass would stand, on a
+// lone clock and on a domain of two clocks whose instants are due to one or both.
 TEST_F(CoreTest, RefusalInTheMiddleOfFastInstants) {
-  std::vector<std::vector<std::string>> runs;
-  for (bool listener : {true, false}) {
-    Events().clear();
-    Sgl::Clock_ptr m = Clock::CreateMasterClock();
-    TestSource src("src", m);
-    TestBlock sink("sink");
-    src.Output("out") >> sink.Input("in");
-    Listener l("l");
-    if (listener) l.RegisterForNotification(m);
-    src.block_at = 3;
-    std::vector<std::string> seen;
-    for (uint64_t cycles : {6u, 4u}) {
-      const uint64_t left = Clock::Execute(m, cycles, true);
-      seen.push_back("left=" + std::to_string(left) + " n=" + std::to_string(m->n));
-      src.block_at = ~0u;
+  for (bool two_clocks : {false, true}) {
+    std::vector<std::vector<std::string>> runs;
+    for (bool listener : {true, false}) {
+      Events().clear();
+      Sgl::Clock_ptr m = Clock::CreateMasterClock();
+      TestSource src("src", m);
+      TestBlock sink("sink");
+      src.Output("out") >> sink.Input("in");
+      std::unique_ptr<TestSource> side;
+      std::unique_ptr<TestBlock> side_sink;
+      if (two_clocks) {
+        side = std::make_unique<TestSource>("side", Clock::GetClock(m, 3, 2));
+        side_sink = std::make_unique<TestBlock>("side_sink");
+        side->Output("out") >> side_sink->Input("in");
+        side->block_at = 3;  // refuses at the start of the second period, with both clocks due
+      }
+      Listener l("l");
+      if (listener) l.RegisterForNotification(m);
+      src.block_at = 3;
+      std::vector<std::string> seen;
+      for (uint64_t cycles : {6u, 4u}) {
+        const uint64_t left = Clock::Execute(m, cycles, true);
+        seen.push_back("left=" + std::to_string(left) + " n=" + std::to_string(m->n));
+        src.block_at = ~0u;
+        if (side) side->block_at = ~0u;
+      }
+      for (const std::string& e : Events())
+        if (e.rfind("notify:", 0) != 0) seen.push_back(e);
+      runs.push_back(seen);
+      side.reset();
+      side_sink.reset();
+      Clock::FreeClocks();
     }
-    for (const std::string& e : Events())
-      if (e.rfind("notify:", 0) != 0) seen.push_back(e);
-    runs.push_back(seen);
-    Clock::FreeClocks();
+    EXPECT_EQ(runs[1], runs[0]) << (two_clocks ? "two clocks" : "one clock");
+    if (!two_clocks) {
+      EXPECT_EQ(runs[0][0], "left=3 n=3");
+    }
   }
-  EXPECT_EQ(runs[1], runs[0]);
-  EXPECT_EQ(runs[0][0], "left=3 n=3");
 }
 }  // namespace
