@@ -24,6 +24,21 @@
 #include "Sgl_lib.h"
 #include "diagram_kit.h"
 
+// Under callgrind (scripts/bench.sh, where valgrind is installed, with --instr-atstart=no) only
+// the diagrams' runs are counted, so the count divided by the samples is instructions per sample.
+#if defined(__has_include)
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define SGL_COUNT_START() CALLGRIND_START_INSTRUMENTATION
+#define SGL_COUNT_STOP() CALLGRIND_STOP_INSTRUMENTATION
+#endif
+#endif
+#ifndef SGL_COUNT_START
+#define SGL_COUNT_START() ((void)0)
+#define SGL_COUNT_STOP() ((void)0)
+#endif
+#include <fstream>
+
 namespace {
 
 using Samples = std::vector<Sgl::Float>;
@@ -60,18 +75,27 @@ void AmplifierLoop(const Samples& gains, const Samples& x, Samples& y) {
   }
 }
 
-// Polyphase L/M conversion; h already has a multiple of L entries.
+// Polyphase L/M conversion; h already has a multiple of L entries. The best loop with the same
+// bits: taps phase by phase, and a doubled history that does not move (the newest sample is
+// written one place back, into both halves, so the last K inputs are always contiguous).
 size_t SrcLoop(const Samples& h, unsigned L, unsigned M, const Samples& x, Samples& y) {
   const size_t K = h.size() / L;
-  Samples S(K, 0.0f);
+  Samples phases(h.size());
+  for (size_t p = 0; p < L; ++p)
+    for (size_t i = 0; i < K; ++i) phases[p * K + i] = h[p + i * L];
+  Samples S(2 * K, 0.0f);
+  size_t newest = 0;
   size_t m = 0;
   unsigned phase = 0;
   for (size_t k = 0; k < x.size(); ++k) {
-    std::memmove(S.data() + 1, S.data(), (K - 1) * sizeof(Sgl::Float));
-    S[0] = x[k];
+    newest = newest == 0 ? K - 1 : newest - 1;
+    S[newest] = x[k];
+    S[newest + K] = x[k];
+    const Sgl::Float* w = S.data() + newest;
     for (; phase < L; phase += M) {
-      Sgl::Float acc = S[0] * h[phase];
-      for (size_t i = 1; i < K; ++i) acc = S[i] * h[phase + i * L] + acc;
+      const Sgl::Float* hp = phases.data() + phase * K;
+      Sgl::Float acc = w[0] * hp[0];
+      for (size_t i = 1; i < K; ++i) acc = w[i] * hp[i] + acc;
       y[m++] = acc;
     }
     phase -= L;
@@ -273,8 +297,11 @@ Result Measure(const Case& c, const Samples& x, int repetitions) {
       RecordingSink sink(1);
       sink.Reserve(outputs + 16);
       const Blocks blocks = c.diagram(master, source, sink);
-      r.diagram_seconds =
-          std::min(r.diagram_seconds, Seconds([&] { Sgl::Clock::Execute(master, x.size()); }));
+      r.diagram_seconds = std::min(r.diagram_seconds, Seconds([&] {
+        SGL_COUNT_START();
+        Sgl::Clock::Execute(master, x.size());
+        SGL_COUNT_STOP();
+      }));
       diagram_out = sink.All();
     }
     Sgl::Clock::FreeClocks();
@@ -282,6 +309,18 @@ Result Measure(const Case& c, const Samples& x, int repetitions) {
     r.identical = r.identical && c.check(diagram_out, loop_out, outputs);
   }
   return r;
+}
+
+// The "model name" of /proc/cpuinfo, where there is one.
+std::string ProcessorModel() {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(cpuinfo, line)) {
+    if (line.rfind("model name", 0) != 0) continue;
+    const size_t colon = line.find(':');
+    if (colon != std::string::npos) return line.substr(line.find_first_not_of(' ', colon + 1));
+  }
+  return "unknown processor";
 }
 
 }  // namespace
@@ -297,6 +336,7 @@ int main(int argc, char** argv) {
   for (const Case& c : Cases())
     if (c.name.find(only) != std::string::npos) results.push_back(Measure(c, x, repetitions));
 
+  std::printf("Processor: %s\n", ProcessorModel().c_str());
   std::printf("%zu input samples per run, best of %d runs\n", inputs, repetitions);
   std::printf("MS/s: million input samples per second. \"-base\": the baseline diagram's time per\n"
               "sample (scheduler, source and sink) taken off the diagram's time first.\n\n");

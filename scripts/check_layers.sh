@@ -3,7 +3,8 @@
 # when there is one.
 #
 #   foundation  src/cpp/foundation, the sleep hook src/cpp/io/Sgl_IO_sleep.cpp and the headers
-#               Sgl_types.h, Sgl_logstream.h, Sgl_misc.h, Sgl_Fourier.h, Sgl_version.h, dbg/*,
+#               Sgl_types.h, Sgl_logstream.h, Sgl_misc.h, Sgl_Fourier.h, Sgl_vector_code.h,
+#               Sgl_version.h, dbg/*,
 #               io/Sgl_sleep.h and the enumeration headers */Sgl_*_types.h:
 #               includes foundation headers only.
 #   core        src/cpp/core, src/include/core, Sgl_clocks.h:
@@ -29,7 +30,7 @@ layer_of() {
   case $1 in
     src/cpp/io/Sgl_IO_sleep.cpp) echo foundation ;;  # owned by sgl_foundation, see src/CMakeLists.txt
     src/cpp/*) local rest=${1#src/cpp/}; echo "${rest%%/*}" ;;
-    $inc/Sgl_types.h | $inc/Sgl_logstream.h | $inc/Sgl_misc.h | $inc/Sgl_Fourier.h | \
+    $inc/Sgl_types.h | $inc/Sgl_logstream.h | $inc/Sgl_misc.h | $inc/Sgl_Fourier.h | $inc/Sgl_vector_code.h | \
       $inc/Sgl_version.h | $inc/dbg/* | $inc/io/Sgl_sleep.h | $inc/*/Sgl_*_types.h)
       echo foundation ;;
     $inc/Sgl_clocks.h | $inc/core/*) echo core ;;

@@ -129,6 +129,8 @@ class Clock {
   void DropFromSchedulerTables();
 
   inline bool ProcessSources(int32_t& NoOfProcessedSources);
+  // The same from line i on, with `count` sources already emitted in this pass.
+  inline bool ProcessSourcesFrom(uint32_t i, int32_t count, int32_t& NoOfProcessedSources);
   void NotifyComponents();
   static Clock_ptr* FindNextActiveClocks(Clock_ptr master, uint64_t& time_to_next_step);
   uint64_t GetTimeToNextCycle(Clock_ptr master);
@@ -149,6 +151,23 @@ class Clock {
     // Every clock's next_cycle_start agrees with the time, the cycle lengths and the clock list.
     // Whatever changes one of these clears it; the next step then recomputes with divisions.
     bool next_cycle_starts_valid = false;
+    // The instants of one period in order, while next_cycle_starts_valid holds and the period
+    // has few instants: the due clocks of each (Due[first] on) and the step to the next, so a
+    // step reads one entry instead of walking the clocks. Built at the first step after the
+    // divisions; the clocks' next_cycle_start values are not kept up meanwhile.
+    struct Instant {
+      uint64_t step;
+      uint64_t next_time;   // time of the following instant
+      Clock_ptr clock;      // the first due clock
+      uint32_t first;
+      uint32_t count;
+    };
+    enum class ScheduleState : uint8_t { unknown, built, unavailable };
+    ScheduleState schedule = ScheduleState::unknown;
+    uint32_t NextInstant = 0;                 // entry of current_discrete_time
+    uint32_t NoOfInstants = 0;
+    std::vector<Instant> Instants;
+    std::vector<Clock_ptr> Due;
     std::vector<Clock_ptr> ActiveClocksList;  // clocks due now, one entry per clock
     int32_t ActiveClocksListLength = 0;
     std::vector<Clock_ptr> SignalActivatedClocksList;
@@ -165,6 +184,9 @@ class Clock {
   // Fills a domain's active list with the clocks due now and steps its time to the next instant.
   static inline void StepDomain(Domain& dom);
   static void StepWithNextCycleStarts(Domain& dom);
+  static void BuildSchedule(Domain& dom);
+  static inline void StepBySchedule(Domain& dom);
+  static inline void AdvanceSchedule(Domain& dom, const Domain::Instant& e);
   static void StepWithDivisions(Domain& dom);
   // Resets the counts of the clocks due now and notifies their components.
   static inline void StartInstant(Domain& dom);
@@ -178,6 +200,10 @@ class Clock {
   enum class PassEnd { again, instant_done, sleep_limit, stuck, not_run };
   static inline PassEnd EndPass(Domain& dom, bool emitted, uint64_t& idle_counter,
                                  uint32_t& idle_queue_passes);
+  [[gnu::noinline]] static bool RunOneSourceInstants(Clock_ptr c, uint64_t& ticks, int32_t& processed);
+  enum class PlainEnd { polled, started };
+  [[gnu::noinline]] static PlainEnd RunScheduledInstants(Domain& dom, uint64_t& ticks, bool& done,
+                                                         int32_t& processed);
   template <bool lone>
   static PassEnd RunSingleClockInstants(Domain& dom, uint64_t& ticks, uint64_t& idle_counter,
                                         uint32_t& idle_queue_passes);
@@ -196,6 +222,10 @@ class Clock {
   // Grows with every emission and every step of any Execute: a pass of the queue of
   // signal-activated clocks that leaves it unchanged made no progress anywhere.
   static uint64_t ExecuteProgress;
+  // Grows with every change of the clock and domain tables (sources, notifications, queue,
+  // cycle lengths, clocks) and every Execute: the fast instants leave their loop when a
+  // routine changed anything they rely on.
+  static uint64_t TablesVersion;
 };
 
 }  // namespace Sgl

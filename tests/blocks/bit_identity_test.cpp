@@ -8,9 +8,12 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <tuple>
 
 #include "Sgl_lib.h"
 #include "diagram_test.h"
+#include "vector_variants.h"
 
 namespace {
 
@@ -100,17 +103,27 @@ std::vector<Sgl::Float> Outputs(const FilterCase& c) {
   return sink.All();
 }
 
-class FilterBitIdentity : public BlocksTest, public ::testing::WithParamInterface<FilterCase> {};
+class FilterBitIdentity : public BlocksTest,
+                          public ::testing::WithParamInterface<std::tuple<FilterCase, Sgl::vec::Variant>> {};
 
+// Every variant of the vector kernels gives the pinned bits (the blocks pick their routines
+// when they are built).
 TEST_P(FilterBitIdentity, OutputsHaveThePinnedBits) {
-  const FilterCase& c = GetParam();
+  const FilterCase& c = std::get<0>(GetParam());
+  sgltest::ScopedVariant variant(std::get<1>(GetParam()));
+  if (!variant.supported()) GTEST_SKIP() << "variant not supported by this processor";
   const uint64_t hash = sgltest::Fnv1a::Of(Outputs(c));
   EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
   EXPECT_EQ(hash, c.hash) << std::hex << c.name << ": hash 0x" << hash;
 }
 
-INSTANTIATE_TEST_SUITE_P(Filters, FilterBitIdentity, ::testing::ValuesIn(kFilterCases),
-                         [](const ::testing::TestParamInfo<FilterCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Filters, FilterBitIdentity,
+                         ::testing::Combine(::testing::ValuesIn(kFilterCases),
+                                            ::testing::ValuesIn(sgltest::AllVariants())),
+                         [](const ::testing::TestParamInfo<std::tuple<FilterCase, Sgl::vec::Variant>>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  sgltest::VariantName(std::get<1>(info.param));
+                         });
 
 // Hash of the outputs of the whole table, in order, in one process.
 uint64_t FilterSetHash() {
@@ -124,11 +137,15 @@ uint64_t FilterSetHash() {
 const uint64_t kFilterSetHash = 0x45efbb3b69c60e7aull;
 
 TEST_F(BlocksTest, BitIdentityOfFilterOutputs) {
-  const uint64_t hash = FilterSetHash();
-  EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
-  EXPECT_EQ(hash, kFilterSetHash) << std::hex << "hash 0x" << hash;
-  // The same process twice gives the same bits (no state survives a diagram).
-  EXPECT_EQ(FilterSetHash(), hash);
+  for (Sgl::vec::Variant v : sgltest::AllVariants()) {
+    sgltest::ScopedVariant variant(v);
+    if (!variant.supported()) continue;
+    const uint64_t hash = FilterSetHash();
+    EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
+    EXPECT_EQ(hash, kFilterSetHash) << std::hex << sgltest::VariantName(v) << ": hash 0x" << hash;
+    // The same process twice gives the same bits (no state survives a diagram).
+    EXPECT_EQ(FilterSetHash(), hash);
+  }
 }
 
 }  // namespace

@@ -198,6 +198,8 @@ TEST_F(BlocksTest, SrcQueueStaysBoundedWhenInputsOutrunTheOutput) {
   // Every emitted sample is one of the inputs (h = {1, 1} repeats each input), newest kept.
   for (size_t i = 1; i < y.size(); ++i) EXPECT_GE(y[i], y[i - 1]);
   EXPECT_GE(y.back(), 17.0f);
+  // Each input is queued twice; the full queue drops its oldest, so every second input is seen.
+  EXPECT_EQ(y, Floats({1, 2, 4, 6, 8, 10, 12, 14, 16, 18}));
 }
 
 TEST_F(BlocksTest, SrcPortsAndClocks) {

@@ -5,6 +5,7 @@
 // Selected by the test name: ctest -R BitIdentity
 #include <cstring>
 
+#include "vector_variants.h"
 #include "Sgl_lib.h"
 #include "diagram_test.h"
 
@@ -103,10 +104,14 @@ uint64_t CommSetHash() {
 const uint64_t kCommSetHash = 0x96ccdbfa6ef18973ull;
 
 TEST_F(BlocksTest, BitIdentityOfCommOutputs) {
-  const uint64_t hash = CommSetHash();
-  EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
-  EXPECT_EQ(hash, kCommSetHash) << std::hex << "hash 0x" << hash;
-  EXPECT_EQ(CommSetHash(), hash);
+  for (Sgl::vec::Variant v : sgltest::AllVariants()) {
+    sgltest::ScopedVariant variant(v);
+    if (!variant.supported()) continue;
+    const uint64_t hash = CommSetHash();
+    EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
+    EXPECT_EQ(hash, kCommSetHash) << std::hex << sgltest::VariantName(v) << ": hash 0x" << hash;
+    EXPECT_EQ(CommSetHash(), hash);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The scheduler: instants, passes, notifications, reordering, waits and stuck instants.
 #include "core_test_util.h"
 
+#include <functional>
+
 using Sgl::Clock;
 using Sgl::ClockTestAccess;
 using namespace coretest;
@@ -291,4 +293,159 @@ TEST_F(CoreTest, NoClockJoinsADomainWhileItRuns) {
   EXPECT_NE(Clock::GetClock(m, 1, 5), nullptr);
 }
 
+}  // namespace
+
+namespace {
+// Calls `action` with the number of samples it has received so far, on every sample.
+class Actor final : public Sgl::Block {
+ public:
+  explicit Actor(std::function<void(unsigned)> action) : action_(std::move(action)) {
+    SetName("actor");
+    SetNoOfInputs(1, false);
+    DefineInput("in", 0);
+    Execute_ptr = &Actor::Take;
+  }
+
+ private:
+  static void Take(INPUT_EXECUTE_ARGS) {
+    auto* self = static_cast<Actor*>(block);
+    Events().push_back("in:actor=" + Fmt(value));
+    self->action_(self->received_++);
+  }
+  std::function<void(unsigned)> action_;
+  unsigned received_ = 0;
+};
+
+struct RunChange {
+  const char* name;
+  // Done by a routine during the run, at the given sample; may keep what it builds in `kept`.
+  std::function<void(Sgl::Clock_ptr clock, unsigned sample, std::vector<std::unique_ptr<Sgl::Component>>& kept)>
+      change;
+};
+
+class ChangesDuringARun : public CoreTest, public ::testing::WithParamInterface<RunChange> {
+ protected:
+  // Polls, deliveries, what Execute returned and the cycle count, for a run of a lone clock with
+  // one source; with `listener`, a notified component makes every instant take the general path.
+  // With `two_clocks`, a second clock of the domain (3/2 of the first) runs a source of its own.
+  std::vector<std::string> Run(bool listener, bool two_clocks) {
+    Events().clear();
+    Sgl::Clock_ptr m = Clock::CreateMasterClock();
+    Sgl::Clock_ptr other = Clock::CreateMasterClock();
+    std::unique_ptr<TestSource> side;
+    std::unique_ptr<TestBlock> side_sink;
+    if (two_clocks) {
+      side = std::make_unique<TestSource>("side", Clock::GetClock(m, 3, 2));
+      side_sink = std::make_unique<TestBlock>("side_sink");
+      side->Output("out") >> side_sink->Input("in");
+    }
+    std::vector<std::unique_ptr<Sgl::Component>> kept;
+    TestSource src("src", m);
+    TestSource far("far", other);
+    TestBlock far_sink("far_sink");
+    far.Output("out") >> far_sink.Input("in");
+    Actor actor([&](unsigned sample) { GetParam().change(m, sample, kept); });
+    src.Output("out") >> actor.Input("in");
+    Listener l("l");
+    if (listener) l.RegisterForNotification(m);
+    std::vector<std::string> seen;
+    for (uint64_t cycles : {5u, 3u}) {
+      const uint64_t left = Clock::Execute(m, cycles, true);
+      seen.push_back("left=" + std::to_string(left) + " n=" + std::to_string(m->n));
+    }
+    for (const std::string& e : Events())
+      if (e.rfind("notify:", 0) != 0) seen.push_back(e);
+    kept.clear();
+    side.reset();
+    side_sink.reset();
+    Clock::FreeClocks();
+    return seen;
+  }
+};
+
+// The fast instants of a lone clock give up on any change a routine makes and the run goes on
+// exactly as the general passes would run it.
+TEST_P(ChangesDuringARun, SameAsTheGeneralPasses) {
+  for (bool two_clocks : {false, true}) {
+    const std::vector<std::string> general = Run(true, two_clocks);
+    const std::vector<std::string> fast = Run(false, two_clocks);
+    EXPECT_EQ(fast, general) << (two_clocks ? "two clocks" : "one clock");
+    EXPECT_GT(general.size(), 8u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Core, ChangesDuringARun,
+    ::testing::Values(
+        RunChange{"Nothing", [](Sgl::Clock_ptr, unsigned, auto&) {}},
+        RunChange{"SourceAdded",
+                  [](Sgl::Clock_ptr m, unsigned sample, auto& kept) {
+                    if (sample != 2) return;
+                    auto extra = std::make_unique<TestSource>("extra", m);
+                    auto sink = std::make_unique<TestBlock>("extra_sink");
+                    extra->Output("out") >> sink->Input("in");
+                    kept.push_back(std::move(sink));
+                    kept.push_back(std::move(extra));
+                  }},
+        RunChange{"SourceRemoved",
+                  [](Sgl::Clock_ptr m, unsigned sample, auto& kept) {
+                    if (sample == 1) kept.push_back(std::make_unique<TestSource>("extra", m));
+                    if (sample == 3) kept.clear();
+                  }},
+        RunChange{"ListenerAdded",
+                  [](Sgl::Clock_ptr m, unsigned sample, auto& kept) {
+                    if (sample != 1) return;
+                    auto l = std::make_unique<Listener>("late");
+                    l->RegisterForNotification(m);
+                    kept.push_back(std::move(l));
+                  }},
+        RunChange{"ClockQueued",
+                  [](Sgl::Clock_ptr m, unsigned sample, auto&) {
+                    if (sample == 2 || sample == 6)
+                      Clock::AddSignalActivatedClock(m->GetMasterClockIndex(), ClockTestAccess::Master(1), 2);
+                  }}),
+    [](const ::testing::TestParamInfo<RunChange>& info) { return std::string(info.param.name); });
+
+// A source that is not ready ends the fast instants where the general pass would stand, on a
+// lone clock and on a domain of two clocks whose instants are due to one or both.
+TEST_F(CoreTest, RefusalInTheMiddleOfFastInstants) {
+  for (bool two_clocks : {false, true}) {
+    std::vector<std::vector<std::string>> runs;
+    for (bool listener : {true, false}) {
+      Events().clear();
+      Sgl::Clock_ptr m = Clock::CreateMasterClock();
+      TestSource src("src", m);
+      TestBlock sink("sink");
+      src.Output("out") >> sink.Input("in");
+      std::unique_ptr<TestSource> side;
+      std::unique_ptr<TestBlock> side_sink;
+      if (two_clocks) {
+        side = std::make_unique<TestSource>("side", Clock::GetClock(m, 3, 2));
+        side_sink = std::make_unique<TestBlock>("side_sink");
+        side->Output("out") >> side_sink->Input("in");
+        side->block_at = 3;  // refuses at the start of the second period, with both clocks due
+      }
+      Listener l("l");
+      if (listener) l.RegisterForNotification(m);
+      src.block_at = 3;
+      std::vector<std::string> seen;
+      for (uint64_t cycles : {6u, 4u}) {
+        const uint64_t left = Clock::Execute(m, cycles, true);
+        seen.push_back("left=" + std::to_string(left) + " n=" + std::to_string(m->n));
+        src.block_at = ~0u;
+        if (side) side->block_at = ~0u;
+      }
+      for (const std::string& e : Events())
+        if (e.rfind("notify:", 0) != 0) seen.push_back(e);
+      runs.push_back(seen);
+      side.reset();
+      side_sink.reset();
+      Clock::FreeClocks();
+    }
+    EXPECT_EQ(runs[1], runs[0]) << (two_clocks ? "two clocks" : "one clock");
+    if (!two_clocks) {
+      EXPECT_EQ(runs[0][0], "left=3 n=3");
+    }
+  }
+}
 }  // namespace

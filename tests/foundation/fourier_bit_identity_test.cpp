@@ -9,9 +9,11 @@
 
 #include <ostream>
 #include <string>
+#include <tuple>
 
 #include "Sgl_Fourier.h"
 #include "diagram_kit.h"
+#include "vector_variants.h"
 
 namespace {
 
@@ -62,10 +64,14 @@ const TransformCase kTransformCases[] = {
     {true, 15, 0x8fe55ad4ca52b6bfull, 0x1e0adda848a0d21bull, 0},
 };
 
-class TransformBitIdentity : public ::testing::TestWithParam<TransformCase> {};
+class TransformBitIdentity
+    : public ::testing::TestWithParam<std::tuple<TransformCase, Sgl::vec::Variant>> {};
 
+// Every variant of the vector kernels gives the pinned bits.
 TEST_P(TransformBitIdentity, OutputsHaveThePinnedBits) {
-  const TransformCase& c = GetParam();
+  const TransformCase& c = std::get<0>(GetParam());
+  sgltest::ScopedVariant variant(std::get<1>(GetParam()));
+  if (!variant.supported()) GTEST_SKIP() << "variant not supported by this processor";
   const TransformOutputs out = Transform(c.shift, c.size);
   const uint64_t dft = sgltest::Fnv1a::Of(out.spectrum);
   const uint64_t abs_dft = sgltest::Fnv1a::Of(out.magnitudes);
@@ -75,10 +81,13 @@ TEST_P(TransformBitIdentity, OutputsHaveThePinnedBits) {
   EXPECT_EQ(round_trip, c.round_trip) << std::hex << "IFFT(FFT): 0x" << round_trip;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, TransformBitIdentity, ::testing::ValuesIn(kTransformCases),
-                         [](const ::testing::TestParamInfo<TransformCase>& info) {
-                           return std::string(info.param.shift ? "shifted_" : "") +
-                                  std::to_string(info.param.size);
+INSTANTIATE_TEST_SUITE_P(Sizes, TransformBitIdentity,
+                         ::testing::Combine(::testing::ValuesIn(kTransformCases),
+                                            ::testing::ValuesIn(sgltest::AllVariants())),
+                         [](const ::testing::TestParamInfo<std::tuple<TransformCase, Sgl::vec::Variant>>& info) {
+                           const TransformCase& c = std::get<0>(info.param);
+                           return std::string(c.shift ? "shifted_" : "") + std::to_string(c.size) + "_" +
+                                  sgltest::VariantName(std::get<1>(info.param));
                          });
 
 uint64_t TransformSetHash() {
@@ -93,7 +102,11 @@ uint64_t TransformSetHash() {
 }
 
 TEST(FourierBitIdentity, TransformOutputsHaveTheSameBitsInEveryBuild) {
-  EXPECT_EQ(TransformSetHash(), 0x49f5647e1d549e01ull);
+  for (Sgl::vec::Variant v : sgltest::AllVariants()) {
+    sgltest::ScopedVariant variant(v);
+    if (!variant.supported()) continue;
+    EXPECT_EQ(TransformSetHash(), 0x49f5647e1d549e01ull) << sgltest::VariantName(v);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // FIR filter block. The state updates are the transposed-form kernels of kit/kernels.h.
 #include <cstring>
 
+#include "Sgl_vector_code.h"
 #include "blocks/filters.h"
 #include "kit/block_kit.h"
 #include "kit/kernels.h"
@@ -109,6 +110,8 @@ void FIR::ChooseRoutine(bool IsInputComplex, bool AreCoeficientsComplex) {
   }};
   if (L_step == 1) {
     Execute_ptr = kFilters.Pick(IsInputComplex, AreCoeficientsComplex, N == 1);
+    if (Execute_ptr == InputExecute_RI_RH && Sgl::vec::Active() == Sgl::vec::Variant::avx2)
+      Execute_ptr = InputExecute_RI_RH_avx2;
   } else if (!IsInputComplex && !AreCoeficientsComplex && N >= 2) {
     Execute_ptr = InputExecute_RI_RH_L;
   } else {
@@ -137,6 +140,22 @@ void FIR::InputExecute_RI_RH(INPUT_EXECUTE_ARGS) {
   s[n - 2] = hp[n - 1] * x;
   self->EmitSample(0, y);
 }
+
+#if defined(__GNUC__) && defined(__x86_64__)
+[[gnu::target("avx2,no-fma")]] void FIR::InputExecute_RI_RH_avx2(INPUT_EXECUTE_ARGS) {
+  FIR* self = static_cast<FIR*>(block);
+  const Sgl::Float* hp = self->h.data();
+  Sgl::Float* s = self->State.data();
+  const int64_t n = self->N;
+  const Sgl::Float x = value;
+  const Sgl::Float y = s[0] + hp[0] * x;
+  kit::TransposedUpdate(s, hp, x, n - 2);
+  s[n - 2] = hp[n - 1] * x;
+  self->EmitSample(0, y);
+}
+#else
+void FIR::InputExecute_RI_RH_avx2(INPUT_EXECUTE_ARGS) { InputExecute_RI_RH(block, InputNo, value, Caller); }
+#endif
 
 void FIR::InputExecute_RI_CH1(INPUT_EXECUTE_ARGS) {
   FIR* self = static_cast<FIR*>(block);

@@ -26,18 +26,14 @@ uint32_t CheckedFactor(const char* name, unsigned int value) {
   return 1;
 }
 
-// S[n] = S[n-1] for n = K-1 down to 1, then S[0] = v.
+// The history is doubled: entries NewestState .. NewestState + K-1 hold the last K inputs,
+// newest first, and a new sample goes one place back (wrapping), written into both halves.
 template <typename Sample>
-inline void ShiftIn(std::vector<Sample>& S, const Sample& v) {
-  if (S.size() > 1) std::memmove(S.data() + 1, S.data(), (S.size() - 1) * sizeof(Sample));
-  S[0] = v;
-}
-
-// The queue holds ceil(L/M) samples at most, so a plain loop beats a library call.
-template <typename Sample>
-inline void PopFront(std::vector<Sample>& queue, uint32_t& ready) {
-  --ready;
-  for (uint32_t i = 0; i < ready; ++i) queue[i] = queue[i + 1];
+inline const Sample* ShiftIn(std::vector<Sample>& S, uint32_t K, uint32_t& newest, const Sample& v) {
+  newest = newest == 0 ? K - 1 : newest - 1;
+  S[newest] = v;
+  S[newest + K] = v;
+  return S.data() + newest;
 }
 
 // Coefficients padded with zeros to L*K entries; an empty vector (a coefficient file without
@@ -52,7 +48,11 @@ V PaddedCoefs(const V& h_in, uint32_t L, uint32_t& K) {
   }
   K = static_cast<uint32_t>((static_cast<uint64_t>(h.size()) + L - 1) / L);
   h.resize(static_cast<size_t>(L) * K, Value(0.0f));
-  return h;
+  // Phase by phase (phase k's taps h[k + i*L] at k*K + i), so that a sum reads its taps in order.
+  V phases(h.size());
+  for (uint32_t k = 0; k < L; ++k)
+    for (uint32_t i = 0; i < K; ++i) phases[static_cast<size_t>(k) * K + i] = h[k + static_cast<size_t>(i) * L];
+  return phases;
 }
 
 }  // namespace
@@ -64,7 +64,8 @@ SamplingRateConversion::SamplingRateConversion(Sgl::Clock_ptr ParentClock, unsig
 SamplingRateConversion::SamplingRateConversion(bool IsInputComplex, Sgl::Clock_ptr ParentClock,
                                                unsigned int L_in, unsigned int M_in,
                                                const Sgl::Complex_vector& h_in)
-    : CurrentFilterIndex(0), dn(1), L(1), M(1), NoOfSamplesReady(0) {
+    : CurrentFilterIndex(0), dn(1), L(1), M(1), NoOfSamplesReady(0), FirstReady(0), NoOfTaps(0),
+      NewestState(0) {
   Init(IsInputComplex, L_in, M_in, h_in, ParentClock);
   ChooseRoutines<Sgl::Complex>(IsInputComplex);
 }
@@ -76,7 +77,8 @@ SamplingRateConversion::SamplingRateConversion(Sgl::Clock_ptr ParentClock, unsig
 SamplingRateConversion::SamplingRateConversion(bool IsInputComplex, Sgl::Clock_ptr ParentClock,
                                                unsigned int L_in, unsigned int M_in,
                                                const Sgl::Float_vector& h_in)
-    : CurrentFilterIndex(0), dn(1), L(1), M(1), NoOfSamplesReady(0) {
+    : CurrentFilterIndex(0), dn(1), L(1), M(1), NoOfSamplesReady(0), FirstReady(0), NoOfTaps(0),
+      NewestState(0) {
   Init(IsInputComplex, L_in, M_in, h_in, ParentClock);
   ChooseRoutines<Sgl::Float>(IsInputComplex);
 }
@@ -129,10 +131,12 @@ void SamplingRateConversion::Init(bool IsInputComplex, unsigned int L_in, unsign
     h_real = PaddedCoefs(h_in, L, K);
   else
     h_cplx = PaddedCoefs(h_in, L, K);
+  NoOfTaps = K;
+  NewestState = 0;
   if (IsInputComplex)
-    StateBuffer_cplx.assign(K, Sgl::Complex());
+    StateBuffer_cplx.assign(2 * static_cast<size_t>(K), Sgl::Complex());
   else
-    StateBuffer_real.assign(K, 0.0f);
+    StateBuffer_real.assign(2 * static_cast<size_t>(K), 0.0f);
   CurrentFilterIndex = 0;
   dn = 1;
   const size_t capacity = static_cast<size_t>((static_cast<uint64_t>(L) + M - 1) / M);
@@ -141,6 +145,7 @@ void SamplingRateConversion::Init(bool IsInputComplex, unsigned int L_in, unsign
   else
     OutputBuffer_real.assign(capacity, 0.0f);
   NoOfSamplesReady = 0;
+  FirstReady = 0;
 }
 
 template void SamplingRateConversion::Init(bool, unsigned int, unsigned int,
@@ -159,14 +164,35 @@ inline bool SamplingRateConversion::TakeComplexInput(uint32_t InputNo, Sgl::Floa
   return kit::TakePairLine(in_value, NoOfInputsProcessed, NoOfInputs, InputNo, value);
 }
 
-inline uint32_t SamplingRateConversion::ReserveOutputSlot(uint32_t capacity) {
-  if (NoOfSamplesReady >= capacity) {
-    if (!OutputBuffer_real.empty())
-      PopFront(OutputBuffer_real, NoOfSamplesReady);
-    else
-      PopFront(OutputBuffer_cplx, NoOfSamplesReady);
+// The ready samples are entries FirstReady .. FirstReady + NoOfSamplesReady - 1; they move back
+// to the front only when the next slot would fall off the end.
+template <typename Out>
+inline void DropOldestAndCompact(std::vector<Out>& queue, uint32_t& first, uint32_t& ready, uint32_t capacity) {
+  if (ready >= capacity) {
+    ++first;
+    --ready;
   }
-  return NoOfSamplesReady++;
+  for (uint32_t i = 0; i < ready; ++i) queue[i] = queue[first + i];
+  first = 0;
+}
+
+inline uint32_t SamplingRateConversion::ReserveOutputSlot(uint32_t capacity) {
+  if (FirstReady + NoOfSamplesReady >= capacity) {
+    if (!OutputBuffer_real.empty())
+      DropOldestAndCompact(OutputBuffer_real, FirstReady, NoOfSamplesReady, capacity);
+    else
+      DropOldestAndCompact(OutputBuffer_cplx, FirstReady, NoOfSamplesReady, capacity);
+  }
+  return FirstReady + NoOfSamplesReady++;
+}
+
+// The oldest ready sample leaves the queue (after it was emitted: a routine downstream may
+// have queued more meanwhile).
+inline void SamplingRateConversion::PopReady() {
+  if (--NoOfSamplesReady == 0)
+    FirstReady = 0;
+  else
+    ++FirstReady;
 }
 
 // Real coefficients: phases CurrentFilterIndex, +M, +2M, ... below L; the index then moves back
@@ -201,19 +227,19 @@ void SamplingRateConversion::InputExecute(INPUT_EXECUTE_ARGS) {
   constexpr bool real_coefs = std::is_same<Coef, Sgl::Float>::value;
   SamplingRateConversion* self = static_cast<SamplingRateConversion*>(block);
   std::vector<Sample>& state = self->Buffer<Sample>(self->StateBuffer_real, self->StateBuffer_cplx);
+  const uint32_t K = self->NoOfTaps;
+  const Sample* S;
   if constexpr (real_samples) {
-    ShiftIn(state, value);
+    S = ShiftIn(state, K, self->NewestState, value);
   } else {
     if (!self->TakeComplexInput(InputNo, value)) return;
-    ShiftIn(state, self->in_value);
+    S = ShiftIn(state, K, self->NewestState, self->in_value);
   }
-  const Sample* S = state.data();
   const Coef* h = self->Buffer<Coef>(self->h_real, self->h_cplx).data();
-  const uint32_t K = static_cast<uint32_t>(state.size());
   using Out = typename std::conditional<real_samples && real_coefs, Sgl::Float, Sgl::Complex>::type;
   std::vector<Out>& out = self->Buffer<Out>(self->OutputBuffer_real, self->OutputBuffer_cplx);
   const uint32_t capacity = static_cast<uint32_t>(out.size());
-  auto compute = [&](uint32_t k) { out[self->ReserveOutputSlot(capacity)] = kit::PhaseSum(S, h, k, self->L, K); };
+  auto compute = [&](uint32_t k) { out[self->ReserveOutputSlot(capacity)] = kit::PhaseSum(S, h + static_cast<size_t>(k) * K, 0, 1, K); };
   if constexpr (real_coefs)
     self->RunRealCoefPhases(compute);
   else
@@ -223,16 +249,16 @@ void SamplingRateConversion::InputExecute(INPUT_EXECUTE_ARGS) {
 bool SamplingRateConversion::OutputExecute_real_out(OUTPUT_EXECUTE_ARGS) {
   SamplingRateConversion* self = static_cast<SamplingRateConversion*>(source);
   if (self->NoOfSamplesReady == 0) return false;
-  self->EmitSample(0, self->OutputBuffer_real[0]);
-  PopFront(self->OutputBuffer_real, self->NoOfSamplesReady);
+  self->EmitSample(0, self->OutputBuffer_real[self->FirstReady]);
+  self->PopReady();
   return true;
 }
 
 bool SamplingRateConversion::OutputExecute_cplx_out(OUTPUT_EXECUTE_ARGS) {
   SamplingRateConversion* self = static_cast<SamplingRateConversion*>(source);
   if (self->NoOfSamplesReady == 0) return false;
-  self->EmitPair(self->OutputBuffer_cplx[0]);
-  PopFront(self->OutputBuffer_cplx, self->NoOfSamplesReady);
+  self->EmitPair(self->OutputBuffer_cplx[self->FirstReady]);
+  self->PopReady();
   return true;
 }
 

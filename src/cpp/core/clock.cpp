@@ -16,11 +16,13 @@ namespace Sgl {
 uint32_t Clock::NoOfMasterClocks = 0;
 std::vector<std::unique_ptr<Clock::Domain>> Clock::Domains SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
 uint64_t Clock::ExecuteProgress = 0;
+uint64_t Clock::TablesVersion = 0;
 
 // --- domains -----------------------------------------------------------------------------------
 
 // Leaves ExecuteDepth alone: an Execute still running a released slot decrements it itself.
 void Clock::ResetSlot(uint32_t slot) {
+  ++TablesVersion;
   Domain& dom = *Domains[slot];
   dom.global_cycle_length = 1;
   dom.current_discrete_time = 0;
@@ -81,6 +83,7 @@ Clock::Clock(Clock_ptr ReferenceClock) { Init(ReferenceClock, 1, 1, 0, false); }
 Clock::Clock(Clock_ptr ReferenceClock, long L_in, long M_in) { Init(ReferenceClock, L_in, M_in, 0, false); }
 
 void Clock::Init(Clock_ptr Parent, int64_t L_in, int64_t M_in, uint32_t slot, bool IsMaster) {
+  ++TablesVersion;
   cycle_length = 1;
   MasterClockIndex = NoDomain;
   ParentClock = nullptr;
@@ -182,6 +185,7 @@ uint64_t Clock::CalculateNewCycle(uint64_t old_cycle, int64_t L, int64_t M, uint
 }
 
 void Clock::UpdateCycleLengths(Clock_ptr RootParentClock) {
+  ++TablesVersion;
   if (RootParentClock == nullptr) {
     LogError("Sgl::Clock::UpdateCycleLengths") << "RootParentClock undefined" << std::endl;
     return;
@@ -288,6 +292,7 @@ int64_t RemoveEntry(std::vector<T>& table, T entry) {
 }  // namespace
 
 bool Clock::RegisterSource(Source_ptr source) {
+  ++TablesVersion;
   CurrentSource = 0;
   if (!AddOnce(SourcesTable, source)) return false;
   NoOfSources = static_cast<uint32_t>(SourcesTable.size());
@@ -295,12 +300,14 @@ bool Clock::RegisterSource(Source_ptr source) {
 }
 
 bool Clock::RegisterNotification(Component_ptr component) {
+  ++TablesVersion;
   if (!AddOnce(ComponentsNotifications_Table, component)) return false;
   NoOfComponents = static_cast<uint32_t>(ComponentsNotifications_Table.size());
   return true;
 }
 
 bool Clock::UnregisterSource(Clock_ptr SourceClock, Source_ptr source) {
+  ++TablesVersion;
   if (NoOfMasterClocks == 0 || !IsLiveClock(SourceClock)) return false;
   const int64_t index = RemoveEntry(SourceClock->SourcesTable, source);
   if (index < 0) return false;
@@ -311,6 +318,7 @@ bool Clock::UnregisterSource(Clock_ptr SourceClock, Source_ptr source) {
 }
 
 bool Clock::UnregisterNotification(Clock_ptr NotificationClock, Component_ptr component) {
+  ++TablesVersion;
   if (NoOfMasterClocks == 0 || !IsLiveClock(NotificationClock)) return false;
   auto& table = NotificationClock->ComponentsNotifications_Table;
   if (RemoveEntry(table, component) < 0) return false;
@@ -344,6 +352,7 @@ int64_t Clock::GetAlgorithmClocks(Clock_ptr ReferenceClock, std::vector<Clock_pt
 // --- release -----------------------------------------------------------------------------------
 
 void Clock::DropFromSchedulerTables() {
+  ++TablesVersion;
   Domain& dom = *Domains[MasterClockIndex];
   std::vector<Clock_ptr>& active = dom.ActiveClocksList;
   int32_t& length = dom.ActiveClocksListLength;
@@ -432,6 +441,7 @@ Clock::~Clock() {
 }
 
 void Clock::SetAsNewMasterClock(Clock_ptr new_master) {
+  ++TablesVersion;
   Domain& dom = *Domains[new_master->MasterClockIndex];
   if (dom.MasterClock != nullptr) {
     LogError("Sgl::Clock::SetAsNewMasterClock")

@@ -104,6 +104,7 @@ Component::Component()
       RegistrySlot(-1) {
   // Which macros, outermost first, this component is built inside.
   Macro_ptr* stack = nullptr;
+  for (unsigned k = 0; k < NoOfHops; ++k) RefreshHop(k);
   MacrosStackLength = MacroStack::GetCurrentMacroStack(stack);
   if (MacrosStackLength > 0) MacrosStack.assign(stack, stack + MacrosStackLength);
   for (Macro_ptr macro : MacrosStack) macro->Members.insert(this);
@@ -167,6 +168,7 @@ void Component::SetNoOfOutputs(unsigned No, bool reset) {
     OutputBlocks_InputNo.resize(No, 0);
   }
   NoOfOutputs = No;
+  for (unsigned k = 0; k < NoOfHops; ++k) RefreshHop(k);
 }
 
 int Component::AddOutputLine() {

@@ -482,6 +482,7 @@ void Component::SetOutputEntry(unsigned k, Block_ptr receiver, unsigned receiver
   }
   OutputBlocks[k] = receiver;
   OutputBlocks_InputNo[k] = receiver_line;
+  RefreshHop(k);  // the emitter's copy of its first receivers follows the tables
   if (receiver != nullptr && receiver != &DummyBlock)
     receiver->Feeders.push_back(Block::FeedRecord{this, k, receiver_line});
 }

@@ -57,6 +57,11 @@ inline void Clock::StepDomain(Domain& dom) {
 // due ones, moves their next start on by a cycle and takes the earliest start as the next instant.
 // All starts lie in (T, period], so reaching the period means every clock starts at 0 again.
 void Clock::StepWithNextCycleStarts(Domain& dom) {
+  if (dom.schedule == Domain::ScheduleState::unknown) BuildSchedule(dom);
+  if (dom.schedule == Domain::ScheduleState::built) {
+    StepBySchedule(dom);
+    return;
+  }
   Clock_ptr* active = dom.ActiveClocksList.data();
   const uint64_t now = dom.current_discrete_time;
   uint64_t next = UINT64_MAX;
@@ -76,6 +81,67 @@ void Clock::StepWithNextCycleStarts(Domain& dom) {
     next = 0;
   }
   dom.current_discrete_time = next;
+}
+
+namespace {
+// Periods with more instants than this step by walking the clocks.
+constexpr size_t MaxScheduledInstants = 64;
+}  // namespace
+
+// Every clock starts a cycle at 0 and then every cycle_length ticks; the instants of a period
+// are the union of those starts, found as StepWithNextCycleStarts finds them.
+void Clock::BuildSchedule(Domain& dom) {
+  dom.schedule = Domain::ScheduleState::unavailable;
+  dom.Instants.clear();
+  dom.Due.clear();
+  const uint64_t period = dom.global_cycle_length;
+  std::vector<uint64_t> starts;
+  for (Clock_ptr c = dom.First; c != nullptr; c = c->Next) starts.push_back(0);
+  uint64_t now = 0;
+  bool found = false;
+  for (;;) {
+    if (dom.Instants.size() == MaxScheduledInstants) return;
+    Domain::Instant e{0, 0, nullptr, static_cast<uint32_t>(dom.Due.size()), 0};
+    uint64_t next = UINT64_MAX;
+    size_t k = 0;
+    for (Clock_ptr c = dom.First; c != nullptr; c = c->Next, ++k) {
+      if (starts[k] == now) {
+        if (e.count == 0) e.clock = c;
+        dom.Due.push_back(c);
+        ++e.count;
+        starts[k] = now + c->cycle_length;
+      }
+      if (starts[k] < next) next = starts[k];
+    }
+    e.step = next - now;
+    e.next_time = next >= period ? 0 : next;
+    if (now == dom.current_discrete_time) {
+      dom.NextInstant = static_cast<uint32_t>(dom.Instants.size());
+      found = true;
+    }
+    dom.Instants.push_back(e);
+    if (next >= period) break;
+    now = next;
+  }
+  dom.NoOfInstants = static_cast<uint32_t>(dom.Instants.size());
+  if (found) dom.schedule = Domain::ScheduleState::built;
+}
+
+// StepWithNextCycleStarts by the table.
+inline void Clock::StepBySchedule(Domain& dom) {
+  const Domain::Instant& e = dom.Instants[dom.NextInstant];
+  Clock_ptr* active = dom.ActiveClocksList.data();
+  const Clock_ptr* due = dom.Due.data() + e.first;
+  for (uint32_t i = 0; i < e.count; ++i) active[i] = due[i];
+  dom.ActiveClocksListLength = static_cast<int32_t>(e.count);
+  AdvanceSchedule(dom, e);
+}
+
+inline void Clock::AdvanceSchedule(Domain& dom, const Domain::Instant& e) {
+  dom.global_discrete_time_to_next_step = e.step;
+  const uint32_t next = dom.NextInstant + 1;
+  dom.NextInstant = next == dom.NoOfInstants ? 0 : next;
+  dom.current_discrete_time = e.next_time;
 }
 
 // The step from the time as it stands (it may lie beyond a period that shrank since): the due
@@ -112,6 +178,7 @@ void Clock::StepWithDivisions(Domain& dom) {
   for (Clock_ptr c = dom.First; c != nullptr; c = c->Next)
     c->next_cycle_start = dom.current_discrete_time + c->GetTimeToNextCycle(master);
   dom.next_cycle_starts_valid = true;
+  dom.schedule = Domain::ScheduleState::unknown;
 }
 
 // A domain of one clock has the period 1, and that clock is due at every base tick. No clock
@@ -149,8 +216,11 @@ inline void Clock::StartInstant(Domain& dom) {
 
 // CurrentSource never exceeds NoOfSources, so a clock without sources needs no test of its own.
 inline bool Clock::ProcessSources(int32_t& NoOfProcessedSources) {
-  int32_t count = 0;
-  for (uint32_t i = CurrentSource; i < NoOfSources; ++i) {
+  return ProcessSourcesFrom(CurrentSource, 0, NoOfProcessedSources);
+}
+
+inline bool Clock::ProcessSourcesFrom(uint32_t i, int32_t count, int32_t& NoOfProcessedSources) {
+  for (; i < NoOfSources; ++i) {
     Source_ptr source = SourcesTable[i];
     if (OUTPUT_EXECUTE_PTR(source, this)) {
       ++count;
@@ -203,6 +273,7 @@ void Clock::AddSignalActivatedClock(uint32_t MasterClockIndex, Clock_ptr clock, 
   dom.SignalActivatedClocksList[length] = clock;
   dom.SignalActivatedClocks_cycles_List[length] = cycles;
   ++length;
+  ++TablesVersion;
 }
 
 void Clock::RemoveQueueEntry(Domain& dom, int32_t k) {
@@ -333,6 +404,96 @@ inline Clock::PassEnd Clock::EndPass(Domain& dom, bool emitted, uint64_t& idle_c
   return AllDone ? PassEnd::instant_done : PassEnd::again;
 }
 
+// Instants of a lone clock with one source and nothing to notify, as long as the source emits
+// and no routine changes the clock tables: the source's routine, the cycle count and the ticks
+// are all an instant needs, the state of the domain staying what the start of an instant would
+// set again. Ends inside an instant, at the point where the general pass has just polled the
+// source (as ProcessSources would leave it): on the last tick, on a source that is not ready, or
+// after a change, where the pass goes on with the sources that follow.
+// Out of line, so that the loop has the callee-saved registers to itself.
+bool Clock::RunOneSourceInstants(Clock_ptr c, uint64_t& ticks, int32_t& processed) {
+  Source_ptr source = c->SourcesTable[0];
+  const uint64_t seen = TablesVersion;
+  uint64_t left = ticks;
+  for (;; --left) {
+    const bool ok = OUTPUT_EXECUTE_PTR(source, c);
+    if (TablesVersion != seen) {
+      ticks = left;
+      int32_t count = 0;
+      if (ok) {
+        ++count;
+        if (c->CurrentSource != 0) std::swap(c->SourcesTable[0], c->SourcesTable[c->CurrentSource]);
+        ++c->CurrentSource;
+      }
+      return c->ProcessSourcesFrom(1, count, processed);
+    }
+    if (!ok) {
+      ticks = left;
+      processed = 0;
+      return false;
+    }
+    if (left <= 1) {
+      ticks = left;
+      c->CurrentSource = 1;
+      processed = 1;
+      return true;
+    }
+    ++c->n;
+  }
+}
+
+// The same for the instants of a scheduled domain, as long as each has one due clock with one
+// source and nothing to notify: poll, count the cycle, step by the table, start the instant.
+// Ends either inside an instant, where the general pass has just polled the source (polled, with
+// done and processed), or at the start of an instant it cannot run (started).
+Clock::PlainEnd Clock::RunScheduledInstants(Domain& dom, uint64_t& ticks, bool& done, int32_t& processed) {
+  const uint64_t seen = TablesVersion;
+  uint64_t left = ticks;
+  Clock_ptr c = dom.ActiveClocksList[0];
+  for (;;) {
+    Source_ptr source = c->SourcesTable[0];
+    const bool ok = OUTPUT_EXECUTE_PTR(source, c);
+    if (TablesVersion != seen) {
+      ticks = left;
+      int32_t count = 0;
+      if (ok) {
+        ++count;
+        if (c->CurrentSource != 0) std::swap(c->SourcesTable[0], c->SourcesTable[c->CurrentSource]);
+        ++c->CurrentSource;
+      }
+      done = c->ProcessSourcesFrom(1, count, processed);
+      return PlainEnd::polled;
+    }
+    if (!ok || left <= dom.global_discrete_time_to_next_step) {
+      ticks = left;
+      if (ok) c->CurrentSource = 1;
+      processed = ok ? 1 : 0;
+      done = ok;
+      return PlainEnd::polled;
+    }
+    ++c->n;
+    left -= dom.global_discrete_time_to_next_step;
+    const Domain::Instant& e = dom.Instants[dom.NextInstant];
+    if (e.count != 1) {
+      --dom.ActiveClocksListLength;
+      StepBySchedule(dom);
+      StartInstant(dom);
+      ticks = left;
+      return PlainEnd::started;
+    }
+    // One due clock: the active list keeps its length of 1.
+    c = e.clock;
+    dom.ActiveClocksList[0] = c;
+    AdvanceSchedule(dom, e);
+    c->CurrentSource = 0;
+    if (c->NoOfComponents != 0 || c->NoOfSources != 1) {
+      if (c->NoOfComponents != 0) c->NotifyComponents();
+      ticks = left;
+      return PlainEnd::started;
+    }
+  }
+}
+
 // Instants with one clock left to poll, the common case (every instant of a single-rate diagram):
 // the pass and the step of Execute's loop without the bookkeeping that several clocks or a wait
 // need, repeated while each new instant has a single due clock again. Returns the end of the
@@ -348,7 +509,22 @@ Clock::PassEnd Clock::RunSingleClockInstants(Domain& dom, uint64_t& ticks, uint6
   do {
     if (!lone) c = dom.ActiveClocksList[0];
     int32_t processed;
-    if (c->ProcessSources(processed)) {
+    bool done;
+    if (c->NoOfSources == 1 && c->CurrentSource == 0 && c->NoOfComponents == 0 &&
+        dom.SignalActivatedClocksListLength == 0) {
+      if (lone) {
+        done = RunOneSourceInstants(c, left, processed);
+      } else if (dom.next_cycle_starts_valid && dom.schedule == Domain::ScheduleState::built &&
+                 dom.global_cycle_length != 1) {
+        if (RunScheduledInstants(dom, left, done, processed) == PlainEnd::started) continue;
+        c = dom.ActiveClocksList[0];  // the clock of the instant it ended in
+      } else {
+        done = c->ProcessSources(processed);
+      }
+    } else {
+      done = c->ProcessSources(processed);
+    }
+    if (done) {
       ++c->n;
       --dom.ActiveClocksListLength;
     }
@@ -414,6 +590,7 @@ uint64_t Clock::Execute(Clock_ptr ReferenceClock, uint64_t NoOfCyclesToProcess,
     LogError("Sgl::Clock::Execute") << "NoOfCyclesToProcess must be positive" << std::endl;
     return 0;
   }
+  ++TablesVersion;
   const uint32_t d = ReferenceClock->MasterClockIndex;
   // Stays valid when a routine opens a new domain: every domain has its own allocation.
   Domain& dom = *Domains[d];

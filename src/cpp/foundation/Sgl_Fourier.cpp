@@ -1,6 +1,7 @@
 #include "Sgl_Fourier.h"
 
 #include "Sgl_logstream.h"
+#include "Sgl_vector_code.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,24 +72,53 @@ bool Fourier::Prepare(const char* source, const unsigned long& N, bool needs_pow
   return true;
 }
 
-void Fourier::Butterflies(Complex_vector& x) {
-  const uint64_t stages = Kbit + 1;
+namespace {
+
+// The radix-2 stages on x[0 .. K-1]; every variant below compiles this same body, so the products
+// and sums are the same (no FMA anywhere) and only the width of the registers changes.
+[[gnu::always_inline]] inline void ButterflyStages(Complex* x, const Complex* cSin, const uint64_t* rev,
+                                                   uint64_t K, uint64_t stages) {
   uint64_t M = K / 2;
   uint64_t shift = stages;
   for (uint64_t s = 0; s < stages; ++s) {
     for (uint64_t a = 0; a < K; a += 2 * M) {
-      const Complex W = cSin[RevBitTable[a >> shift] >> 1];
+      const Complex W = cSin[rev[a >> shift] >> 1];
+      Complex* __restrict lo = x + a;
+      Complex* __restrict hi = x + a + M;
       for (uint64_t t = 0; t < M; ++t) {
-        const uint64_t p = a + t;
-        const uint64_t q = p + M;
-        const Complex T = W * x[q];
-        x[q] = x[p] - T;
-        x[p] += T;
+        const Complex T = W * hi[t];
+        hi[t] = lo[t] - T;
+        lo[t] += T;
       }
     }
     M = M / 2;
     shift = shift - 1;
   }
+}
+
+void ButterflyStagesBaseline(Complex* x, const Complex* cSin, const uint64_t* rev, uint64_t K,
+                             uint64_t stages) {
+  ButterflyStages(x, cSin, rev, K, stages);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+[[gnu::target("avx2,no-fma")]] void ButterflyStagesAvx2(Complex* x, const Complex* cSin, const uint64_t* rev,
+                                                       uint64_t K, uint64_t stages) {
+  ButterflyStages(x, cSin, rev, K, stages);
+}
+#endif
+
+}  // namespace
+
+void Fourier::Butterflies(Complex_vector& x) {
+  const uint64_t stages = Kbit + 1;
+#if defined(__GNUC__) && defined(__x86_64__)
+  if (vec::Active() == vec::Variant::avx2) {
+    ButterflyStagesAvx2(x.data(), cSin.data(), RevBitTable.data(), K, stages);
+    return;
+  }
+#endif
+  ButterflyStagesBaseline(x.data(), cSin.data(), RevBitTable.data(), K, stages);
 }
 
 void Fourier::FFT(const unsigned long& N, Complex_vector& probki) {

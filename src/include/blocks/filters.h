@@ -49,6 +49,8 @@ class FIR final : public Sgl::Block {
 
   static void InputExecute_RI_RH1(INPUT_EXECUTE_ARGS);
   static void InputExecute_RI_RH(INPUT_EXECUTE_ARGS);
+  // The same built for AVX2 (without FMA), picked where the processor has it.
+  static void InputExecute_RI_RH_avx2(INPUT_EXECUTE_ARGS);
   static void InputExecute_RI_CH1(INPUT_EXECUTE_ARGS);
   static void InputExecute_RI_CH(INPUT_EXECUTE_ARGS);
   static void InputExecute_CI_RH1(INPUT_EXECUTE_ARGS);

@@ -70,13 +70,16 @@ class SamplingRateConversion final : public Sgl::Block, public Sgl::Source {
             Sgl::Clock_ptr ParentClock);
 
  private:
-  Sgl::Float_vector h_real;
+  Sgl::Float_vector h_real;  // padded to L*K taps, stored phase by phase
   Sgl::Complex_vector h_cplx;
   uint32_t CurrentFilterIndex;
   uint32_t dn;
   uint32_t L;
   uint32_t M;
   uint32_t NoOfSamplesReady;
+  uint32_t FirstReady;       // queue entry of the oldest ready sample
+  uint32_t NoOfTaps;         // K, taps per phase
+  uint32_t NewestState;      // the state's newest sample: entries NewestState .. + K-1, newest first
   Sgl::Float_vector OutputBuffer_real;
   Sgl::Complex_vector OutputBuffer_cplx;
   Sgl::Float_vector StateBuffer_real;
@@ -91,6 +94,7 @@ class SamplingRateConversion final : public Sgl::Block, public Sgl::Source {
   // Next free slot of the output queue; when the queue is full (inputs arrive faster than the
   // output side is polled) the oldest sample is dropped, so the queue never outgrows its table.
   uint32_t ReserveOutputSlot(uint32_t capacity);
+  void PopReady();
   // Output phases due after the newest input, in either of the two phase bookkeepings.
   template <typename Compute>
   void RunRealCoefPhases(Compute compute);

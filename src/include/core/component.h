@@ -212,6 +212,17 @@ class Component : public virtual name, public _connect_class {
   // A complex pair on lines `first` (real part, emitted first) and `first` + 1.
   inline void EmitPair(const Complex& value, unsigned first = 0);
 
+  // The first receivers of the first output lines, copied from OutputBlocks and
+  // OutputBlocks_InputNo (which stay the truth) so that a hop reads one record at a fixed place
+  // in the emitter. SetOutputEntry, the one writer of those tables, refreshes the record.
+  struct Hop {
+    Block_ptr receiver;
+    uint32_t InputNo;
+  };
+  static constexpr unsigned NoOfHops = 4;
+  Hop Hops[NoOfHops];
+  inline void RefreshHop(unsigned line);
+
   e::ComponentType Type;
   bool IsMultiClock;                            // output lines run on different clocks
   std::vector<Clock_ptr> OutputClocks;          // per output line
@@ -410,8 +421,21 @@ class Source : public virtual Component {
   Source_Execute_ptr OutputExecute_ptr;  // output routine
 };
 
+inline void Component::RefreshHop(unsigned line) {
+  if (line >= NoOfHops) return;
+  if (line < NoOfOutputs)
+    Hops[line] = {OutputBlocks[line], OutputBlocks_InputNo[line]};
+  else
+    Hops[line] = {&DummyBlock, 0};
+}
+
 inline void Component::EmitSample(unsigned line, Float value) {
-  EXECUTE_PTR(OutputBlocks[line], OutputBlocks_InputNo[line], value, this);
+  if (line < NoOfHops) {
+    const Hop& hop = Hops[line];
+    hop.receiver->Execute_ptr(hop.receiver, hop.InputNo, value, this);
+  } else {
+    EXECUTE_PTR(OutputBlocks[line], OutputBlocks_InputNo[line], value, this);
+  }
 }
 
 inline void Component::EmitPair(const Complex& value, unsigned first) {
