@@ -21,25 +21,7 @@ Multiplication::Multiplication(unsigned NoOfRealInputs_in, unsigned NoOfComplexI
   Sgl::Component::SetNoOfOutputs(complex_out ? 2 : 1, true);
   kit::DefineOutputs(*this, kit::Channel("out", complex_out));
   SetNoOfInputs(NoOfRealInputs_in, NoOfComplexInputs_in, true);
-  // Every input answers to its own kind's number and to its place among all inputs.
-  kit::PortList inputs;
-  for (unsigned k = 1; k <= NoOfRealInputs_in; ++k) {
-    inputs.push_back({Numbered("real_in", k), k - 1, 1});
-    inputs.push_back({Numbered("in", k), k - 1, 1});
-    inputs.push_back({Numbered("in", k, ".re"), k - 1, 1});
-  }
-  for (unsigned k = 1; k <= NoOfComplexInputs_in; ++k) {
-    const unsigned m = NoOfRealInputs_in + k;
-    const unsigned r = NoOfRealInputs_in + 2 * (k - 1);
-    const unsigned i = r + 1;
-    inputs.push_back({Numbered("cplx_in", k), r, 2});
-    inputs.push_back({Numbered("in", m), r, 2});
-    inputs.push_back({Numbered("cplx_in", k, ".re"), r, 1});
-    inputs.push_back({Numbered("cplx_in", k, ".im"), i, 1});
-    inputs.push_back({Numbered("in", m, ".re"), r, 1});
-    inputs.push_back({Numbered("in", m, ".im"), i, 1});
-  }
-  kit::DefineInputs(*this, inputs);
+  kit::DefineInputs(*this, kit::RealAndComplexInputs(NoOfRealInputs_in, NoOfComplexInputs_in));
   kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
   State_Re = State_Im = 0;
   // Zeroed, so a line is never read uninitialised even if the set logic changes.

@@ -87,6 +87,30 @@ inline PortList NumberedWithAll(const std::string& stem, unsigned count, bool co
   return ports;
 }
 
+// The inputs of a block taking real lines first, then complex pairs (adder, multiplier): every
+// input answers to its own kind's number ("real_in<k>", "cplx_in<k>" with ".re"/".im") and to
+// its place among all inputs ("in<m>", with ".re", and ".im" for a pair).
+inline PortList RealAndComplexInputs(unsigned real_count, unsigned complex_count) {
+  PortList inputs;
+  for (unsigned k = 1; k <= real_count; ++k) {
+    inputs.push_back({Numbered("real_in", k), k - 1, 1});
+    inputs.push_back({Numbered("in", k), k - 1, 1});
+    inputs.push_back({Numbered("in", k, ".re"), k - 1, 1});
+  }
+  for (unsigned k = 1; k <= complex_count; ++k) {
+    const unsigned m = real_count + k;
+    const unsigned r = real_count + 2 * (k - 1);
+    const unsigned i = r + 1;
+    inputs.push_back({Numbered("cplx_in", k), r, 2});
+    inputs.push_back({Numbered("in", m), r, 2});
+    inputs.push_back({Numbered("cplx_in", k, ".re"), r, 1});
+    inputs.push_back({Numbered("cplx_in", k, ".im"), i, 1});
+    inputs.push_back({Numbered("in", m, ".re"), r, 1});
+    inputs.push_back({Numbered("in", m, ".im"), i, 1});
+  }
+  return inputs;
+}
+
 // The forms keep the component model's own refusal messages for lines out of range.
 template <typename Owner, typename Define>
 void DefinePorts(Owner& owner, const PortList& ports, Define define) {
