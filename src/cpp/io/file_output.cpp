@@ -72,51 +72,13 @@ void FileOutput::InitBlock(unsigned NoOfChannels) {
 }
 
 FileOutput::FileOutput(const std::string& FileName, Sgl::e::SampleType sample_type,
-                       unsigned int NoOfChannels, Sgl::e::FileType file_type, long sampling_rate)
-    : SampleType(e::SampleType::ST_none),
-      FileType(e::FileType::FT_raw),
-      FileType_no_scaling(false),
-      BufferIndex(0),
-      FlushBuffer_type(0),
-      ReOpenFile(false),
-      ReOpen_SampleType(e::SampleType::ST_none),
-      ReOpen_FileType(e::FileType::FT_raw),
-      ReOpen_sampling_rate(0),
-      IsBlocked(false),
-      BlockFile(false),
-      UnblockFile(false),
-      Stored_Execute_ptr(nullptr),
-      kind(Kind::short16),
-      FramePtr(nullptr),
-      FrameBytes(0),
-      SlowFrame(false),
-      DataEnd(0),
-      HeaderTooLargeReported(false) {
+                       unsigned int NoOfChannels, Sgl::e::FileType file_type, long sampling_rate) {
   InitBlock(NoOfChannels);
   // A count of 0 became one line; the .flt header describes the lines the block has.
   Open(FileName, sample_type, NoOfInputs, file_type, sampling_rate);
 }
 
-FileOutput::FileOutput(unsigned char NoOfChannels)
-    : SampleType(e::SampleType::ST_none),
-      FileType(e::FileType::FT_raw),
-      FileType_no_scaling(false),
-      BufferIndex(0),
-      FlushBuffer_type(0),
-      ReOpenFile(false),
-      ReOpen_SampleType(e::SampleType::ST_none),
-      ReOpen_FileType(e::FileType::FT_raw),
-      ReOpen_sampling_rate(0),
-      IsBlocked(false),
-      BlockFile(false),
-      UnblockFile(false),
-      Stored_Execute_ptr(nullptr),
-      kind(Kind::short16),
-      FramePtr(nullptr),
-      FrameBytes(0),
-      SlowFrame(false),
-      DataEnd(0),
-      HeaderTooLargeReported(false) {
+FileOutput::FileOutput(unsigned char NoOfChannels) {
   InitBlock(NoOfChannels);
   FileHandle = nullptr;
   SampleSize = 0;

@@ -65,33 +65,33 @@ class FileOutput final : public Sgl::File, public Sgl::Block {
     bit
   };
 
-  Sgl::e::SampleType SampleType;
-  Sgl::e::FileType FileType;
-  bool FileType_no_scaling;
+  Sgl::e::SampleType SampleType = e::SampleType::ST_none;
+  Sgl::e::FileType FileType = e::FileType::FT_raw;
+  bool FileType_no_scaling = false;
   Sgl::T_WAVEchunk WAV_header;
-  uint64_t BufferIndex;
+  uint64_t BufferIndex = 0;
   std::vector<uint8_t> RawBuffer;
   std::vector<uint8_t> TmpBuffer;
-  unsigned FlushBuffer_type;
-  bool ReOpenFile;
+  unsigned FlushBuffer_type = 0;
+  bool ReOpenFile = false;
   std::string ReOpen_FileName;
-  Sgl::e::SampleType ReOpen_SampleType;
-  Sgl::e::FileType ReOpen_FileType;
-  uint64_t ReOpen_sampling_rate;
-  bool IsBlocked;
-  bool BlockFile;
-  bool UnblockFile;
-  Sgl::Block_Execute_ptr Stored_Execute_ptr;
+  Sgl::e::SampleType ReOpen_SampleType = e::SampleType::ST_none;
+  Sgl::e::FileType ReOpen_FileType = e::FileType::FT_raw;
+  uint64_t ReOpen_sampling_rate = 0;
+  bool IsBlocked = false;
+  bool BlockFile = false;
+  bool UnblockFile = false;
+  Sgl::Block_Execute_ptr Stored_Execute_ptr = nullptr;
 
-  Kind kind;
+  Kind kind = Kind::short16;
   // The frame being filled (in RawBuffer, or TmpBuffer for bits) and its width in bytes.
-  uint8_t* FramePtr;
-  uint32_t FrameBytes;
+  uint8_t* FramePtr = nullptr;
+  uint32_t FrameBytes = 0;
   // A frame boundary has more to do than move on: skipping, constants or a pending request.
-  bool SlowFrame;
+  bool SlowFrame = false;
   // End of the data written so far (the .wav pad byte not included).
-  int64_t DataEnd;
-  bool HeaderTooLargeReported;
+  int64_t DataEnd = 0;
+  bool HeaderTooLargeReported = false;
 
   void InitBlock(unsigned NoOfChannels);
   bool Open(const std::string& FileName, Sgl::e::SampleType sample_type, unsigned int NoOfChannels,
