@@ -65,12 +65,14 @@ int test_3() {
   Decym.Output("out") >> Select.Input("act");
   Sgl::u::Hold Hold(Select.GetOutputClock(0), Decym.GetOutputClock(0), true, 1);
   Select.Output("out") >> Hold.Input("in");
+  Sgl::u::FileOutput FileOut1("test1.out", Sgl::e::SampleType::ST_float, 1, Sgl::e::FileType::FT_raw, -1);
   Sgl::u::AudioOutput AudioOut(static_cast<unsigned long>(Fs), 2, 16, 0xFFFFFFFF);
 
   AudioOut.DefineInput("in1", 0);
   AudioOut.DefineInput("in2", 1);
   FileIn.Output("out") >> AudioOut.Input("in1");
   Hold.Output("out") >> AudioOut.Input("in2");
+  Hold.Output("out") >> FileOut1.Input("in");
 
   for (int pass = 0; pass < 40; ++pass) Sgl::Clock::Execute(MasterClock, 1000, false);
   Sgl::Clock::FreeClocks();

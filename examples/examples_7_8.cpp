@@ -19,10 +19,18 @@ int test_7() {
   DDS_macro* DDS = new DDS_macro(MasterClock, 0.47123894f);
   Sgl::u::Amplifier* gain = new Sgl::u::Amplifier(0.5f, 1, false);
   Sgl::u::AudioOutput* AudioOut = new Sgl::u::AudioOutput(static_cast<unsigned long>(Fp), 2, 16, 0xFFFFFFFF);
+  Sgl::u::FileOutput* FileOut =
+      new Sgl::u::FileOutput("test_out.wav", Sgl::e::SampleType::ST_short, 2, Sgl::e::FileType::FT_wav, Fp);
 
   AudioIn->Output("out") >> gain->Input("in");
   gain->Output("out") >> DDS->Input("in");
   DDS->Output("out") >> AudioOut->Input("in");
+  DDS->Output("out") >> FileOut->Input("in");
+
+  Sgl::Clock::SchemeToDOTfile(MasterClock, "macro_wraped.dot", nullptr);
+  Sgl::Clock::SchemeToDOTfile(MasterClock, "macro_DDS.dot", DDS);
+  DDS->SetDOTmode(Sgl::e::DOTmode::DOT_macro_unwrap);
+  Sgl::Clock::SchemeToDOTfile(MasterClock, "macro_unwraped.dot", nullptr);
 
   Sgl::Clock::ListOfAllComponents(false);
   Sgl::Component::CheckInputsOfAllComponents();
@@ -37,6 +45,7 @@ int test_7() {
   delete AudioIn;
   delete gain;
   delete AudioOut;
+  delete FileOut;
   delete DDS;
 
   Sgl::Clock::ListOfAllComponents(false);
