@@ -9,6 +9,8 @@
 // Linear solvers on one fixed 3x3 system; modes outside the supported ones only log that.
 int test_SolveMatrix(int mode);
 int test_SolveMatrix_prec(int mode);
+// Random bits through ASK mapping and demapping, written to files before and after.
+int test_SymbolMapper();
 
 // Sampling rate of the wave file Dir/WaveName, or 0 when it cannot be read.
 long CheckFs(const std::string& WaveName, const std::string& Dir);
