@@ -15,6 +15,8 @@ int test_SymbolMapper();
 // Sampling rate of the wave file Dir/WaveName, or 0 when it cannot be read.
 long CheckFs(const std::string& WaveName, const std::string& Dir);
 
+// A raw float file fed into both parts of a differential phase detector.
+int test_1(int argc, char** argv);
 // Two wave files on one domain, an echo loop and a two-channel audio sink.
 int test_2();
 // Two clock domains joined by a triggered sample selector and a hold.

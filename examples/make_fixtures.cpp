@@ -119,6 +119,26 @@ std::vector<Fixture> MakeFixtures() {
   return fixtures;
 }
 
+// Headerless 32-bit floats despite the ".wav" name: the first example reads the file raw, and
+// 16-bit PCM read that way would give some NaN pairs. Written by the library's own file sink.
+constexpr uint64_t kRawFrames = 120000;
+constexpr double kRawStep = 0.05;  // radians per sample
+
+bool WriteRawSine(const std::string& path) {
+  {
+    Sgl::Clock_ptr clock = Sgl::Clock::CreateMasterClock();
+    Sgl::u::DDScos tone(clock, 0.5f, static_cast<Sgl::Float>(kRawStep), 0.0f);
+    Sgl::u::FileOutput file(path, Sgl::e::SampleType::ST_float, 1, Sgl::e::FileType::FT_raw, -1);
+    tone.Output("out") >> file.Input("in");
+    Sgl::Clock::Execute(clock, kRawFrames, false);
+  }
+  Sgl::Clock::FreeClocks();
+  std::error_code error;
+  const bool ok = std::filesystem::file_size(path, error) == 4 * kRawFrames && !error;
+  if (!ok) Sgl::LogError("make_fixtures") << "Cannot write " << path << std::endl;
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,6 +163,9 @@ int main(int argc, char** argv) {
     list << fixture.path << " rate=" << fixture.rate << " channels=1 bits=16 frames=" << fixture.frames
          << " " << fixture.content << "\n";
   }
+  ok = WriteRawSine("SglElib.wav") && ok;
+  list << "SglElib.wav raw float32 channels=1 frames=" << kRawFrames << " sine A=0.5 step=" << kRawStep
+       << "rad\n";
   list.close();
   if (!list) {
     Sgl::LogError("make_fixtures") << "Cannot write fixtures.txt" << std::endl;

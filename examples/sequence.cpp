@@ -20,6 +20,7 @@ int Example7(int, char**) { return test_7(); }
 const SequenceEntry kSequence[] = {
     {"SolveMatrix test", SolveMatrixChecks, false},
     {"SymbolMapper test", SymbolMapperCheck, false},
+    {"test_1", test_1, false},
     {"test_2", Example2, false},
     {"test_3", Example3, false},
     {"test_7", Example7, false},

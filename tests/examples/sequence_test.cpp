@@ -15,7 +15,8 @@ const bool kStdinAtEnd = std::freopen("/dev/null", "r", stdin) != nullptr;
 TEST(SequenceTest, StepsInProgramOrder) {
   std::size_t count = 0;
   const SglE::SequenceEntry* steps = SglE::Sequence(count);
-  const std::vector<std::string> expected = {"SolveMatrix test", "SymbolMapper test", "test_2", "test_3", "test_7"};
+  const std::vector<std::string> expected = {"SolveMatrix test", "SymbolMapper test", "test_1", "test_2", "test_3",
+                                                "test_7"};
   ASSERT_EQ(count, expected.size());
   for (std::size_t k = 0; k < count; ++k) {
     EXPECT_EQ(steps[k].name, expected[k]);
@@ -27,7 +28,7 @@ TEST(SequenceTest, StepsInProgramOrder) {
 void ExpectFraming(const std::vector<std::string>& main_log, const std::vector<std::string>& example_log) {
   long at = 0;
   for (const char* line : {"Starting SolveMatrix test", "Finished SolveMatrix test", "Starting SymbolMapper test",
-                           "Finished SymbolMapper test", "Starting test_2",
+                           "Finished SymbolMapper test", "Starting test_1", "Finished test_1", "Starting test_2",
                            "Finished test_2", "Starting test_3"}) {
     at = Find(main_log, line, static_cast<size_t>(at));
     ASSERT_GE(at, 0) << line;
