@@ -23,6 +23,8 @@ int test_2();
 int test_3();
 // A wave file as the phase input of DDS_macro, played as a stereo pair.
 int test_7();
+// A 44100 Hz or 8000 Hz wave file decimated by raw decimators to about 1 kHz.
+int test_8();
 
 // Readers of headerless float coefficient files in `dir`: the resampler's filter length, and
 // its coefficients with the design rate (0 when the length differs from N_LPF_in); an IIR

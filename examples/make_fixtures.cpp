@@ -116,6 +116,16 @@ std::vector<Fixture> MakeFixtures() {
     high->Output("out") >> sum->Input("in2");
     sum->Output("out") >> sink.Input("in1");
   });
+
+  // Content below 500 Hz, so the raw decimation to about 1 kHz keeps it.
+  const uint32_t cd_rate = 44100;
+  const uint64_t cd_frames = 66150;
+  fixtures.push_back({"test_new.wav", cd_rate, cd_frames, "tone A=0.5 f=200Hz", {}});
+  fixtures.back().samples = Synthesise(cd_frames, [&](Sgl::Clock_ptr clock, Sgl::Block& sink, Owned& owned) {
+    auto* tone = new Sgl::u::DDScos(clock, 0.5f, static_cast<Sgl::Float>(2.0 * kPi * 200.0 / cd_rate), 0.0f);
+    owned.emplace_back(tone);
+    tone->Output("out") >> sink.Input("in1");
+  });
   return fixtures;
 }
 

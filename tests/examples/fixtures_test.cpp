@@ -43,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(Waves, FixturesTest,
                          ::testing::Values(WaveCase{"waves/test.wav", 16000, 96000, {440.0}, 0.5 / std::sqrt(2.0) * std::sqrt(0.2)},
                                            WaveCase{"waves/test2.wav", 48000, 270000, {300.0}, 0.5 / std::sqrt(2.0)},
                                            WaveCase{"test.wav", 8000, 20000, {350.0, 1200.0},
-                                                    std::sqrt((0.09 + 0.04) / 2.0)}),
+                                                    std::sqrt((0.09 + 0.04) / 2.0)},
+                                           WaveCase{"test_new.wav", 44100, 66150, {200.0}, 0.5 / std::sqrt(2.0)}),
                          [](const ::testing::TestParamInfo<WaveCase>& info) {
                            std::string name = info.param.path;
                            for (char& c : name)
@@ -69,7 +70,7 @@ TEST_F(ExampleTest, RawFloatInputIsACosine) {
 
 TEST_F(ExampleTest, GeneratorIsDeterministic) {
   ASSERT_EQ(RunProgram({SGL_MAKE_FIXTURES, "again"}, false, 60), 0);
-  for (const char* file : {"waves/test.wav", "waves/test2.wav", "test.wav", "SglElib.wav",
+  for (const char* file : {"waves/test.wav", "waves/test2.wav", "test.wav", "test_new.wav", "SglElib.wav",
                            "fixtures.txt"}) {
     const std::string first = Bytes(file);
     EXPECT_FALSE(first.empty()) << file;
