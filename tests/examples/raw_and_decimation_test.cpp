@@ -45,6 +45,7 @@ struct DecimationCase {
   uint32_t frames;    // of a silent file written here
   double out_rate;
   size_t step;
+  bool clock4_drawn;  // the divide-by-4 clock has a source only in the 44100 Hz branch
 };
 
 class DecimationTest : public ExampleTest, public ::testing::WithParamInterface<DecimationCase> {};
@@ -54,6 +55,9 @@ TEST_P(DecimationTest, KeepsOneSampleInStep) {
   if (c.rate != 0) WriteSilentWave("test_new.wav", c.rate, 1, c.frames);
   EXPECT_EQ(test_8(), 0);
   EXPECT_TRUE(DotAccepts("test.dot"));
+  const std::string dot = ReadAll("test.dot");
+  EXPECT_EQ(dot.find("label = \"cycle length=4\"") != std::string::npos, c.clock4_drawn) << dot;
+  EXPECT_NE(dot.find("label = \"cycle length=" + std::to_string(c.step) + "\""), std::string::npos) << dot;
 
   const std::vector<double> info = sgltest::RunOracle("wave_info.py", {}, {Path("out.wav"), "0"});
   ASSERT_EQ(info.size(), 5u);
@@ -75,8 +79,8 @@ TEST_P(DecimationTest, KeepsOneSampleInStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, DecimationTest,
-                         ::testing::Values(DecimationCase{"Generated44100", 0, 0, 1002.0, 44},
-                                           DecimationCase{"Silent8000", 8000, 4000, 1000.0, 8}),
+                         ::testing::Values(DecimationCase{"Generated44100", 0, 0, 1002.0, 44, true},
+                                           DecimationCase{"Silent8000", 8000, 4000, 1000.0, 8, false}),
                          [](const ::testing::TestParamInfo<DecimationCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ExampleTest, DecimationExampleBuildsNothingForOtherRates) {
