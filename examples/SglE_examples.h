@@ -9,16 +9,22 @@
 // Linear solvers on one fixed 3x3 system; modes outside the supported ones only log that.
 int test_SolveMatrix(int mode);
 int test_SolveMatrix_prec(int mode);
+// Random bits through ASK mapping and demapping, written to files before and after.
+int test_SymbolMapper();
 
 // Sampling rate of the wave file Dir/WaveName, or 0 when it cannot be read.
 long CheckFs(const std::string& WaveName, const std::string& Dir);
 
+// A raw float file fed into both parts of a differential phase detector.
+int test_1(int argc, char** argv);
 // Two wave files on one domain, an echo loop and a two-channel audio sink.
 int test_2();
 // Two clock domains joined by a triggered sample selector and a hold.
 int test_3();
 // A wave file as the phase input of DDS_macro, played as a stereo pair.
 int test_7();
+// A 44100 Hz or 8000 Hz wave file decimated by raw decimators to about 1 kHz.
+int test_8();
 
 // Readers of headerless float coefficient files in `dir`: the resampler's filter length, and
 // its coefficients with the design rate (0 when the length differs from N_LPF_in); an IIR

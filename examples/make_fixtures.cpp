@@ -116,7 +116,37 @@ std::vector<Fixture> MakeFixtures() {
     high->Output("out") >> sum->Input("in2");
     sum->Output("out") >> sink.Input("in1");
   });
+
+  // Content below 500 Hz, so the raw decimation to about 1 kHz keeps it.
+  const uint32_t cd_rate = 44100;
+  const uint64_t cd_frames = 66150;
+  fixtures.push_back({"test_new.wav", cd_rate, cd_frames, "tone A=0.5 f=200Hz", {}});
+  fixtures.back().samples = Synthesise(cd_frames, [&](Sgl::Clock_ptr clock, Sgl::Block& sink, Owned& owned) {
+    auto* tone = new Sgl::u::DDScos(clock, 0.5f, static_cast<Sgl::Float>(2.0 * kPi * 200.0 / cd_rate), 0.0f);
+    owned.emplace_back(tone);
+    tone->Output("out") >> sink.Input("in1");
+  });
   return fixtures;
+}
+
+// Headerless 32-bit floats despite the ".wav" name: the first example reads the file raw, and
+// 16-bit PCM read that way would give some NaN pairs. Written by the library's own file sink.
+constexpr uint64_t kRawFrames = 120000;
+constexpr double kRawStep = 0.05;  // radians per sample
+
+bool WriteRawSine(const std::string& path) {
+  {
+    Sgl::Clock_ptr clock = Sgl::Clock::CreateMasterClock();
+    Sgl::u::DDScos tone(clock, 0.5f, static_cast<Sgl::Float>(kRawStep), 0.0f);
+    Sgl::u::FileOutput file(path, Sgl::e::SampleType::ST_float, 1, Sgl::e::FileType::FT_raw, -1);
+    tone.Output("out") >> file.Input("in");
+    Sgl::Clock::Execute(clock, kRawFrames, false);
+  }
+  Sgl::Clock::FreeClocks();
+  std::error_code error;
+  const bool ok = std::filesystem::file_size(path, error) == 4 * kRawFrames && !error;
+  if (!ok) Sgl::LogError("make_fixtures") << "Cannot write " << path << std::endl;
+  return ok;
 }
 
 }  // namespace
@@ -143,6 +173,9 @@ int main(int argc, char** argv) {
     list << fixture.path << " rate=" << fixture.rate << " channels=1 bits=16 frames=" << fixture.frames
          << " " << fixture.content << "\n";
   }
+  ok = WriteRawSine("SglElib.wav") && ok;
+  list << "SglElib.wav raw float32 channels=1 frames=" << kRawFrames << " sine A=0.5 step=" << kRawStep
+       << "rad\n";
   list.close();
   if (!list) {
     Sgl::LogError("make_fixtures") << "Cannot write fixtures.txt" << std::endl;

@@ -12,15 +12,20 @@ int SolveMatrixChecks(int, char**) {
   return 0;
 }
 
+int SymbolMapperCheck(int, char**) { return test_SymbolMapper(); }
 int Example2(int, char**) { return test_2(); }
 int Example3(int, char**) { return test_3(); }
 int Example7(int, char**) { return test_7(); }
+int Example8(int, char**) { return test_8(); }
 
 const SequenceEntry kSequence[] = {
     {"SolveMatrix test", SolveMatrixChecks, false},
+    {"SymbolMapper test", SymbolMapperCheck, false},
+    {"test_1", test_1, false},
     {"test_2", Example2, false},
     {"test_3", Example3, false},
     {"test_7", Example7, false},
+    {"test_8", Example8, false},
 };
 
 }  // namespace

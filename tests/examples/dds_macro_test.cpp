@@ -4,6 +4,7 @@
 
 #include "diagram_test.h"
 #include "example_env.h"
+#include "oracle.h"
 
 namespace exampletest {
 namespace {
@@ -87,6 +88,41 @@ TEST_F(ExampleTest, MacroExampleRunsToTheEndOfItsWave) {
   EXPECT_EQ(lines.back(), "Info(MAIN): end");
   EXPECT_TRUE(Contains(lines, "Info(Sgl::u::WaveInput::Init): >> MONO, Fs=8000, 16bits"));
   EXPECT_EQ(Find(lines, "Error(Sgl::Component::CheckInputsOfAllComponents): "), -1);
+}
+
+TEST_F(ExampleTest, MacroExampleWritesItsWaveAndDiagrams) {
+  EXPECT_EQ(test_7(), 0);
+  Sgl::log.SetLogState(Sgl::e::LogState::off);
+  const long passes = Passes(ReadLines("log_file.log"));
+
+  // Header through Python's wave module: stereo 16-bit at the input's rate, one frame a cycle.
+  const std::vector<double> info = sgltest::RunOracle("wave_info.py", {}, {Path("test_out.wav"), "0"});
+  ASSERT_EQ(info.size(), 5u);
+  EXPECT_EQ(info[0], 2.0);
+  EXPECT_EQ(info[1], 2.0);
+  EXPECT_EQ(info[2], 8000.0);
+  EXPECT_EQ(info[3], 1000.0 * static_cast<double>(passes));
+  // The oscillator's output is a unit phasor: channels cos and sin of one phase.
+  const std::vector<double> stored = sgltest::RunOracle("sample_files.py", {}, {Path("test_out.wav"), "wav", "i2", "2"});
+  ASSERT_EQ(stored.size(), 1 + 2 * static_cast<size_t>(info[3]));
+  EXPECT_EQ(stored[0], info[3]);
+  EXPECT_EQ(stored[1], 32767.0);
+  EXPECT_EQ(stored[2], 0.0);
+  for (size_t k = 1; k + 1 < stored.size(); k += 2) {
+    const double re = stored[k] / 32767.0, im = stored[k + 1] / 32767.0;
+    ASSERT_NEAR(re * re + im * im, 1.0, 2e-3) << k;
+  }
+
+  for (const char* dot : {"macro_wraped.dot", "macro_DDS.dot", "macro_unwraped.dot"}) EXPECT_TRUE(DotAccepts(dot)) << dot;
+  // Wrapped, the macro is one node; unwrapped, its inner blocks are drawn instead.
+  const std::string wrapped = ReadAll("macro_wraped.dot");
+  const std::string unwrapped = ReadAll("macro_unwraped.dot");
+  const std::string opened = ReadAll("macro_DDS.dot");
+  EXPECT_NE(wrapped.find("macro_"), std::string::npos) << wrapped;
+  EXPECT_EQ(wrapped.find("PCCC"), std::string::npos) << wrapped;
+  EXPECT_EQ(unwrapped.find("macro_"), std::string::npos) << unwrapped;
+  EXPECT_NE(unwrapped.find("PCCC"), std::string::npos) << unwrapped;
+  EXPECT_NE(opened.find("PCCC"), std::string::npos) << opened;
 }
 
 TEST_F(ExampleTest, MacroExampleWithoutItsWaveMakesOnePass) {

@@ -76,6 +76,18 @@ inline long Find(const std::vector<std::string>& lines, const std::string& line,
   return -1;
 }
 
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// Graphviz parses the file (its canonical output goes to the scratch directory).
+inline bool DotAccepts(const std::string& path) {
+  return std::filesystem::exists(path) && RunProgram({"/usr/bin/dot", "-Tcanon", path}, false, 60) == 0;
+}
+
 // A 44-byte PCM wave header written by hand (not by the library), followed by `frames` zero
 // samples of 16 bits: lets a test give the examples rates the generator never writes.
 inline void WriteSilentWave(const std::string& path, uint32_t rate, uint16_t channels, uint32_t frames) {

@@ -15,7 +15,8 @@ const bool kStdinAtEnd = std::freopen("/dev/null", "r", stdin) != nullptr;
 TEST(SequenceTest, StepsInProgramOrder) {
   std::size_t count = 0;
   const SglE::SequenceEntry* steps = SglE::Sequence(count);
-  const std::vector<std::string> expected = {"SolveMatrix test", "test_2", "test_3", "test_7"};
+  const std::vector<std::string> expected = {"SolveMatrix test", "SymbolMapper test", "test_1", "test_2", "test_3",
+                                                "test_7",           "test_8"};
   ASSERT_EQ(count, expected.size());
   for (std::size_t k = 0; k < count; ++k) {
     EXPECT_EQ(steps[k].name, expected[k]);
@@ -26,7 +27,8 @@ TEST(SequenceTest, StepsInProgramOrder) {
 // Framing lines of the first log file, in order; later ones follow the examples' settings.
 void ExpectFraming(const std::vector<std::string>& main_log, const std::vector<std::string>& example_log) {
   long at = 0;
-  for (const char* line : {"Starting SolveMatrix test", "Finished SolveMatrix test", "Starting test_2",
+  for (const char* line : {"Starting SolveMatrix test", "Finished SolveMatrix test", "Starting SymbolMapper test",
+                           "Finished SymbolMapper test", "Starting test_1", "Finished test_1", "Starting test_2",
                            "Finished test_2", "Starting test_3"}) {
     at = Find(main_log, line, static_cast<size_t>(at));
     ASSERT_GE(at, 0) << line;
@@ -35,12 +37,17 @@ void ExpectFraming(const std::vector<std::string>& main_log, const std::vector<s
   // A "Finished" line is followed by an empty line.
   EXPECT_EQ(main_log[static_cast<size_t>(Find(main_log, "Finished test_2") + 1)], "");
   // The two-domain example switched to appending to "log_file.log"; the macro example then
-  // truncated it at its first line, so it holds that example's lines and its closing line.
+  // truncated it at its first line, so it holds that example's lines, its closing line and the
+  // decimation example after it.
   EXPECT_EQ(Find(example_log, "Starting test_3"), -1);
   const long finished = Find(example_log, "Finished test_7");
   ASSERT_GE(finished, 0);
   EXPECT_EQ(Find(example_log, "Info(MAIN): end"), finished - 1);
-  EXPECT_EQ(static_cast<size_t>(finished + 2), example_log.size());
+  const long next = Find(example_log, "Starting test_8", static_cast<size_t>(finished));
+  ASSERT_GE(next, 0);
+  const long last = Find(example_log, "Finished test_8", static_cast<size_t>(next));
+  ASSERT_GE(last, 0);
+  EXPECT_EQ(static_cast<size_t>(last + 2), example_log.size());
 }
 
 TEST_F(ExampleTest, RunsEveryStepBetweenItsFramingLines) {

@@ -1,6 +1,7 @@
 // The wave-file examples on generated inputs: their results, the lines they log, the log files
 // they switch to, and what they do when an input cannot serve.
 #include "example_env.h"
+#include "oracle.h"
 
 namespace exampletest {
 namespace {
@@ -79,6 +80,7 @@ struct TwoDomainCase {
   const char* printed;
   int result;
   bool clock_conflict;  // M > 1 feeds the audio sink from two clocks
+  size_t held_frames;   // frames of "test1.out": decimator cycles in 40000 master cycles, the first included
 };
 
 class TwoDomainTest : public ExampleTest, public ::testing::WithParamInterface<TwoDomainCase> {};
@@ -104,6 +106,22 @@ TEST_P(TwoDomainTest, PrintsTheRatesAndAppendsToItsLogFile) {
   EXPECT_EQ(redefinitions, c.result == 0 ? 4u : 0u);
   EXPECT_EQ(Contains(lines, "Error(AudioOutput): Group clock has been already set to different value."),
             c.clock_conflict);
+
+  if (c.result != 0) {
+    EXPECT_FALSE(std::filesystem::exists("test1.out"));
+    return;
+  }
+  // Raw floats read independently: one per decimator cycle, the selected (positive) samples
+  // where the selector passed one and 0 elsewhere.
+  const std::vector<double> held = sgltest::RunOracle("sample_files.py", {}, {Path("test1.out"), "raw", "f4", "1"});
+  ASSERT_EQ(held.size(), 1 + c.held_frames);
+  size_t positive = 0;
+  for (size_t k = 1; k < held.size(); ++k) {
+    EXPECT_GE(held[k], 0.0) << k;
+    EXPECT_LE(held[k], 0.51) << k;
+    if (held[k] > 0.0) ++positive;
+  }
+  EXPECT_GT(positive, c.held_frames / 20);
 }
 
 void SwapRates() {
@@ -114,10 +132,10 @@ void SwapRates() {
 
 INSTANTIATE_TEST_SUITE_P(
     Rates, TwoDomainTest,
-    ::testing::Values(TwoDomainCase{"SlowerFirstFile", [] {}, "Fs = 16000, Fs2 = 48000\n", 0, false},
-                      TwoDomainCase{"FasterFirstFile", SwapRates, "Fs = 48000, Fs2 = 16000\n", 0, true},
+    ::testing::Values(TwoDomainCase{"SlowerFirstFile", [] {}, "Fs = 16000, Fs2 = 48000\n", 0, false, 40000},
+                      TwoDomainCase{"FasterFirstFile", SwapRates, "Fs = 48000, Fs2 = 16000\n", 0, true, 13334},
                       TwoDomainCase{"MissingSecondFile", [] { std::filesystem::remove("waves/test2.wav"); },
-                                    "Fs = 16000, Fs2 = 0\n", 1, false}),
+                                    "Fs = 16000, Fs2 = 0\n", 1, false, 0}),
     [](const ::testing::TestParamInfo<TwoDomainCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
