@@ -26,6 +26,20 @@ int test_7();
 // A 44100 Hz or 8000 Hz wave file decimated by raw decimators to about 1 kHz.
 int test_8();
 
+// A 32-channel polyphase channelizer on "cw5_zad1.flt": three channels decoded into files.
+int test_11(int argn, char** args);
+// A buffer callback that negates every second sample, across four clocks to the sound card.
+int test_12();
+// Buffer callbacks of examples 11 and 12, sharing one read area: the whole buffer onto the
+// outputs, and four values with the odd ones negated when the identifier is not 0. Neither
+// writes more outputs than the area or OutputSamples holds.
+void FFTout_clbk(unsigned NoOfInputs, unsigned NoOfOutputs, Sgl::Float_vector& OutputSamples,
+                 Sgl::void_ptr* UserDataPtr, unsigned UserDefinedIdentifier, Sgl::Component_ptr Caller);
+void BufferCallback(unsigned NoOfInputs, unsigned NoOfOutputs, Sgl::Float_vector& OutputSamples,
+                    Sgl::void_ptr* UserDataPtr, unsigned UserDefinedIdentifier, Sgl::Component_ptr Caller);
+extern Sgl::Float_ptr read_buffer;
+extern int buffer_size;
+
 // Readers of headerless float coefficient files in `dir`: the resampler's filter length, and
 // its coefficients with the design rate (0 when the length differs from N_LPF_in); an IIR
 // filter's order, and its denominator A, numerator B and the delay before it. A file that

@@ -17,6 +17,7 @@ int Example2(int, char**) { return test_2(); }
 int Example3(int, char**) { return test_3(); }
 int Example7(int, char**) { return test_7(); }
 int Example8(int, char**) { return test_8(); }
+int Example12(int, char**) { return test_12(); }
 
 const SequenceEntry kSequence[] = {
     {"SolveMatrix test", SolveMatrixChecks, false},
@@ -26,6 +27,8 @@ const SequenceEntry kSequence[] = {
     {"test_3", Example3, false},
     {"test_7", Example7, false},
     {"test_8", Example8, false},
+    {"test_11", test_11, false},
+    {"test_12", Example12, false},
 };
 
 }  // namespace
