@@ -16,7 +16,7 @@ TEST(SequenceTest, StepsInProgramOrder) {
   std::size_t count = 0;
   const SglE::SequenceEntry* steps = SglE::Sequence(count);
   const std::vector<std::string> expected = {"SolveMatrix test", "SymbolMapper test", "test_1", "test_2", "test_3",
-                                                "test_7",           "test_8"};
+                                                "test_7",           "test_8",           "test_11", "test_12"};
   ASSERT_EQ(count, expected.size());
   for (std::size_t k = 0; k < count; ++k) {
     EXPECT_EQ(steps[k].name, expected[k]);
@@ -36,17 +36,17 @@ void ExpectFraming(const std::vector<std::string>& main_log, const std::vector<s
   }
   // A "Finished" line is followed by an empty line.
   EXPECT_EQ(main_log[static_cast<size_t>(Find(main_log, "Finished test_2") + 1)], "");
-  // The two-domain example switched to appending to "log_file.log"; the macro example then
-  // truncated it at its first line, so it holds that example's lines, its closing line and the
-  // decimation example after it.
+  // The examples switch to "log_file.log" several times; the channelizer truncates it and
+  // writes its lines there without the console, then the callback example truncates it once
+  // more at its first line, so it ends with that example's lines and its closing line.
   EXPECT_EQ(Find(example_log, "Starting test_3"), -1);
-  const long finished = Find(example_log, "Finished test_7");
-  ASSERT_GE(finished, 0);
-  EXPECT_EQ(Find(example_log, "Info(MAIN): end"), finished - 1);
-  const long next = Find(example_log, "Starting test_8", static_cast<size_t>(finished));
-  ASSERT_GE(next, 0);
-  const long last = Find(example_log, "Finished test_8", static_cast<size_t>(next));
+  EXPECT_EQ(Find(example_log, "Finished test_11"), -1);
+  EXPECT_EQ(Find(example_log, "Starting test_12"), -1);
+  ASSERT_FALSE(example_log.empty());
+  EXPECT_EQ(example_log.front(), "Signal processing in this application is built on");
+  const long last = Find(example_log, "Finished test_12");
   ASSERT_GE(last, 0);
+  EXPECT_EQ(Find(example_log, "Info(MAIN): end"), last - 1);
   EXPECT_EQ(static_cast<size_t>(last + 2), example_log.size());
 }
 
@@ -58,6 +58,11 @@ TEST_F(ExampleTest, RunsEveryStepBetweenItsFramingLines) {
   const std::string console = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(console.find("Finished SolveMatrix test\nPress ENTER"), std::string::npos);
   EXPECT_NE(console.find("Fs = 16000, Fs2 = 48000\n"), std::string::npos);
+  // The channelizer's lines and the two framing lines after it stay off the console.
+  EXPECT_EQ(console.find("Finished test_11"), std::string::npos);
+  EXPECT_EQ(console.find("Starting test_12"), std::string::npos);
+  EXPECT_EQ(console.find("Fsymb = 1500"), std::string::npos);
+  EXPECT_NE(console.find("Finished test_12\nPress ENTER"), std::string::npos);
   ExpectFraming(ReadLines("SglElib_test_log.txt"), ReadLines("log_file.log"));
 }
 
