@@ -2,6 +2,7 @@
 // the channelizer recovers, the files and logs both leave, and their buffer callbacks on
 // buffers that are smaller or larger than the callbacks expect.
 #include <cstdio>
+#include <memory>
 
 #include "diagram_kit.h"
 #include "example_env.h"
@@ -89,6 +90,18 @@ TEST_F(ExampleTest, ChannelizerFilesHaveTheirHeaders) {
   for (size_t k = 0; k < h.size(); ++k) EXPECT_EQ(coef[6 + k], static_cast<double>(h[k])) << k;
 }
 
+TEST_F(ExampleTest, ChannelizerInputsAreTheSameOnEveryRun) {
+  ASSERT_EQ(RunProgram({SGL_MAKE_FIXTURES, "again"}, false, 60), 0);
+  for (const char* file : {"matlab/cw5_zad1_h_rc.coef", "cw5_zad1.flt", "cw5_zad1_bits.txt"}) {
+    const std::string first = ReadAll(file);
+    EXPECT_FALSE(first.empty()) << file;
+    EXPECT_EQ(first, ReadAll(std::string("again/") + file)) << file;
+  }
+  EXPECT_TRUE(Contains(ReadLines("fixtures.txt"),
+                       "matlab/cw5_zad1_h_rc.coef version=1 rate=48000 dim=1 ST_float vectors=1 taps=256 LPF_LS "
+                       "fp=600Hz fs=900Hz Ws=10"));
+}
+
 TEST_F(ExampleTest, ChannelizerLogsToItsFileOnly) {
   ASSERT_TRUE(kStdinAtEnd);
   { std::ofstream("log_file.log") << "earlier line\n"; }
@@ -144,6 +157,20 @@ INSTANTIATE_TEST_SUITE_P(
                                      out.write(reinterpret_cast<const char*>(bytes), sizeof(bytes));
                                    }}),
     [](const ::testing::TestParamInfo<UnusableCoef>& info) { return std::string(info.param.name); });
+
+// A prototype shorter than the 32 branches leaves most branches without a tap of their own;
+// the run goes on and every file is still written.
+TEST_F(ExampleTest, ChannelizerRunsWithAShortPrototype) {
+  const unsigned char bytes[] = {1, 0x80, 0xBB, 0, 0, 1, 1, 1, 2, 0, 0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F};
+  {
+    std::ofstream out("matlab/cw5_zad1_h_rc.coef", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes), sizeof(bytes));
+  }
+  EXPECT_EQ(test_11(0, nullptr), 0);
+  Sgl::log.SetLogState(Sgl::e::LogState::off);
+  EXPECT_EQ(std::filesystem::file_size("cw5_zad2a.dat"), 2 * kSymbols);
+  EXPECT_EQ(read_buffer, nullptr);
+}
 
 TEST_F(ExampleTest, CallbackExampleLogsToTheConsoleAndItsFile) {
   ASSERT_TRUE(kStdinAtEnd);
@@ -252,6 +279,31 @@ INSTANTIATE_TEST_SUITE_P(
                       NegatingCase{"SixOutputs", 1, 6, {{0, 1, 5}, {0, -2, -6}, {0, 3, 7}, {0, -4, -8}, {0, 0, 0},
                                                          {0, 0, 0}}}),
     [](const ::testing::TestParamInfo<NegatingCase>& info) { return std::string(info.param.name); });
+
+// Only one buffer may hold the shared area: a second one takes it over (the first one's area is
+// released, not leaked), and once either is destroyed the other sends zeros instead of reading
+// a released area.
+TEST_F(BufferCallbackTest, SecondBufferTakesTheAreaOver) {
+  Sgl::Clock_ptr clock = Sgl::Clock::CreateMasterClock();
+  Sgl::Clock_ptr blocks = Sgl::Clock::GetClock(clock, 1, 4);
+  sgltest::PlaybackSource source(clock, 1, Ramp(16));
+  auto first = std::make_unique<Sgl::u::OutputBuffer>(4, 1, Sgl::e::BufferType::stop_when_full, clock, blocks, 4,
+                                                      FFTout_clbk, 0);
+  Sgl::u::OutputBuffer second(4, 1, Sgl::e::BufferType::stop_when_full, clock, blocks, 4, FFTout_clbk, 0);
+  sgltest::RecordingSink first_sink(4);
+  sgltest::RecordingSink second_sink(4);
+  source.Output("out") >> first->Input("in");
+  source.Output("out") >> second.Input("in");
+  first->Output("out") >> first_sink.Input("in");
+  second.Output("out") >> second_sink.Input("in");
+  Sgl::Clock::Execute(clock, 8, false);
+  first.reset();
+  EXPECT_EQ(read_buffer, nullptr);
+  Sgl::Clock::Execute(clock, 8, false);
+  EXPECT_EQ(first_sink.Line(0), (std::vector<Sgl::Float>{0, 1}));
+  EXPECT_EQ(second_sink.Line(0), (std::vector<Sgl::Float>{0, 1, 0, 0}));
+  EXPECT_EQ(second_sink.Line(3), (std::vector<Sgl::Float>{0, 4, 0, 0}));
+}
 
 TEST_F(BufferCallbackTest, CallbacksCalledByAnotherBlockWriteZeros) {
   Sgl::u::Amplifier other(2.0f);
