@@ -1,6 +1,7 @@
 // The channelizer example and the sign-changing callback example on generated inputs: the bits
 // the channelizer recovers, the files and logs both leave, and their buffer callbacks on
 // buffers that are smaller or larger than the callbacks expect.
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -72,6 +73,18 @@ TEST_F(ExampleTest, ChannelizerFilesHaveTheirHeaders) {
   // Symbols of FFT output 10 at the symbol rate, two float channels.
   EXPECT_EQ(sgltest::RunOracle("file_headers.py", {}, {Path("cw5_zad2a.flt"), "flt"}),
             (std::vector<double>{0, 0, 2, 1500, 8.0 * kSymbols}));
+  // Its symbols are those of the second decoder's channel, "out10", whatever the name says.
+  const std::vector<double> symbols = sgltest::RunOracle("sample_files.py", {}, {Path("cw5_zad2a.flt"), "flt", "f4", "2"});
+  ASSERT_EQ(symbols.size(), 1 + 2 * kSymbols);
+  std::string decided;
+  for (size_t k = 0; k < kSymbols; ++k) {
+    const double re = symbols[1 + 2 * k], im = symbols[2 + 2 * k];
+    if (std::fabs(re) >= std::fabs(im))
+      decided += re >= 0 ? "00" : "11";
+    else
+      decided += im >= 0 ? "10" : "01";
+  }
+  ExpectRecovered(decided, RecordedBits("out10"), "cw5_zad2a.flt");
   EXPECT_EQ(std::filesystem::file_size("cw5_zad2a.dat"), 2 * kSymbols);
   EXPECT_EQ(std::filesystem::file_size("cw5_zad2b.dat"), 2 * kSymbols / 8);
   EXPECT_EQ(std::filesystem::file_size("cw5_zad2c.dat"), 2 * kSymbols / 8);
@@ -303,6 +316,8 @@ TEST_F(BufferCallbackTest, SecondBufferTakesTheAreaOver) {
   EXPECT_EQ(first_sink.Line(0), (std::vector<Sgl::Float>{0, 1}));
   EXPECT_EQ(second_sink.Line(0), (std::vector<Sgl::Float>{0, 1, 0, 0}));
   EXPECT_EQ(second_sink.Line(3), (std::vector<Sgl::Float>{0, 4, 0, 0}));
+  // No read into the released area is even tried.
+  EXPECT_FALSE(log_.HasError("Sgl::u::OutputBuffer::ReadBuffer", "dest == NULL")) << log_.Dump();
 }
 
 TEST_F(BufferCallbackTest, CallbacksCalledByAnotherBlockWriteZeros) {
