@@ -129,7 +129,7 @@ int test_11(int, char**) {
   Sgl::u::FileInput InputSignal(InputClock, "cw5_zad1.flt", 2, Sgl::e::SampleType::ST_float,
                                 Sgl::e::FileType::FT_flt);
   Sgl::u::Vacuum DumpImag(1);
-  // One input sample later, the blocks of 32 start where the channels' phases line up.
+  // Shifts the boundaries of the blocks of 32 by one input sample.
   Sgl::u::Delay SymbolTimigDelay(1, 1, true);
   InputSignal.Output("out.re") >> SymbolTimigDelay.Input("in");
   InputSignal.Output("out.im") >> DumpImag.Input("in");
