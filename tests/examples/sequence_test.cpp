@@ -16,7 +16,8 @@ TEST(SequenceTest, StepsInProgramOrder) {
   std::size_t count = 0;
   const SglE::SequenceEntry* steps = SglE::Sequence(count);
   const std::vector<std::string> expected = {"SolveMatrix test", "SymbolMapper test", "test_1", "test_2", "test_3",
-                                                "test_7",           "test_8"};
+                                                "test_5",           "test_6",            "test_7", "test_8", "test_9",
+                                                "test_10"};
   ASSERT_EQ(count, expected.size());
   for (std::size_t k = 0; k < count; ++k) {
     EXPECT_EQ(steps[k].name, expected[k]);
@@ -47,7 +48,19 @@ void ExpectFraming(const std::vector<std::string>& main_log, const std::vector<s
   ASSERT_GE(next, 0);
   const long last = Find(example_log, "Finished test_8", static_cast<size_t>(next));
   ASSERT_GE(last, 0);
-  EXPECT_EQ(static_cast<size_t>(last + 2), example_log.size());
+  // Example 9 switches to "log_file.txt" after its framing line.
+  EXPECT_EQ(Find(example_log, "Starting test_9", static_cast<size_t>(last)), last + 2);
+  EXPECT_EQ(static_cast<size_t>(last + 3), example_log.size());
+}
+
+// Examples 9 and 10 log into "log_file.txt", which example 9 truncates at its first line.
+void ExpectFilterFraming(const std::vector<std::string>& filter_log) {
+  EXPECT_EQ(Find(filter_log, "Starting test_9"), -1);
+  long at = 0;
+  for (const char* line : {"Fp1 = 44100, L_IFIR = 4", "Finished test_9", "Starting test_10", "Finished test_10"}) {
+    at = Find(filter_log, line, static_cast<size_t>(at));
+    ASSERT_GE(at, 0) << line;
+  }
 }
 
 TEST_F(ExampleTest, RunsEveryStepBetweenItsFramingLines) {
@@ -59,6 +72,7 @@ TEST_F(ExampleTest, RunsEveryStepBetweenItsFramingLines) {
   EXPECT_NE(console.find("Finished SolveMatrix test\nPress ENTER"), std::string::npos);
   EXPECT_NE(console.find("Fs = 16000, Fs2 = 48000\n"), std::string::npos);
   ExpectFraming(ReadLines("SglElib_test_log.txt"), ReadLines("log_file.log"));
+  ExpectFilterFraming(ReadLines("log_file.txt"));
 }
 
 struct ProgramCase {
@@ -71,6 +85,7 @@ class ProgramTest : public ExampleTest, public ::testing::WithParamInterface<Pro
 TEST_P(ProgramTest, WholeProgramEndsInTimeWithItsLogs) {
   ASSERT_EQ(RunProgram({SGL_EXAMPLES_PROGRAM}, GetParam().close_stdin, 120), 0);
   ExpectFraming(ReadLines("SglElib_test_log.txt"), ReadLines("log_file.log"));
+  ExpectFilterFraming(ReadLines("log_file.txt"));
   // Every input file is intact: nothing read a key out of a data file.
   EXPECT_EQ(std::filesystem::file_size("test.wav"), 44u + 2u * 20000u);
 }
