@@ -20,7 +20,7 @@ long InterpolationFactor(const Sgl::Float_vector& tmp, int N_sh) {
   const double value = static_cast<double>(tmp[0]);
   if (!(value >= 1.0)) return 0;
   const double span = (static_cast<double>(N_sh) - 1.0) * std::trunc(value) + 1.0;
-  if (span > kLongestStretchedFilter) {
+  if (value > kLongestStretchedFilter || span > kLongestStretchedFilter) {
     Sgl::LogError("test_9") << "Interpolation factor " << value << " too large for " << N_sh << " taps" << std::endl;
     return -1;
   }

@@ -231,6 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Error(test_9): No interpolation factor: cw4_zad1_h_sh.coef has no second vector"}, false},
         IfirCase{"FactorTooLarge", [] { ShapingWithFactor({{1.0e6f}}); }, -1,
                  {"Error(test_9): Interpolation factor 1e+06 too large for 41 taps"}, false},
+        IfirCase{"FactorTooLargeForAnyFilter",
+                 [] { WriteCoef(kShaping, 1, 44100, 1, {{0.5f}, {1.0e30f}}); }, -1,
+                 {"Error(test_9): Interpolation factor 1e+30 too large for 1 taps"}, false},
         // Below 1 the filter takes the factor as 1, negative values included.
         IfirCase{"NegativeFactor", [] { ShapingWithFactor({{-3.0f}}); }, 0,
                  {"Fp1 = 44100, L_IFIR = 0", "Error(Sgl::u::FIR::Init): L must be >= 1"}, true},
