@@ -31,10 +31,11 @@ int test_5() {
 
   Sgl::f::MakeDir("outputs", "");
 
-  Sgl::u::FileOutput FileOut("outputs/AudioIn.out", Sgl::e::SampleType::ST_float, 1, Sgl::e::FileType::FT_raw, -1);
+  Sgl::u::FileOutput FileOut("outputs/AudioIn.out", Sgl::e::SampleType::ST_float, 1,
+                             Sgl::e::FileType::FT_raw, -1);
   AudioIn.Output("out") >> FileOut.Input("in");
-  Sgl::u::FileOutput FileOut2("outputs/AudioIn2.out", Sgl::e::SampleType::ST_float, 1, Sgl::e::FileType::FT_raw,
-                              -1);
+  Sgl::u::FileOutput FileOut2("outputs/AudioIn2.out", Sgl::e::SampleType::ST_float, 1,
+                              Sgl::e::FileType::FT_raw, -1);
   // Sum's output already feeds the playback: this second use goes through a splitter.
   Sum.Output("out") >> FileOut2.Input("in");
 
@@ -60,8 +61,8 @@ int test_6() {
   taps[0] = 49;
   taps[1] = 52;
   Sgl::u::LFSR_tester* tester = new Sgl::u::LFSR_tester(52, 2, taps, 0.0f, 1.0f);
-  Sgl::u::FileOutput* temp_file =
-      new Sgl::u::FileOutput("temp.flt", Sgl::e::SampleType::ST_int, 1, Sgl::e::FileType::FT_flt_no_scaling, 100);
+  Sgl::u::FileOutput* temp_file = new Sgl::u::FileOutput("temp.flt", Sgl::e::SampleType::ST_int, 1,
+                                                         Sgl::e::FileType::FT_flt_no_scaling, 100);
 
   const_->Output("out") >> tester->Input("in");
   tester->Output("out") >> temp_file->Input("in");

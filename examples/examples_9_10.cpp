@@ -14,14 +14,16 @@ constexpr unsigned kLongestStretchedFilter = 65535;
 // (and NaN) give 0, which the filter takes as 1. -1 when the factor cannot be used.
 long InterpolationFactor(const Sgl::Float_vector& tmp, int N_sh) {
   if (tmp.empty()) {
-    Sgl::LogError("test_9") << "No interpolation factor: cw4_zad1_h_sh.coef has no second vector" << std::endl;
+    Sgl::LogError("test_9") << "No interpolation factor: cw4_zad1_h_sh.coef has no second vector"
+                            << std::endl;
     return -1;
   }
   const double value = static_cast<double>(tmp[0]);
   if (!(value >= 1.0)) return 0;
   const double span = (static_cast<double>(N_sh) - 1.0) * std::trunc(value) + 1.0;
   if (value > kLongestStretchedFilter || span > kLongestStretchedFilter) {
-    Sgl::LogError("test_9") << "Interpolation factor " << value << " too large for " << N_sh << " taps" << std::endl;
+    Sgl::LogError("test_9") << "Interpolation factor " << value << " too large for " << N_sh
+                            << " taps" << std::endl;
     return -1;
   }
   return static_cast<long>(value);
@@ -54,15 +56,15 @@ int test_9() {
   coef_info.Load(h_ir, 0);
 
   Sgl::Clock_ptr InputClock = Sgl::Clock::CreateMasterClock();
-  Sgl::u::FileInput InputSignal(InputClock, "matlab/delta_44100.wav", 1, Sgl::e::SampleType::ST_short,
-                                Sgl::e::FileType::FT_wav);
+  Sgl::u::FileInput InputSignal(InputClock, "matlab/delta_44100.wav", 1,
+                                Sgl::e::SampleType::ST_short, Sgl::e::FileType::FT_wav);
   const int Fp1 = static_cast<int>(InputSignal.GetSamplingRate());
   Sgl::u::FIR H_sh(h_sh, 0, 1, static_cast<int>(L_IFIR));
   Sgl::u::FIR H_ir(h_ir, 0, 1, 1);
-  Sgl::u::FileOutput FileOut_a("matlab/cw3_zad2.wav", Sgl::e::SampleType::ST_short, 1, Sgl::e::FileType::FT_wav,
-                               Fp1);
-  Sgl::u::FileOutput FileOut_b("matlab/cw3_zad2.flt", Sgl::e::SampleType::ST_float, 1, Sgl::e::FileType::FT_flt,
-                               Fp1);
+  Sgl::u::FileOutput FileOut_a("matlab/cw3_zad2.wav", Sgl::e::SampleType::ST_short, 1,
+                               Sgl::e::FileType::FT_wav, Fp1);
+  Sgl::u::FileOutput FileOut_b("matlab/cw3_zad2.flt", Sgl::e::SampleType::ST_float, 1,
+                               Sgl::e::FileType::FT_flt, Fp1);
 
   Sgl::log << "Fp1 = " << Fp1 << ", L_IFIR = " << L_IFIR << std::endl;
 
@@ -109,8 +111,8 @@ int test_10(int, char**) {
 
   Sgl::u::FileInput InputSignal(InputClock, "matlab/test_in.flt", 2, Sgl::e::SampleType::ST_float,
                                 Sgl::e::FileType::FT_flt);
-  Sgl::u::FileOutput OutputSignal("matlab/test_out.flt", Sgl::e::SampleType::ST_float, 2, Sgl::e::FileType::FT_flt,
-                                  F_p);
+  Sgl::u::FileOutput OutputSignal("matlab/test_out.flt", Sgl::e::SampleType::ST_float, 2,
+                                  Sgl::e::FileType::FT_flt, F_p);
   Sgl::u::FIR FIR(true, h_C, 0, 1, 1);
   InputSignal.Output("out") >> FIR.Input("in");
   FIR.Output("out") >> OutputSignal.Input("in");

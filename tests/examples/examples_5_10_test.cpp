@@ -47,7 +47,8 @@ std::vector<float> CoefVector(const std::string& path, size_t k) {
   const size_t dim = static_cast<size_t>(all.at(2));
   for (size_t v = 0; v < k; ++v) at += 1 + dim * static_cast<size_t>(all.at(at));
   const size_t length = dim * static_cast<size_t>(all.at(at));
-  return std::vector<float>(all.begin() + static_cast<long>(at + 1), all.begin() + static_cast<long>(at + 1 + length));
+  return std::vector<float>(all.begin() + static_cast<long>(at + 1),
+                            all.begin() + static_cast<long>(at + 1 + length));
 }
 
 // The log file an example switched to, closed first so that every line is in it.
@@ -77,11 +78,14 @@ struct CoefCase {
   double rate, dim, vectors;
 };
 
+void PrintTo(const CoefCase& c, std::ostream* os) { *os << c.path; }
+
 class FilterInputsTest : public ExampleTest, public ::testing::WithParamInterface<CoefCase> {};
 
 TEST_P(FilterInputsTest, CoefficientFileHoldsTheRecordedDesign) {
   const CoefCase& c = GetParam();
-  const std::vector<double> all = sgltest::RunOracle("filter_examples.py", {}, {"coef", Path(c.path)});
+  const std::vector<double> all =
+      sgltest::RunOracle("filter_examples.py", {}, {"coef", Path(c.path)});
   ASSERT_GE(all.size(), 6u);
   EXPECT_EQ(all[0], 1);  // version with a rate
   EXPECT_EQ(all[1], c.rate);
@@ -92,7 +96,8 @@ TEST_P(FilterInputsTest, CoefficientFileHoldsTheRecordedDesign) {
   const std::string taps = Recorded(c.path, "taps");
   ASSERT_FALSE(taps.empty());
   const std::vector<double> design = sgltest::RunOracle(
-      "lpf_ls.py", {}, {taps, Recorded(c.path, "fp"), Recorded(c.path, "fs"), Recorded(c.path, "Ws")});
+      "lpf_ls.py", {},
+      {taps, Recorded(c.path, "fp"), Recorded(c.path, "fs"), Recorded(c.path, "Ws")});
   const std::vector<float> h = CoefVector(Path(c.path), 0);
   ASSERT_EQ(h.size(), design.size() * static_cast<size_t>(c.dim));
   const std::string shift = Recorded(c.path, "shift");
@@ -105,7 +110,8 @@ TEST_P(FilterInputsTest, CoefficientFileHoldsTheRecordedDesign) {
     }
   }
   if (c.vectors == 2) {
-    EXPECT_EQ(CoefVector(Path(c.path), 1), std::vector<float>{std::stof(Recorded(c.path, "L_IFIR"))});
+    EXPECT_EQ(CoefVector(Path(c.path), 1),
+              std::vector<float>{std::stof(Recorded(c.path, "L_IFIR"))});
   }
 }
 
@@ -126,10 +132,13 @@ TEST_F(ExampleTest, ImpulseAndToneInputsMatchTheirRecord) {
   EXPECT_EQ(impulse[0], 44100);
   EXPECT_EQ(impulse[1], 32767);
   for (size_t n = 2; n < impulse.size(); ++n) ASSERT_EQ(impulse[n], 0) << n;
-  const std::vector<double> info = sgltest::RunOracle("wave_info.py", {}, {Path("matlab/delta_44100.wav"), "0"});
-  EXPECT_EQ(std::vector<double>(info.begin(), info.begin() + 4), (std::vector<double>{1, 2, 44100, 44100}));
-  EXPECT_TRUE(Contains(ReadLines("fixtures.txt"),
-                       "matlab/delta_44100.wav rate=44100 channels=1 bits=16 frames=44100 impulse n=0 A=1"));
+  const std::vector<double> info =
+      sgltest::RunOracle("wave_info.py", {}, {Path("matlab/delta_44100.wav"), "0"});
+  EXPECT_EQ(std::vector<double>(info.begin(), info.begin() + 4),
+            (std::vector<double>{1, 2, 44100, 44100}));
+  EXPECT_TRUE(Contains(
+      ReadLines("fixtures.txt"),
+      "matlab/delta_44100.wav rate=44100 channels=1 bits=16 frames=44100 impulse n=0 A=1"));
 
   // Two channels of floats, 8000 Hz.
   EXPECT_EQ(sgltest::RunOracle("filter_examples.py", {}, {"header", Path("matlab/test_in.flt")}),
@@ -139,8 +148,8 @@ TEST_F(ExampleTest, ImpulseAndToneInputsMatchTheirRecord) {
 
 TEST_F(ExampleTest, FilterInputsAreTheSameOnEveryRun) {
   ASSERT_EQ(RunProgram({SGL_MAKE_FIXTURES, "again"}, false, 60), 0);
-  for (const char* file : {"matlab/cw4_zad1_h_sh.coef", "matlab/cw4_zad1_h_ir.coef", "matlab/delta_44100.wav",
-                           "matlab/test.coef", "matlab/test_in.flt"}) {
+  for (const char* file : {"matlab/cw4_zad1_h_sh.coef", "matlab/cw4_zad1_h_ir.coef",
+                           "matlab/delta_44100.wav", "matlab/test.coef", "matlab/test_in.flt"}) {
     const std::string first = ReadAll(file);
     EXPECT_FALSE(first.empty()) << file;
     EXPECT_EQ(first, ReadAll(std::string("again/") + file)) << file;
@@ -168,8 +177,8 @@ TEST_F(ExampleTest, InterpolatedFirWritesTheCascadeResponse) {
 
   const std::vector<double> r = sgltest::RunOracle(
       "filter_examples.py", {},
-      {"ifir", Path("matlab/cw4_zad1_h_sh.coef"), Path("matlab/cw4_zad1_h_ir.coef"), Path("matlab/delta_44100.wav"),
-       Path("matlab/cw3_zad2.flt"), Path("matlab/cw3_zad2.wav")});
+      {"ifir", Path("matlab/cw4_zad1_h_sh.coef"), Path("matlab/cw4_zad1_h_ir.coef"),
+       Path("matlab/delta_44100.wav"), Path("matlab/cw3_zad2.flt"), Path("matlab/cw3_zad2.wav")});
   ASSERT_EQ(r.size(), 10u);
   EXPECT_EQ(r[0], kIfirFrames);  // .flt frames
   EXPECT_EQ(r[1], 44100);
@@ -177,10 +186,10 @@ TEST_F(ExampleTest, InterpolatedFirWritesTheCascadeResponse) {
   EXPECT_EQ(r[3], 1);
   EXPECT_EQ(r[4], 2);
   EXPECT_EQ(r[5], 44100);
-  EXPECT_GT(r[6], 0.01);              // a real response, not silence
-  EXPECT_LT(r[7], 2e-6);              // float result against the double-precision cascade
-  EXPECT_LE(r[8], 1.0);               // 16-bit codes within one step
-  EXPECT_EQ(r[9], 0.0);               // the whole response fits in the run
+  EXPECT_GT(r[6], 0.01);  // a real response, not silence
+  EXPECT_LT(r[7], 2e-6);  // float result against the double-precision cascade
+  EXPECT_LE(r[8], 1.0);   // 16-bit codes within one step
+  EXPECT_EQ(r[9], 0.0);   // the whole response fits in the run
   EXPECT_TRUE(DotAccepts("Cw3_zad2.dot"));
 }
 
@@ -192,7 +201,10 @@ struct IfirCase {
   bool runs;                       // builds the diagram and writes its files
 };
 
-class InterpolatedFirInputTest : public ExampleTest, public ::testing::WithParamInterface<IfirCase> {};
+void PrintTo(const IfirCase& c, std::ostream* os) { *os << c.name; }
+
+class InterpolatedFirInputTest : public ExampleTest,
+                                 public ::testing::WithParamInterface<IfirCase> {};
 
 TEST_P(InterpolatedFirInputTest, ReportsAndReturns) {
   const IfirCase& c = GetParam();
@@ -210,7 +222,8 @@ TEST_P(InterpolatedFirInputTest, ReportsAndReturns) {
   }
 }
 
-const char* const kNoCoefFile = "Error(Sgl_LoadCoef::Open): File doesn't exist or unsupported file format.";
+const char* const kNoCoefFile =
+    "Error(Sgl_LoadCoef::Open): File doesn't exist or unsupported file format.";
 const char* const kShaping = "matlab/cw4_zad1_h_sh.coef";
 
 void ShapingWithFactor(std::vector<std::vector<float>> second) {
@@ -222,23 +235,51 @@ void ShapingWithFactor(std::vector<std::vector<float>> second) {
 INSTANTIATE_TEST_SUITE_P(
     Inputs, InterpolatedFirInputTest,
     ::testing::Values(
-        IfirCase{"MissingShapingFile", [] { std::filesystem::remove(kShaping); }, -1, {kNoCoefFile}, false},
-        IfirCase{"MissingRejectionFile", [] { std::filesystem::remove("matlab/cw4_zad1_h_ir.coef"); }, -1,
-                 {kNoCoefFile}, false},
-        IfirCase{"NoFactorVector", [] { ShapingWithFactor({}); }, -1,
-                 {"Error(test_9): No interpolation factor: cw4_zad1_h_sh.coef has no second vector"}, false},
-        IfirCase{"EmptyFactorVector", [] { ShapingWithFactor({{}}); }, -1,
-                 {"Error(test_9): No interpolation factor: cw4_zad1_h_sh.coef has no second vector"}, false},
-        IfirCase{"FactorTooLarge", [] { ShapingWithFactor({{1.0e6f}}); }, -1,
-                 {"Error(test_9): Interpolation factor 1e+06 too large for 41 taps"}, false},
+        IfirCase{"MissingShapingFile",
+                 [] { std::filesystem::remove(kShaping); },
+                 -1,
+                 {kNoCoefFile},
+                 false},
+        IfirCase{"MissingRejectionFile",
+                 [] { std::filesystem::remove("matlab/cw4_zad1_h_ir.coef"); },
+                 -1,
+                 {kNoCoefFile},
+                 false},
+        IfirCase{
+            "NoFactorVector",
+            [] { ShapingWithFactor({}); },
+            -1,
+            {"Error(test_9): No interpolation factor: cw4_zad1_h_sh.coef has no second vector"},
+            false},
+        IfirCase{
+            "EmptyFactorVector",
+            [] { ShapingWithFactor({{}}); },
+            -1,
+            {"Error(test_9): No interpolation factor: cw4_zad1_h_sh.coef has no second vector"},
+            false},
+        IfirCase{"FactorTooLarge",
+                 [] { ShapingWithFactor({{1.0e6f}}); },
+                 -1,
+                 {"Error(test_9): Interpolation factor 1e+06 too large for 41 taps"},
+                 false},
         IfirCase{"FactorTooLargeForAnyFilter",
-                 [] { WriteCoef(kShaping, 1, 44100, 1, {{0.5f}, {1.0e30f}}); }, -1,
-                 {"Error(test_9): Interpolation factor 1e+30 too large for 1 taps"}, false},
+                 [] {
+                   WriteCoef(kShaping, 1, 44100, 1, {{0.5f}, {1.0e30f}});
+                 },
+                 -1,
+                 {"Error(test_9): Interpolation factor 1e+30 too large for 1 taps"},
+                 false},
         // Below 1 the filter takes the factor as 1, negative values included.
-        IfirCase{"NegativeFactor", [] { ShapingWithFactor({{-3.0f}}); }, 0,
-                 {"Fp1 = 44100, L_IFIR = 0", "Error(Sgl::u::FIR::Init): L must be >= 1"}, true},
-        IfirCase{"MissingWave", [] { std::filesystem::remove("matlab/delta_44100.wav"); }, 0,
-                 {"Fp1 = 0, L_IFIR = 4"}, true}),
+        IfirCase{"NegativeFactor",
+                 [] { ShapingWithFactor({{-3.0f}}); },
+                 0,
+                 {"Fp1 = 44100, L_IFIR = 0", "Error(Sgl::u::FIR::Init): L must be >= 1"},
+                 true},
+        IfirCase{"MissingWave",
+                 [] { std::filesystem::remove("matlab/delta_44100.wav"); },
+                 0,
+                 {"Fp1 = 0, L_IFIR = 4"},
+                 true}),
     [](const ::testing::TestParamInfo<IfirCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
@@ -250,6 +291,8 @@ struct ComplexCase {
   double rate;  // of the output file
 };
 
+void PrintTo(const ComplexCase& c, std::ostream* os) { *os << c.name; }
+
 class ComplexFirTest : public ExampleTest, public ::testing::WithParamInterface<ComplexCase> {};
 
 TEST_P(ComplexFirTest, KeepsThePassbandToneAndRejectsTheOther) {
@@ -257,9 +300,10 @@ TEST_P(ComplexFirTest, KeepsThePassbandToneAndRejectsTheOther) {
   sgltest::LogCapture log;
   EXPECT_EQ(test_10(0, nullptr), 0);
   EXPECT_EQ(log.ErrorCount(), 0u) << log.Dump();
-  const std::vector<double> r = sgltest::RunOracle(
-      "filter_examples.py", {},
-      {"complex", Path("matlab/test.coef"), Path("matlab/test_in.flt"), Path("matlab/test_out.flt"), "0.2"});
+  const std::vector<double> r =
+      sgltest::RunOracle("filter_examples.py", {},
+                         {"complex", Path("matlab/test.coef"), Path("matlab/test_in.flt"),
+                          Path("matlab/test_out.flt"), "0.2"});
   ASSERT_EQ(r.size(), 8u);
   EXPECT_EQ(r[0], 10240);  // 20 segments of 512, whatever the input holds
   EXPECT_EQ(r[1], 2);
@@ -274,18 +318,20 @@ TEST_P(ComplexFirTest, KeepsThePassbandToneAndRejectsTheOther) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, ComplexFirTest,
-    ::testing::Values(ComplexCase{"Generated", [] {}, 8000},
-                      ComplexCase{"ShortInput", [] { std::filesystem::resize_file("matlab/test_in.flt", 8 + 8 * 1000); },
-                                  8000},
-                      // A version 0 file carries no rate: the output's header says 0.
-                      ComplexCase{"VersionZeroCoefficients",
-                                  [] {
-                                    std::string bytes = ReadAll("matlab/test.coef");
-                                    bytes[0] = 0;
-                                    bytes.erase(1, 4);
-                                    std::ofstream("matlab/test.coef", std::ios::binary | std::ios::trunc) << bytes;
-                                  },
-                                  0}),
+    ::testing::Values(
+        ComplexCase{"Generated", [] {}, 8000},
+        ComplexCase{"ShortInput",
+                    [] { std::filesystem::resize_file("matlab/test_in.flt", 8 + 8 * 1000); }, 8000},
+        // A version 0 file carries no rate: the output's header says 0.
+        ComplexCase{"VersionZeroCoefficients",
+                    [] {
+                      std::string bytes = ReadAll("matlab/test.coef");
+                      bytes[0] = 0;
+                      bytes.erase(1, 4);
+                      std::ofstream("matlab/test.coef", std::ios::binary | std::ios::trunc)
+                          << bytes;
+                    },
+                    0}),
     [](const ::testing::TestParamInfo<ComplexCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ExampleTest, ComplexFirWithoutItsCoefficientFileReturnsMinusOne) {
@@ -308,9 +354,11 @@ TEST_F(ExampleTest, ShiftRegisterVerdictsSettleToZero) {
   EXPECT_EQ(test_6(), 0);
   ASSERT_EQ(log.ErrorCount(), 1u) << log.Dump();
   EXPECT_TRUE(log.HasError("MAIN", "end"));
-  const std::vector<double> header = sgltest::RunOracle("filter_examples.py", {}, {"header", Path("temp.flt")});
+  const std::vector<double> header =
+      sgltest::RunOracle("filter_examples.py", {}, {"header", Path("temp.flt")});
   EXPECT_EQ(header, (std::vector<double>{0, 3, 1, 100, 4 * 2048}));  // ST_int code 3, 100 Hz
-  const std::vector<double> stored = sgltest::RunOracle("sample_files.py", {}, {Path("temp.flt"), "flt", "i4", "1"});
+  const std::vector<double> stored =
+      sgltest::RunOracle("sample_files.py", {}, {Path("temp.flt"), "flt", "i4", "1"});
   ASSERT_EQ(stored.size(), 1 + 2048u);
   for (size_t n = 1; n < stored.size(); ++n) {
     EXPECT_TRUE(stored[n] == 0.0 || stored[n] == 1.0) << n;
@@ -363,9 +411,11 @@ class CaptureExampleTest : public ExampleTest {
 
     // 40 segments of 44100 / 8 cycles.
     const double frames = 40 * 5512;
-    const std::vector<double> captured = sgltest::RunOracle("filter_examples.py", {}, {"raw", Path("outputs/AudioIn.out")});
+    const std::vector<double> captured =
+        sgltest::RunOracle("filter_examples.py", {}, {"raw", Path("outputs/AudioIn.out")});
     EXPECT_EQ(captured, (std::vector<double>{frames, 0.0, 0.0}));  // silence from both devices
-    const std::vector<double> sum = sgltest::RunOracle("filter_examples.py", {}, {"raw", Path("outputs/AudioIn2.out")});
+    const std::vector<double> sum =
+        sgltest::RunOracle("filter_examples.py", {}, {"raw", Path("outputs/AudioIn2.out")});
     ASSERT_EQ(sum.size(), 3u);
     EXPECT_EQ(sum[0], frames);
     EXPECT_LE(sum[1], 0.45 + 1e-5);  // 0.4 + 0.05
