@@ -26,6 +26,15 @@ int test_7();
 // A 44100 Hz or 8000 Hz wave file decimated by raw decimators to about 1 kHz.
 int test_8();
 
+// Sound capture to a file beside a swept oscillator played and recorded, run in 40 segments.
+int test_5();
+// A 52-stage shift register checked by its tester, the verdicts written to "temp.flt".
+int test_6();
+// A shaping filter stretched by L behind an image-rejection filter, on "matlab/delta_44100.wav";
+// -1 when a coefficient file gives no filter. Switches the log to "log_file.txt".
+int test_9();
+// A complex FIR from "matlab/test.coef" on the complex "matlab/test_in.flt"; -1 without filter.
+int test_10(int argn, char** args);
 // A 32-channel polyphase channelizer on "cw5_zad1.flt": three channels decoded into files.
 int test_11(int argn, char** args);
 // A buffer callback that negates every second sample, across four clocks to the sound card.

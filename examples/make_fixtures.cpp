@@ -17,6 +17,7 @@ const char* const kInputDirectories[] = {"waves", "matlab"};
 const fixtures::Generator kGenerators[] = {
     fixtures::WriteWaveExampleInputs,
     fixtures::WriteRawFloatInput,
+    fixtures::WriteFilterInputs,
     fixtures::WriteFdmInputs,
 };
 

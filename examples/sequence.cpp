@@ -15,8 +15,11 @@ int SolveMatrixChecks(int, char**) {
 int SymbolMapperCheck(int, char**) { return test_SymbolMapper(); }
 int Example2(int, char**) { return test_2(); }
 int Example3(int, char**) { return test_3(); }
+int Example5(int, char**) { return test_5(); }
+int Example6(int, char**) { return test_6(); }
 int Example7(int, char**) { return test_7(); }
 int Example8(int, char**) { return test_8(); }
+int Example9(int, char**) { return test_9(); }
 int Example12(int, char**) { return test_12(); }
 
 const SequenceEntry kSequence[] = {
@@ -25,8 +28,12 @@ const SequenceEntry kSequence[] = {
     {"test_1", test_1, false},
     {"test_2", Example2, false},
     {"test_3", Example3, false},
+    {"test_5", Example5, false},
+    {"test_6", Example6, false},
     {"test_7", Example7, false},
     {"test_8", Example8, false},
+    {"test_9", Example9, false},
+    {"test_10", test_10, false},
     {"test_11", test_11, false},
     {"test_12", Example12, false},
 };

@@ -15,8 +15,10 @@ const bool kStdinAtEnd = std::freopen("/dev/null", "r", stdin) != nullptr;
 TEST(SequenceTest, StepsInProgramOrder) {
   std::size_t count = 0;
   const SglE::SequenceEntry* steps = SglE::Sequence(count);
-  const std::vector<std::string> expected = {"SolveMatrix test", "SymbolMapper test", "test_1", "test_2", "test_3",
-                                                "test_7",           "test_8",           "test_11", "test_12"};
+  const std::vector<std::string> expected = {"SolveMatrix test", "SymbolMapper test", "test_1", "test_2",
+                                                "test_3",           "test_5",            "test_6", "test_7",
+                                                "test_8",           "test_9",            "test_10", "test_11",
+                                                "test_12"};
   ASSERT_EQ(count, expected.size());
   for (std::size_t k = 0; k < count; ++k) {
     EXPECT_EQ(steps[k].name, expected[k]);
@@ -25,7 +27,8 @@ TEST(SequenceTest, StepsInProgramOrder) {
 }
 
 // Framing lines of the first log file, in order; later ones follow the examples' settings.
-void ExpectFraming(const std::vector<std::string>& main_log, const std::vector<std::string>& example_log) {
+void ExpectFraming(const std::vector<std::string>& main_log, const std::vector<std::string>& filter_log,
+                   const std::vector<std::string>& example_log) {
   long at = 0;
   for (const char* line : {"Starting SolveMatrix test", "Finished SolveMatrix test", "Starting SymbolMapper test",
                            "Finished SymbolMapper test", "Starting test_1", "Finished test_1", "Starting test_2",
@@ -48,6 +51,16 @@ void ExpectFraming(const std::vector<std::string>& main_log, const std::vector<s
   ASSERT_GE(last, 0);
   EXPECT_EQ(Find(example_log, "Info(MAIN): end"), last - 1);
   EXPECT_EQ(static_cast<size_t>(last + 2), example_log.size());
+  // Examples 9 and 10 log into "log_file.txt", which example 9 truncates at its first line; the
+  // channelizer's framing line comes before it switches the file.
+  EXPECT_EQ(Find(filter_log, "Starting test_9"), -1);
+  at = 0;
+  for (const char* line : {"Fp1 = 44100, L_IFIR = 4", "Finished test_9", "Starting test_10", "Finished test_10",
+                           "Starting test_11"}) {
+    at = Find(filter_log, line, static_cast<size_t>(at));
+    ASSERT_GE(at, 0) << line;
+  }
+  EXPECT_EQ(static_cast<size_t>(at + 1), filter_log.size());
 }
 
 TEST_F(ExampleTest, RunsEveryStepBetweenItsFramingLines) {
@@ -63,7 +76,7 @@ TEST_F(ExampleTest, RunsEveryStepBetweenItsFramingLines) {
   EXPECT_EQ(console.find("Starting test_12"), std::string::npos);
   EXPECT_EQ(console.find("Fsymb = 1500"), std::string::npos);
   EXPECT_NE(console.find("Finished test_12\nPress ENTER"), std::string::npos);
-  ExpectFraming(ReadLines("SglElib_test_log.txt"), ReadLines("log_file.log"));
+  ExpectFraming(ReadLines("SglElib_test_log.txt"), ReadLines("log_file.txt"), ReadLines("log_file.log"));
 }
 
 struct ProgramCase {
@@ -75,7 +88,7 @@ class ProgramTest : public ExampleTest, public ::testing::WithParamInterface<Pro
 
 TEST_P(ProgramTest, WholeProgramEndsInTimeWithItsLogs) {
   ASSERT_EQ(RunProgram({SGL_EXAMPLES_PROGRAM}, GetParam().close_stdin, 120), 0);
-  ExpectFraming(ReadLines("SglElib_test_log.txt"), ReadLines("log_file.log"));
+  ExpectFraming(ReadLines("SglElib_test_log.txt"), ReadLines("log_file.txt"), ReadLines("log_file.log"));
   // Every input file is intact: nothing read a key out of a data file.
   EXPECT_EQ(std::filesystem::file_size("test.wav"), 44u + 2u * 20000u);
 }
