@@ -62,17 +62,22 @@ TEST_F(ExampleTest, PulseDetectorFindsTheBandAndFrequencyOfEveryPulse) {
   std::vector<std::string> args = {dir_.string(), "detector", "2205", "44100", ValueOf(record, "length")};
   for (int k = 1; k <= 5; ++k) args.push_back(ValueOf(record, "pulse" + std::to_string(k)));
 
-  // The input as Python's wave module reads it: 44.1 kHz mono 16-bit, the five pulse tones.
-  const std::vector<double> info = sgltest::RunOracle("wave_info.py", {}, {Path("waves/pulses_44100.wav"), "5"});
-  ASSERT_EQ(info.size(), 10u);
+  // The input's header as Python's wave module reads it: 44.1 kHz mono 16-bit, 2 s. (Its tones
+  // are measured pulse by pulse in what the detector writes.)
+  const std::vector<double> info = sgltest::RunOracle("wave_info.py", {}, {Path("waves/pulses_44100.wav"), "0"});
+  ASSERT_EQ(info.size(), 5u);
+  EXPECT_EQ(info[0], 1.0);
+  EXPECT_EQ(info[1], 2.0);
   EXPECT_EQ(info[2], 44100.0);
   EXPECT_EQ(info[3], 88200.0);
 
+  const int64_t components = Sgl::Component::GetNoOfComponentsInTable();
   sgltest::LogCapture log;
   Process(44100, "pulses_44100.wav", "waves", nullptr);
   EXPECT_EQ(log.ErrorCount(), 0u) << log.Dump();
   EXPECT_TRUE(LoggedTimes(log)) << log.Dump();
   EXPECT_EQ(Sgl::Clock::GetNoOfClocks(), 0u);
+  EXPECT_EQ(Sgl::Component::GetNoOfComponentsInTable(), components);
 
   const std::vector<double> found = sgltest::RunOracle("pulse_detector.py", {}, args);
   ASSERT_EQ(found.size(), 4 + 3 * 5u);
@@ -211,9 +216,13 @@ std::vector<std::string> MultiplexArgs(const std::string& path, const std::strin
 
 TEST_F(ExampleTest, TransmitterSendsTheTextOnTenCarriersAndAPilot) {
   ASSERT_GE(std::filesystem::file_size("Tekst.txt"), 1500u);
+  const int64_t components = Sgl::Component::GetNoOfComponentsInTable();
   sgltest::LogCapture log;
   EXPECT_EQ(VarnokSimulation(), 0);
   EXPECT_EQ(Sgl::Clock::GetNoOfClocks(), 0u);
+  // Every block it made is gone again, the encoders included (the registry keeps a leaked block
+  // reachable, so the leak checker would not see it).
+  EXPECT_EQ(Sgl::Component::GetNoOfComponentsInTable(), components);
   // Without a sound card only the audio output may complain; the file is written all the same.
   for (const auto& line : log.lines())
     if (line.is_error) {
