@@ -59,6 +59,14 @@ int ReadIIRCoef(const std::string& name, const std::string& dir);
 int ReadIIRCoef(const std::string& name, const std::string& dir, unsigned long Order, Sgl::Complex_vector& A,
                 Sgl::Complex_vector& B);
 
+// Callable examples outside the program's sequence. Process: the wave file Dir/WaveName at Fs Hz
+// through two rate-conversion stages and five band filters read from "coef"; writes
+// "test.out", "test_ind.out", "test_max.out" and "test_puls.out" (raw floats). VarnokSimulation:
+// the bits of "Tekst.txt" on ten DBPSK carriers and a pilot, written to "Signal.out" (raw floats
+// at 19200 Hz) and played.
+void Process(long Fs, const std::string& WaveName, const std::string& Dir, char* tekst);
+int VarnokSimulation();
+
 // Complex oscillator with a phase input: z[0] = 1, z[n+1] = z[n] * exp(j(x[n] + w_n)).
 class DDS_macro : public Sgl::Macro {
  public:

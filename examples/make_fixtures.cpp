@@ -11,7 +11,7 @@
 namespace {
 
 // Directories the examples read from; the examples never create them.
-const char* const kInputDirectories[] = {"waves", "matlab"};
+const char* const kInputDirectories[] = {"waves", "matlab", "coef"};
 
 // One generator per topic, in the order their lines appear in the record.
 const fixtures::Generator kGenerators[] = {
@@ -19,6 +19,7 @@ const fixtures::Generator kGenerators[] = {
     fixtures::WriteRawFloatInput,
     fixtures::WriteFilterInputs,
     fixtures::WriteFdmInputs,
+    fixtures::WriteResamplerInputs,
 };
 
 }  // namespace
