@@ -65,6 +65,29 @@ TEST(QpskExerciseSetup, BitSourceIsAnAbsolutePathToATextFileOfTheTree) {
   EXPECT_LT(std::filesystem::file_size(source), 2048u);
 }
 
+// The generator's coefficient files read with Python's struct module: the header the exercise
+// needs, and lowpass responses of the recorded gain at the rates the filters run at.
+TEST_F(ExampleTest, QpskCoefficientFilesAreTheRecordedLowpasses) {
+  const struct {
+    const char* path;
+    double rate, run_rate, pass, stop, gain;
+  } files[] = {{"matlab/cw3_zad3_h_rc.coef", 9600, 48000, 1500, 10000, 4},
+               {"matlab/cw3_zad3_h2.coef", 48000, 12000, 800, 1600, 5}};
+  for (const auto& f : files) {
+    const std::vector<double> coef = sgltest::RunOracle(
+        "qpsk_files.py", {},
+        {"coef", f.path, std::to_string(f.run_rate), std::to_string(f.pass), std::to_string(f.stop)});
+    ASSERT_EQ(coef.size(), 10u) << f.path;
+    EXPECT_EQ(std::vector<double>(coef.begin(), coef.begin() + 5), (std::vector<double>{1, f.rate, 1, 1, 1}))
+        << f.path;
+    EXPECT_EQ(coef[5], RecordedTaps(f.path)) << f.path;
+    EXPECT_NEAR(coef[6], f.gain, 0.05 * f.gain) << f.path;
+    EXPECT_GT(coef[7], 0.9 * f.gain) << f.path;
+    EXPECT_LT(coef[8], 1.1 * f.gain) << f.path;
+    EXPECT_LT(coef[9], 0.05 * f.gain) << f.path;
+  }
+}
+
 TEST_F(ExampleTest, QpskExerciseModulatesTheBitSource) {
   const std::string bits = SglE::BitSourcePath();
   const auto size = static_cast<long>(std::filesystem::file_size(bits));

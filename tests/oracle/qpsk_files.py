@@ -9,6 +9,10 @@ args, by mode:
       -> version, sample-type code, channels, header rate, frames, RMS, and the share of the
          energy with |f| between LO and HI Hz at RATE (two channels taken as re, im; one
          channel as a real signal).
+  coef PATH RUN_RATE PASS STOP
+      -> version, rate, dimension, sample type, vectors, taps of vector 0, its gain at 0 Hz,
+         the least and the largest gain up to PASS Hz and the largest from STOP Hz on, with the
+         taps running at RUN_RATE. Version 1, real float vectors only.
   symbols PATH BITS SAMPLES_PER_SYMBOL DELAY
       -> symbols, symbol errors against the bytes of BITS, symbols after the end of BITS,
          errors among those against symbol 0, worst distance from the ideal point.
@@ -61,6 +65,19 @@ def compute(inputs, args):
         signal = x[:, 0] + 1j * x[:, 1] if channels == 2 else x[:, 0]
         return [version, sample_type, channels, header_rate, len(x), rms(signal),
                 band_share(signal, rate, lo, hi)]
+    if mode == "coef":
+        path, run_rate, pass_hz, stop_hz = args[1], float(args[2]), float(args[3]), float(args[4])
+        data = open(path, "rb").read()
+        version, rate, dim, sample_type, vectors = struct.unpack("<BIBBB", data[:8])
+        if version != 1 or dim != 1 or sample_type != 1:
+            raise ValueError("version %d, dimension %d, type %d" % (version, dim, sample_type))
+        (length,) = struct.unpack("<H", data[8:10])
+        h = np.array(struct.unpack("<%df" % length, data[10:10 + 4 * length]))
+        f = np.linspace(0.0, run_rate / 2, 4097)
+        gain = np.abs(np.exp(-2j * np.pi * np.outer(f / run_rate, np.arange(length))) @ h)
+        return [version, rate, dim, sample_type, vectors, length, float(np.sum(h)),
+                float(np.min(gain[f <= pass_hz])), float(np.max(gain[f <= pass_hz])),
+                float(np.max(gain[f >= stop_hz]))]
     if mode == "symbols":
         path, bits_path, step, delay = args[1], args[2], int(args[3]), int(args[4])
         _, _, channels, _, x = read_flt(path)
