@@ -12,6 +12,16 @@ int test_SolveMatrix_prec(int mode);
 // Random bits through ASK mapping and demapping, written to files before and after.
 int test_SymbolMapper();
 
+// A QPSK modulator on the bytes of a text file, its two interpolation stages set by
+// "matlab/cw3_zad3_h_rc.coef" and "matlab/cw3_zad3_h2.coef"; -1 when they cannot serve.
+int test_KVALT_cw_3();
+namespace SglE {
+// The exercise's bit source, an absolute path fixed when the program is configured.
+const char* BitSourcePath();
+// The exercise on another bit source; test_KVALT_cw_3 is this on BitSourcePath().
+int KvaltCw3(const char* bit_source);
+}  // namespace SglE
+
 // Sampling rate of the wave file Dir/WaveName, or 0 when it cannot be read.
 long CheckFs(const std::string& WaveName, const std::string& Dir);
 

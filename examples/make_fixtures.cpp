@@ -20,6 +20,7 @@ const fixtures::Generator kGenerators[] = {
     fixtures::WriteFilterInputs,
     fixtures::WriteFdmInputs,
     fixtures::WriteResamplerInputs,
+    fixtures::WriteQpskExerciseInputs,
 };
 
 }  // namespace

@@ -13,6 +13,7 @@ int SolveMatrixChecks(int, char**) {
 }
 
 int SymbolMapperCheck(int, char**) { return test_SymbolMapper(); }
+int QpskExercise(int, char**) { return test_KVALT_cw_3(); }
 int Example2(int, char**) { return test_2(); }
 int Example3(int, char**) { return test_3(); }
 int Example5(int, char**) { return test_5(); }
@@ -25,6 +26,7 @@ int Example12(int, char**) { return test_12(); }
 const SequenceEntry kSequence[] = {
     {"SolveMatrix test", SolveMatrixChecks, false},
     {"SymbolMapper test", SymbolMapperCheck, false},
+    {"test_KVALT_cw_3", QpskExercise, true},
     {"test_1", test_1, false},
     {"test_2", Example2, false},
     {"test_3", Example3, false},

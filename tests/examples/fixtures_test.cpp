@@ -71,7 +71,7 @@ TEST_F(ExampleTest, RawFloatInputIsACosine) {
 TEST_F(ExampleTest, GeneratorIsDeterministic) {
   ASSERT_EQ(RunProgram({SGL_MAKE_FIXTURES, "again"}, false, 60), 0);
   for (const char* file : {"waves/test.wav", "waves/test2.wav", "test.wav", "test_new.wav", "SglElib.wav",
-                           "fixtures.txt"}) {
+                           "matlab/cw3_zad3_h_rc.coef", "matlab/cw3_zad3_h2.coef", "fixtures.txt"}) {
     const std::string first = Bytes(file);
     EXPECT_FALSE(first.empty()) << file;
     EXPECT_EQ(first, Bytes(std::string("again/") + file)) << file;

@@ -15,14 +15,15 @@ const bool kStdinAtEnd = std::freopen("/dev/null", "r", stdin) != nullptr;
 TEST(SequenceTest, StepsInProgramOrder) {
   std::size_t count = 0;
   const SglE::SequenceEntry* steps = SglE::Sequence(count);
-  const std::vector<std::string> expected = {"SolveMatrix test", "SymbolMapper test", "test_1", "test_2",
-                                                "test_3",           "test_5",            "test_6", "test_7",
-                                                "test_8",           "test_9",            "test_10", "test_11",
-                                                "test_12"};
+  const std::vector<std::string> expected = {"SolveMatrix test", "SymbolMapper test", "test_KVALT_cw_3", "test_1",
+                                                "test_2",           "test_3",            "test_5",          "test_6",
+                                                "test_7",           "test_8",            "test_9",          "test_10",
+                                                "test_11",          "test_12"};
   ASSERT_EQ(count, expected.size());
   for (std::size_t k = 0; k < count; ++k) {
     EXPECT_EQ(steps[k].name, expected[k]);
-    EXPECT_FALSE(steps[k].checked) << k;
+    // Only the QPSK exercise's result is looked at.
+    EXPECT_EQ(steps[k].checked, expected[k] == "test_KVALT_cw_3") << k;
   }
 }
 
@@ -31,7 +32,8 @@ void ExpectFraming(const std::vector<std::string>& main_log, const std::vector<s
                    const std::vector<std::string>& example_log) {
   long at = 0;
   for (const char* line : {"Starting SolveMatrix test", "Finished SolveMatrix test", "Starting SymbolMapper test",
-                           "Finished SymbolMapper test", "Starting test_1", "Finished test_1", "Starting test_2",
+                           "Finished SymbolMapper test", "Starting test_KVALT_cw_3", "Finished test_KVALT_cw_3",
+                           "Starting test_1", "Finished test_1", "Starting test_2",
                            "Finished test_2", "Starting test_3"}) {
     at = Find(main_log, line, static_cast<size_t>(at));
     ASSERT_GE(at, 0) << line;
@@ -77,6 +79,29 @@ TEST_F(ExampleTest, RunsEveryStepBetweenItsFramingLines) {
   EXPECT_EQ(console.find("Fsymb = 1500"), std::string::npos);
   EXPECT_NE(console.find("Finished test_12\nPress ENTER"), std::string::npos);
   ExpectFraming(ReadLines("SglElib_test_log.txt"), ReadLines("log_file.txt"), ReadLines("log_file.log"));
+}
+
+// A negative result of the QPSK exercise replaces its "Finished" line by a counted error line,
+// and the sequence goes on.
+TEST_F(ExampleTest, FailedExerciseWritesItsErrorLineAndTheSequenceGoesOn) {
+  ASSERT_TRUE(kStdinAtEnd);
+  std::filesystem::remove("matlab/cw3_zad3_h2.coef");
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(SglE::RunExamples(0, nullptr), 0);
+  Sgl::log.SetLogState(Sgl::e::LogState::off);
+  const std::string console = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(console.find("Error: Failed test_KVALT_cw_3\nPress ENTER"), std::string::npos);
+  const std::vector<std::string> main_log = ReadLines("SglElib_test_log.txt");
+  const long started = Find(main_log, "Starting test_KVALT_cw_3");
+  ASSERT_GE(started, 0);
+  const long refused = Find(main_log, "Error: No cw3_zad3_h2.coef: aboarding", static_cast<size_t>(started));
+  ASSERT_GT(refused, started);
+  const long failed = Find(main_log, "Error: Failed test_KVALT_cw_3", static_cast<size_t>(refused));
+  ASSERT_GT(failed, refused);
+  EXPECT_EQ(main_log[static_cast<size_t>(failed + 1)], "");
+  EXPECT_EQ(main_log[static_cast<size_t>(failed + 2)], "Starting test_1");
+  EXPECT_EQ(Find(main_log, "Finished test_KVALT_cw_3"), -1);
+  EXPECT_GE(Find(ReadLines("log_file.log"), "Finished test_12"), 0);
 }
 
 struct ProgramCase {
