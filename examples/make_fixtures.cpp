@@ -11,12 +11,13 @@
 namespace {
 
 // Directories the examples read from; the examples never create them.
-const char* const kInputDirectories[] = {"waves"};
+const char* const kInputDirectories[] = {"waves", "c:/Varnok_2004/Input"};
 
 // One generator per topic, in the order their lines appear in the record.
 const fixtures::Generator kGenerators[] = {
     fixtures::WriteWaveExampleInputs,
     fixtures::WriteRawFloatInput,
+    fixtures::WriteMultichannelInputs,
 };
 
 }  // namespace

@@ -15,6 +15,7 @@ int SolveMatrixChecks(int, char**) {
 int SymbolMapperCheck(int, char**) { return test_SymbolMapper(); }
 int Example2(int, char**) { return test_2(); }
 int Example3(int, char**) { return test_3(); }
+int Example4(int, char**) { return test_4(); }
 int Example7(int, char**) { return test_7(); }
 int Example8(int, char**) { return test_8(); }
 
@@ -24,6 +25,7 @@ const SequenceEntry kSequence[] = {
     {"test_1", test_1, false},
     {"test_2", Example2, false},
     {"test_3", Example3, false},
+    {"test_4", Example4, false},
     {"test_7", Example7, false},
     {"test_8", Example8, false},
 };

@@ -16,7 +16,7 @@ TEST(SequenceTest, StepsInProgramOrder) {
   std::size_t count = 0;
   const SglE::SequenceEntry* steps = SglE::Sequence(count);
   const std::vector<std::string> expected = {"SolveMatrix test", "SymbolMapper test", "test_1", "test_2", "test_3",
-                                                "test_7",           "test_8"};
+                                                "test_4",           "test_7",            "test_8"};
   ASSERT_EQ(count, expected.size());
   for (std::size_t k = 0; k < count; ++k) {
     EXPECT_EQ(steps[k].name, expected[k]);
