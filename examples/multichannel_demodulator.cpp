@@ -56,7 +56,7 @@ void BuildSubchannels(Subchannels& ch, int NoOfChannels, const Sgl::Float_vector
     ch.MatchedFilters[c]->SetName(Formatted("MatchedFilters[%i]", c), true);
     ch.MatchedDecimators[c] = new Sgl::u::RawDecimator(FirstStageClock, M2, 2);
     ch.MatchedDecimators[c]->SetName(Formatted("MatchedDecimators[%i]", c), true);
-    ch.MatchedAGC[c] = new Sgl::u::AGC(0.01f, 0.0002f, static_cast<Sgl::Float>(Sgl::M_SQRT2_f));
+    ch.MatchedAGC[c] = new Sgl::u::AGC(0.01f, 0.0002f, Sgl::M_SQRT2_f);
     ch.MatchedAGC[c]->SetName(Formatted("MatchedAGC[%i]", c), true);
 
     if (c == 0) {

@@ -106,6 +106,8 @@ TEST_F(DemodulatorTest, AppendsItsLinesAndStopsOneSegmentAfterTheData) {
   EXPECT_EQ(Find(log_, "Info(MAIN): L1=40 (Fp1=4800.0Hz)"), Find(log_, "Info(MAIN): L2=8 (Fp2=960.0Hz)") - 1);
   EXPECT_GE(Find(log_, "Info(MAIN): L1=40 (Fp1=4800.0Hz)"), 1);
   EXPECT_EQ(log_.back(), "Error(MAIN): Finished");
+  // Four lines per segment and nothing else: every segment ran through, no instant stalled.
+  EXPECT_EQ(static_cast<size_t>(Find(log_, "Info(MAIN): L2=8 (Fp2=960.0Hz)")) + 1 + 4 * segments_ + 1, log_.size());
   // The source reports an empty read only once the data is used up; one segment follows it.
   EXPECT_GT(static_cast<long>(segments_) * kSegment, recording_.frames + kSegment);
   EXPECT_LE(static_cast<long>(segments_) * kSegment, recording_.frames + 3 * kSegment);
