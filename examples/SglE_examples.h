@@ -31,6 +31,10 @@ int test_1(int argc, char** argv);
 int test_2();
 // Two clock domains joined by a triggered sample selector and a hold.
 int test_3();
+// A 48000 Hz recording of a pilot and twelve DBPSK sub-channels, demodulated with a pilot loop
+// and shared timing recovery; many stages written to "outputs". 1 when the input is not a
+// 48000 Hz wave file.
+int test_4();
 // A wave file as the phase input of DDS_macro, played as a stereo pair.
 int test_7();
 // A 44100 Hz or 8000 Hz wave file decimated by raw decimators to about 1 kHz.

@@ -11,7 +11,7 @@
 namespace {
 
 // Directories the examples read from; the examples never create them.
-const char* const kInputDirectories[] = {"waves", "matlab", "coef"};
+const char* const kInputDirectories[] = {"waves", "matlab", "coef", "c:/Varnok_2004/Input"};
 
 // One generator per topic, in the order their lines appear in the record.
 const fixtures::Generator kGenerators[] = {
@@ -21,6 +21,7 @@ const fixtures::Generator kGenerators[] = {
     fixtures::WriteFdmInputs,
     fixtures::WriteResamplerInputs,
     fixtures::WriteQpskExerciseInputs,
+    fixtures::WriteMultichannelInputs,
 };
 
 }  // namespace

@@ -16,6 +16,7 @@ int SymbolMapperCheck(int, char**) { return test_SymbolMapper(); }
 int QpskExercise(int, char**) { return test_KVALT_cw_3(); }
 int Example2(int, char**) { return test_2(); }
 int Example3(int, char**) { return test_3(); }
+int Example4(int, char**) { return test_4(); }
 int Example5(int, char**) { return test_5(); }
 int Example6(int, char**) { return test_6(); }
 int Example7(int, char**) { return test_7(); }
@@ -30,6 +31,7 @@ const SequenceEntry kSequence[] = {
     {"test_1", test_1, false},
     {"test_2", Example2, false},
     {"test_3", Example3, false},
+    {"test_4", Example4, false},
     {"test_5", Example5, false},
     {"test_6", Example6, false},
     {"test_7", Example7, false},

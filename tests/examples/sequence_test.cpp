@@ -16,9 +16,9 @@ TEST(SequenceTest, StepsInProgramOrder) {
   std::size_t count = 0;
   const SglE::SequenceEntry* steps = SglE::Sequence(count);
   const std::vector<std::string> expected = {"SolveMatrix test", "SymbolMapper test", "test_KVALT_cw_3", "test_1",
-                                                "test_2",           "test_3",            "test_5",          "test_6",
-                                                "test_7",           "test_8",            "test_9",          "test_10",
-                                                "test_11",          "test_12"};
+                                                "test_2",           "test_3",            "test_4",          "test_5",
+                                                "test_6",           "test_7",            "test_8",          "test_9",
+                                                "test_10",          "test_11",           "test_12"};
   ASSERT_EQ(count, expected.size());
   for (std::size_t k = 0; k < count; ++k) {
     EXPECT_EQ(steps[k].name, expected[k]);
