@@ -572,7 +572,7 @@ Clock::PlainEnd Clock::RunScheduledInstants(Domain& dom, uint64_t& ticks, bool& 
 // Instants with one clock left to poll, the common case (every instant of a single-rate diagram):
 // the pass and the step of Execute's loop without the bookkeeping that several clocks or a wait
 // need, repeated while each new instant has a single due clock again. An instant with several
-// due clocks (one in two of a 3/2 converter's domain) takes its first pass here too, exactly as
+// due clocks (one in four of a 3/2 converter's domain) takes its first pass here too, exactly as
 // Execute's pass would run it; when that pass leaves one clock whose source was not ready yet,
 // the second pass is the single-clock one. Returns the end of the first pass that leaves other
 // work (the general passes go on from there), instant_done when the ticks run out (Execute's
