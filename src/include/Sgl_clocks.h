@@ -201,7 +201,12 @@ class Clock {
   static inline PassEnd EndPass(Domain& dom, bool emitted, uint64_t& idle_counter,
                                  uint32_t& idle_queue_passes);
   [[gnu::noinline]] static bool RunOneSourceInstants(Clock_ptr c, uint64_t& ticks, int32_t& processed);
-  enum class PlainEnd { polled, started };
+  // polled: inside an instant, its one clock just polled; started: at the start of an instant;
+  // passed: after the first pass of an instant with several due clocks (processed: emitted).
+  enum class PlainEnd { polled, started, passed };
+  static inline bool RunFirstPass(Domain& dom);
+  static inline bool RunTwoClockPass(Domain& dom, const Domain::Instant& e, uint64_t seen);
+  static inline bool PollOnlySource(Clock_ptr c, uint64_t seen, int32_t& processed);
   [[gnu::noinline]] static PlainEnd RunScheduledInstants(Domain& dom, uint64_t& ticks, bool& done,
                                                          int32_t& processed);
   template <bool lone>

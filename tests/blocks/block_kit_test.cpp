@@ -295,6 +295,25 @@ TEST_P(KitKernels, PhaseSums) {
   EXPECT_EQ(cc.im, ycc.im);
 }
 
+// The pair gives each of its sums with the bits of the sum on its own, for every tail length.
+TEST_P(KitKernels, PhaseSumPairs) {
+  for (uint32_t K = static_cast<uint32_t>(GetParam()) + 1, last = K + 4; K < last; ++K) {
+    const auto s = Noise(K, 10);
+    const auto ha = Noise(K, 11);
+    const auto hb = Noise(K, 12);
+    Sgl::Float ya = 0.0f, yb = 0.0f;
+    kit::PhaseSumPair(s.data(), ha.data(), hb.data(), K, ya, yb);
+    Sgl::Float a = s[0] * ha[0], b = s[0] * hb[0];
+    for (uint32_t i = 1; i < K; ++i) {
+      a = s[i] * ha[i] + a;
+      b = s[i] * hb[i] + b;
+    }
+    EXPECT_EQ(ya, a) << K;
+    EXPECT_EQ(yb, b) << K;
+    EXPECT_EQ(kit::PhaseSum(s.data(), ha.data(), 0, 1, K), a) << K;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Counts, KitKernels, ::testing::Values(0, 1, 2, 7, 16, 63));
 
 }  // namespace

@@ -327,8 +327,10 @@ class ChangesDuringARun : public CoreTest, public ::testing::WithParamInterface<
  protected:
   // Polls, deliveries, what Execute returned and the cycle count, for a run of a lone clock with
   // one source; with `listener`, a notified component makes every instant take the general path.
-  // With `two_clocks`, a second clock of the domain (3/2 of the first) runs a source of its own.
-  std::vector<std::string> Run(bool listener, bool two_clocks) {
+  // With `two_clocks`, a second clock of the domain (3/2 of the first) runs a source of its own;
+  // with `change_on_side` that source feeds the routine that makes the change, on its own clock
+  // (in an instant due to both clocks it is polled before the first clock's source).
+  std::vector<std::string> Run(bool listener, bool two_clocks, bool change_on_side = false) {
     Events().clear();
     Sgl::Clock_ptr m = Clock::CreateMasterClock();
     Sgl::Clock_ptr other = Clock::CreateMasterClock();
@@ -337,15 +339,21 @@ class ChangesDuringARun : public CoreTest, public ::testing::WithParamInterface<
     if (two_clocks) {
       side = std::make_unique<TestSource>("side", Clock::GetClock(m, 3, 2));
       side_sink = std::make_unique<TestBlock>("side_sink");
-      side->Output("out") >> side_sink->Input("in");
+      if (!change_on_side) side->Output("out") >> side_sink->Input("in");
     }
     std::vector<std::unique_ptr<Sgl::Component>> kept;
     TestSource src("src", m);
     TestSource far("far", other);
     TestBlock far_sink("far_sink");
     far.Output("out") >> far_sink.Input("in");
-    Actor actor([&](unsigned sample) { GetParam().change(m, sample, kept); });
-    src.Output("out") >> actor.Input("in");
+    Sgl::Clock_ptr changed = two_clocks && change_on_side ? Clock::GetClock(m, 3, 2) : m;
+    Actor actor([&](unsigned sample) { GetParam().change(changed, sample, kept); });
+    if (two_clocks && change_on_side) {
+      side->Output("out") >> actor.Input("in");
+      src.Output("out") >> side_sink->Input("in");
+    } else {
+      src.Output("out") >> actor.Input("in");
+    }
     Listener l("l");
     if (listener) l.RegisterForNotification(m);
     std::vector<std::string> seen;
@@ -374,6 +382,14 @@ TEST_P(ChangesDuringARun, SameAsTheGeneralPasses) {
   }
 }
 
+// The same when the change comes from the clock polled first in an instant due to both.
+TEST_P(ChangesDuringARun, SameAsTheGeneralPassesWhenTheOtherClockChangesThem) {
+  const std::vector<std::string> general = Run(true, true, true);
+  const std::vector<std::string> fast = Run(false, true, true);
+  EXPECT_EQ(fast, general);
+  EXPECT_GT(general.size(), 8u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Core, ChangesDuringARun,
     ::testing::Values(
@@ -381,6 +397,16 @@ INSTANTIATE_TEST_SUITE_P(
         RunChange{"SourceAdded",
                   [](Sgl::Clock_ptr m, unsigned sample, auto& kept) {
                     if (sample != 2) return;
+                    auto extra = std::make_unique<TestSource>("extra", m);
+                    auto sink = std::make_unique<TestBlock>("extra_sink");
+                    extra->Output("out") >> sink->Input("in");
+                    kept.push_back(std::move(sink));
+                    kept.push_back(std::move(extra));
+                  }},
+        // The fourth sample of the side clock comes in an instant due to both clocks.
+        RunChange{"SourceAddedAtTheFourthSample",
+                  [](Sgl::Clock_ptr m, unsigned sample, auto& kept) {
+                    if (sample != 3) return;
                     auto extra = std::make_unique<TestSource>("extra", m);
                     auto sink = std::make_unique<TestBlock>("extra_sink");
                     extra->Output("out") >> sink->Input("in");

@@ -207,6 +207,21 @@ inline void SamplingRateConversion::RunRealCoefPhases(Compute compute) {
   CurrentFilterIndex = static_cast<uint32_t>(index - L);
 }
 
+template <typename Compute, typename ComputePair>
+inline void SamplingRateConversion::RunRealCoefPhases(Compute compute, ComputePair compute_pair) {
+  uint64_t index = CurrentFilterIndex;
+  while (index < L) {
+    if (index + M < L) {
+      compute_pair(static_cast<uint32_t>(index), static_cast<uint32_t>(index + M));
+      index += 2 * static_cast<uint64_t>(M);
+    } else {
+      compute(static_cast<uint32_t>(index));
+      index += M;
+    }
+  }
+  CurrentFilterIndex = static_cast<uint32_t>(index - L);
+}
+
 // Complex coefficients: the same phases, counted with the inputs still to come (dn).
 template <typename Compute>
 inline void SamplingRateConversion::RunCplxCoefPhases(Compute compute) {
@@ -240,7 +255,16 @@ void SamplingRateConversion::InputExecute(INPUT_EXECUTE_ARGS) {
   std::vector<Out>& out = self->Buffer<Out>(self->OutputBuffer_real, self->OutputBuffer_cplx);
   const uint32_t capacity = static_cast<uint32_t>(out.size());
   auto compute = [&](uint32_t k) { out[self->ReserveOutputSlot(capacity)] = kit::PhaseSum(S, h + static_cast<size_t>(k) * K, 0, 1, K); };
-  if constexpr (real_coefs)
+  if constexpr (real_samples && real_coefs) {
+    // Both sums first: a reserved slot may move the queue, never the sums.
+    auto compute_pair = [&](uint32_t ka, uint32_t kb) {
+      Sgl::Float ya, yb;
+      kit::PhaseSumPair(S, h + static_cast<size_t>(ka) * K, h + static_cast<size_t>(kb) * K, K, ya, yb);
+      out[self->ReserveOutputSlot(capacity)] = ya;
+      out[self->ReserveOutputSlot(capacity)] = yb;
+    };
+    self->RunRealCoefPhases(compute, compute_pair);
+  } else if constexpr (real_coefs)
     self->RunRealCoefPhases(compute);
   else
     self->RunCplxCoefPhases(compute);

@@ -442,10 +442,77 @@ bool Clock::RunOneSourceInstants(Clock_ptr c, uint64_t& ticks, int32_t& processe
   }
 }
 
+// Steps into an instant with several due clocks, starts it and runs its first pass, as
+// Execute's step and pass would. Returns whether a source emitted.
+inline bool Clock::RunFirstPass(Domain& dom) {
+  StepBySchedule(dom);
+  StartInstant(dom);
+  return PollActiveClocks(dom);
+}
+
+// Polls the one source of clock c at the start of its instant, as ProcessSources would; when the
+// poll changed the tables (seen: their version before), it goes on as ProcessSources would.
+inline bool Clock::PollOnlySource(Clock_ptr c, uint64_t seen, int32_t& processed) {
+  const bool ok = OUTPUT_EXECUTE_PTR(c->SourcesTable[0], c);
+  if (TablesVersion != seen) {
+    int32_t count = 0;
+    if (ok) {
+      ++count;
+      if (c->CurrentSource != 0) std::swap(c->SourcesTable[0], c->SourcesTable[c->CurrentSource]);
+      ++c->CurrentSource;
+    }
+    return c->ProcessSourcesFrom(1, count, processed);
+  }
+  processed = ok ? 1 : 0;
+  if (ok) c->CurrentSource = 1;
+  return ok;
+}
+
+// RunFirstPass for an instant with two due clocks. When both have one source and nothing to
+// notify, the pass polls those sources directly, in the order PollActiveClocks would (the clock
+// listed second first); after a change of the tables it polls through ProcessSources.
+inline bool Clock::RunTwoClockPass(Domain& dom, const Domain::Instant& e, uint64_t seen) {
+  const Clock_ptr* due = dom.Due.data() + e.first;
+  const Clock_ptr first = due[0];
+  const Clock_ptr second = due[1];
+  if (first->NoOfSources != 1 || second->NoOfSources != 1 || first->NoOfComponents != 0 ||
+      second->NoOfComponents != 0)
+    return RunFirstPass(dom);
+  Clock_ptr* active = dom.ActiveClocksList.data();
+  active[0] = first;
+  active[1] = second;
+  dom.ActiveClocksListLength = 2;
+  AdvanceSchedule(dom, e);
+  first->CurrentSource = 0;
+  second->CurrentSource = 0;
+  int32_t processed;
+  if (PollOnlySource(second, seen, processed)) {
+    ++second->n;
+    dom.ActiveClocksListLength = 1;
+  } else {
+    active[0] = second;  // the unfinished clock moves to the front
+    active[1] = first;
+  }
+  bool emitted = processed > 0;
+  // Either way the clock listed first is polled next, and last in this pass.
+  const bool done =
+      TablesVersion == seen ? PollOnlySource(first, seen, processed) : first->ProcessSources(processed);
+  emitted = emitted || processed > 0;
+  if (done) {
+    ++first->n;
+    --dom.ActiveClocksListLength;
+  }
+  return emitted;
+}
+
 // The same for the instants of a scheduled domain, as long as each has one due clock with one
 // source and nothing to notify: poll, count the cycle, step by the table, start the instant.
+// An instant with several due clocks gets its first pass as Execute would run it; when that
+// pass leaves a single clock with one source not ready yet, the second pass is the poll above.
 // Ends either inside an instant, where the general pass has just polled the source (polled, with
-// done and processed), or at the start of an instant it cannot run (started).
+// done and processed), at the start of an instant it cannot run (started), or after the first
+// pass of an instant with several clocks that leaves other work (passed, processed 1 when a
+// source emitted in it).
 Clock::PlainEnd Clock::RunScheduledInstants(Domain& dom, uint64_t& ticks, bool& done, int32_t& processed) {
   const uint64_t seen = TablesVersion;
   uint64_t left = ticks;
@@ -475,11 +542,19 @@ Clock::PlainEnd Clock::RunScheduledInstants(Domain& dom, uint64_t& ticks, bool& 
     left -= dom.global_discrete_time_to_next_step;
     const Domain::Instant& e = dom.Instants[dom.NextInstant];
     if (e.count != 1) {
-      --dom.ActiveClocksListLength;
-      StepBySchedule(dom);
-      StartInstant(dom);
+      const bool emitted = e.count == 2 ? RunTwoClockPass(dom, e, seen) : RunFirstPass(dom);
+      if (TablesVersion == seen && dom.ActiveClocksListLength == 1 && emitted) {
+        c = dom.ActiveClocksList[0];
+        if (c->NoOfSources == 1 && c->CurrentSource == 0) {
+          // EndPass's "again" for this state (the queue is empty: queuing changes the tables).
+          ++ExecuteProgress;
+          dom.InputNeedsMoreTime = false;
+          continue;
+        }
+      }
       ticks = left;
-      return PlainEnd::started;
+      processed = emitted ? 1 : 0;
+      return PlainEnd::passed;
     }
     // One due clock: the active list keeps its length of 1.
     c = e.clock;
@@ -496,10 +571,13 @@ Clock::PlainEnd Clock::RunScheduledInstants(Domain& dom, uint64_t& ticks, bool& 
 
 // Instants with one clock left to poll, the common case (every instant of a single-rate diagram):
 // the pass and the step of Execute's loop without the bookkeeping that several clocks or a wait
-// need, repeated while each new instant has a single due clock again. Returns the end of the
-// first pass that leaves work (the general passes go on from there), instant_done when the ticks
-// run out (Execute's step then ends the run), or not_run after stepping into an instant with
-// several due clocks. With `lone`, the clock is the only one of its domain and stays so.
+// need, repeated while each new instant has a single due clock again. An instant with several
+// due clocks (one in four of a 3/2 converter's domain) takes its first pass here too, exactly as
+// Execute's pass would run it; when that pass leaves one clock whose source was not ready yet,
+// the second pass is the single-clock one. Returns the end of the first pass that leaves other
+// work (the general passes go on from there), instant_done when the ticks run out (Execute's
+// step then ends the run), or not_run when Execute's loop has to look again. With `lone`, the
+// clock is the only one of its domain and stays so.
 template <bool lone>
 Clock::PassEnd Clock::RunSingleClockInstants(Domain& dom, uint64_t& ticks, uint64_t& idle_counter,
                                              uint32_t& idle_queue_passes) {
@@ -507,6 +585,26 @@ Clock::PassEnd Clock::RunSingleClockInstants(Domain& dom, uint64_t& ticks, uint6
   PassEnd end = PassEnd::not_run;
   Clock_ptr c = dom.ActiveClocksList[0];  // the lone clock is due at every instant
   do {
+    if (!lone && dom.ActiveClocksListLength > 1) {
+      const bool emitted = PollActiveClocks(dom);
+      if (dom.ActiveClocksListLength == 1 && emitted && dom.SignalActivatedClocksListLength == 0) {
+        // EndPass's "again" for this state, without its tests.
+        ++ExecuteProgress;
+        dom.InputNeedsMoreTime = false;
+        continue;
+      }
+      if (dom.ActiveClocksListLength > 0 || dom.SignalActivatedClocksListLength > 0) {
+        end = EndPass(dom, emitted, idle_counter, idle_queue_passes);
+        break;
+      }
+      if (left <= dom.global_discrete_time_to_next_step) {
+        end = PassEnd::instant_done;
+        break;
+      }
+      left -= dom.global_discrete_time_to_next_step;
+      StepAndStartInstant(dom);
+      continue;
+    }
     if (!lone) c = dom.ActiveClocksList[0];
     int32_t processed;
     bool done;
@@ -516,7 +614,12 @@ Clock::PassEnd Clock::RunSingleClockInstants(Domain& dom, uint64_t& ticks, uint6
         done = RunOneSourceInstants(c, left, processed);
       } else if (dom.next_cycle_starts_valid && dom.schedule == Domain::ScheduleState::built &&
                  dom.global_cycle_length != 1) {
-        if (RunScheduledInstants(dom, left, done, processed) == PlainEnd::started) continue;
+        const PlainEnd plain = RunScheduledInstants(dom, left, done, processed);
+        if (plain == PlainEnd::started) continue;
+        if (plain == PlainEnd::passed) {
+          end = EndPass(dom, processed > 0, idle_counter, idle_queue_passes);
+          break;
+        }
         c = dom.ActiveClocksList[0];  // the clock of the instant it ended in
       } else {
         done = c->ProcessSources(processed);
@@ -543,7 +646,7 @@ Clock::PassEnd Clock::RunSingleClockInstants(Domain& dom, uint64_t& ticks, uint6
     } else {
       StepAndStartInstant(dom);
     }
-  } while (!dom.Terminated && dom.ActiveClocksListLength == 1);
+  } while (!dom.Terminated && (lone ? dom.ActiveClocksListLength == 1 : dom.ActiveClocksListLength > 0));
   if (left != ticks) ++ExecuteProgress;  // stepped: progress for a queue waiting on this run
   ticks = left;
   return end;

@@ -92,9 +92,43 @@ inline void ComplexRecursiveUpdate(Float* __restrict s, const Float* __restrict 
 
 // Real samples, real taps.
 inline Float PhaseSum(const Float* S, const Float* h, uint32_t k, uint32_t L, uint32_t K) {
-  Float y = S[0] * h[k];
-  for (uint32_t i = 1; i < K; ++i) y = S[i] * h[k + static_cast<size_t>(i) * L] + y;
+  const Float* t = h + k;
+  Float y = S[0] * t[0];
+  uint32_t i = 1;
+  // Four products per round, still added one after the other.
+  for (; i + 4 <= K; i += 4) {
+    const size_t j = static_cast<size_t>(i) * L;
+    y = S[i] * t[j] + y;
+    y = S[i + 1] * t[j + L] + y;
+    y = S[i + 2] * t[j + 2 * static_cast<size_t>(L)] + y;
+    y = S[i + 3] * t[j + 3 * static_cast<size_t>(L)] + y;
+  }
+  for (; i < K; ++i) y = S[i] * t[static_cast<size_t>(i) * L] + y;
   return y;
+}
+
+// Two real sums over the same samples, taps contiguous (ha[i], hb[i]): each sum is the one of
+// PhaseSum(S, ha, 0, 1, K), in the same order; the two chains run side by side, which halves
+// the loads of S and lets the additions of one sum wait while the other's proceed.
+inline void PhaseSumPair(const Float* __restrict S, const Float* __restrict ha,
+                         const Float* __restrict hb, uint32_t K, Float& ya, Float& yb) {
+  Float a = S[0] * ha[0];
+  Float b = S[0] * hb[0];
+  uint32_t i = 1;
+  for (; i + 2 <= K; i += 2) {
+    const Float x0 = S[i];
+    const Float x1 = S[i + 1];
+    a = x0 * ha[i] + a;
+    b = x0 * hb[i] + b;
+    a = x1 * ha[i + 1] + a;
+    b = x1 * hb[i + 1] + b;
+  }
+  if (i < K) {
+    a = S[i] * ha[i] + a;
+    b = S[i] * hb[i] + b;
+  }
+  ya = a;
+  yb = b;
 }
 
 // Complex samples, real taps: each product is the Complex product with (h, 0).

@@ -98,6 +98,9 @@ class SamplingRateConversion final : public Sgl::Block, public Sgl::Source {
   // Output phases due after the newest input, in either of the two phase bookkeepings.
   template <typename Compute>
   void RunRealCoefPhases(Compute compute);
+  // The same, two phases at a time where the input yields two or more outputs.
+  template <typename Compute, typename ComputePair>
+  void RunRealCoefPhases(Compute compute, ComputePair compute_pair);
   template <typename Compute>
   void RunCplxCoefPhases(Compute compute);
 
