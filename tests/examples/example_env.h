@@ -115,6 +115,21 @@ inline void WriteSilentWave(const std::string& path, uint32_t rate, uint16_t cha
   for (uint32_t k = 0; k < data; ++k) out.put('\0');
 }
 
+// Copies the inputs ctest generated once for the whole run (its setup test) into `dir`, or runs
+// the generator there when they are missing or older than the generator (a test binary run on
+// its own).
+inline bool FillWithInputs(const std::filesystem::path& dir) {
+  namespace fs = std::filesystem;
+  const fs::path generated = SGL_EXAMPLE_INPUTS;
+  std::error_code error;
+  const fs::path record = generated / "fixtures.txt";
+  const bool current = fs::exists(record, error) &&
+                       fs::last_write_time(record, error) >= fs::last_write_time(SGL_MAKE_FIXTURES, error) && !error;
+  if (!current) return RunProgram({SGL_MAKE_FIXTURES, dir.string()}, false, 60) == 0;
+  fs::copy(generated, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
+  return !error;
+}
+
 // Each test works in a directory of its own under the area's scratch directory, filled by the
 // fixture generator; the log settings an example changes are put back afterwards.
 class ExampleTest : public ::testing::Test {
@@ -128,7 +143,7 @@ class ExampleTest : public ::testing::Test {
     dir_ = home_ / name;
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
-    ASSERT_EQ(RunProgram({SGL_MAKE_FIXTURES, dir_.string()}, false, 60), 0);
+    ASSERT_TRUE(FillWithInputs(dir_));
     std::filesystem::current_path(dir_);
     saved_state_ = Sgl::log.GetLogState();
     saved_callback_ = Sgl::log.GetLogFunctionPtr();
