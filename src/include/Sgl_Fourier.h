@@ -48,6 +48,10 @@ class Fourier {
   Complex_vector cSin;
   std::vector<uint64_t> RevBitTable;
   std::vector<uint64_t> FFTshift_RevBitTable;
+  // FFT sizes only: the twiddle of each group of a stage (stage s uses the first 2^s), and the
+  // index pairs the output order swaps.
+  Complex_vector StageTwiddle;
+  std::vector<uint32_t> SwapPairs;
   bool IsFFT;
   bool isFFTshiftON;
   uint64_t Kbit;

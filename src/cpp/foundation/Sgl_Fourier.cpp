@@ -6,9 +6,14 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace Sgl {
 Fourier::Fourier()
-    : K(0), K2(0), fft(), cSin(), RevBitTable(), FFTshift_RevBitTable(), IsFFT(false), isFFTshiftON(false), Kbit(0) {}
+    : K(0), K2(0), fft(), cSin(), RevBitTable(), FFTshift_RevBitTable(), StageTwiddle(), SwapPairs(), IsFFT(false),
+      isFFTshiftON(false), Kbit(0) {}
 
 Fourier::Fourier(const unsigned long& K_new) : Fourier() { resize(K_new); }
 
@@ -38,6 +43,20 @@ void Fourier::resize(const unsigned long& K_in) {
                       static_cast<Float>(-std::sin(static_cast<double>(angle))));
     RevBitTable[i] = BitRev(i, Kbit + 1);
     FFTshift_RevBitTable[(i + K / 2) % K] = RevBitTable[i];
+  }
+  // Group g of every stage takes the twiddle of the bit-reversed group number; the swaps of
+  // the output order are listed once (a test per position mispredicts half the time).
+  StageTwiddle.clear();
+  SwapPairs.clear();
+  if (IsFFT) {
+    StageTwiddle.resize(K / 2);
+    for (uint64_t g = 0; g < K / 2; ++g) StageTwiddle[g] = cSin[RevBitTable[g] >> 1];
+    for (uint64_t i = 0; i + 1 < K; ++i) {
+      if (RevBitTable[i] > i) {
+        SwapPairs.push_back(static_cast<uint32_t>(i));
+        SwapPairs.push_back(static_cast<uint32_t>(RevBitTable[i]));
+      }
+    }
   }
 }
 
@@ -74,15 +93,16 @@ bool Fourier::Prepare(const char* source, const unsigned long& N, bool needs_pow
 
 namespace {
 
-// The radix-2 stages on x[0 .. K-1]; every variant below compiles this same body, so the products
-// and sums are the same (no FMA anywhere) and only the width of the registers changes.
-[[gnu::always_inline]] inline void ButterflyStages(Complex* x, const Complex* cSin, const uint64_t* rev,
-                                                   uint64_t K, uint64_t stages) {
-  uint64_t M = K / 2;
-  uint64_t shift = stages;
-  for (uint64_t s = 0; s < stages; ++s) {
-    for (uint64_t a = 0; a < K; a += 2 * M) {
-      const Complex W = cSin[rev[a >> shift] >> 1];
+// Every form of the radix-2 stages below computes, for each butterfly, the same products and
+// sums of the same operands: T = W * hi (re = W.re hi.re - W.im hi.im, im = W.im hi.re +
+// W.re hi.im), hi = lo - T, lo = lo + T. Only the grouping of butterflies into registers and the
+// order in which independent butterflies of one stage run differ, so every variant gives the
+// same bits. Stage s (span M = K / 2^(s+1)) gives group g the twiddle tw[g].
+
+void ButterflyStagesScalar(Complex* x, const Complex* tw, uint64_t K) {
+  for (uint64_t M = K / 2; M >= 1; M /= 2) {
+    for (uint64_t a = 0, g = 0; a < K; a += 2 * M, ++g) {
+      const Complex W = tw[g];
       Complex* __restrict lo = x + a;
       Complex* __restrict hi = x + a + M;
       for (uint64_t t = 0; t < M; ++t) {
@@ -91,34 +111,132 @@ namespace {
         lo[t] += T;
       }
     }
-    M = M / 2;
-    shift = shift - 1;
   }
 }
 
-void ButterflyStagesBaseline(Complex* x, const Complex* cSin, const uint64_t* rev, uint64_t K,
-                             uint64_t stages) {
-  ButterflyStages(x, cSin, rev, K, stages);
+#if defined(__SSE2__)
+// Butterflies on two complex values per register: wr / wi hold the twiddles' real / imaginary
+// parts, each in both lanes of its value. a - b is a + (-b), bit for bit.
+[[gnu::always_inline]] inline void Butterfly2(__m128& lo, __m128& hi, __m128 wr, __m128 wi) {
+  const __m128 re_sign = _mm_castsi128_ps(_mm_set_epi32(0, int(0x80000000u), 0, int(0x80000000u)));
+  const __m128 p1 = _mm_mul_ps(hi, wr);
+  const __m128 p2 = _mm_mul_ps(_mm_shuffle_ps(hi, hi, _MM_SHUFFLE(2, 3, 0, 1)), wi);
+  const __m128 T = _mm_add_ps(p1, _mm_xor_ps(p2, re_sign));
+  hi = _mm_sub_ps(lo, T);
+  lo = _mm_add_ps(lo, T);
 }
 
+void ButterflyStagesBaseline(Complex* x, const Complex* tw, uint64_t K) {
+  if (K < 4) {
+    ButterflyStagesScalar(x, tw, K);
+    return;
+  }
+  float* f = reinterpret_cast<float*>(x);
+  for (uint64_t M = K / 2; M >= 2; M /= 2) {
+    for (uint64_t a = 0, g = 0; a < K; a += 2 * M, ++g) {
+      const __m128 wr = _mm_set1_ps(tw[g].re);
+      const __m128 wi = _mm_set1_ps(tw[g].im);
+      float* lo = f + 2 * a;
+      float* hi = f + 2 * (a + M);
+      for (uint64_t t = 0; t < 2 * M; t += 4) {
+        __m128 l = _mm_loadu_ps(lo + t);
+        __m128 h = _mm_loadu_ps(hi + t);
+        Butterfly2(l, h, wr, wi);
+        _mm_storeu_ps(lo + t, l);
+        _mm_storeu_ps(hi + t, h);
+      }
+    }
+  }
+  // Span 1: two groups per pass, their low and high values gathered into one register each.
+  const float* w = reinterpret_cast<const float*>(tw);
+  for (uint64_t a = 0; a < K; a += 4) {
+    const __m128 v0 = _mm_loadu_ps(f + 2 * a);
+    const __m128 v1 = _mm_loadu_ps(f + 2 * a + 4);
+    __m128 l = _mm_movelh_ps(v0, v1);
+    __m128 h = _mm_movehl_ps(v1, v0);
+    const __m128 wv = _mm_loadu_ps(w + a);  // groups a/2 and a/2 + 1
+    Butterfly2(l, h, _mm_shuffle_ps(wv, wv, _MM_SHUFFLE(2, 2, 0, 0)), _mm_shuffle_ps(wv, wv, _MM_SHUFFLE(3, 3, 1, 1)));
+    _mm_storeu_ps(f + 2 * a, _mm_movelh_ps(l, h));
+    _mm_storeu_ps(f + 2 * a + 4, _mm_movehl_ps(h, l));
+  }
+}
+#else
+void ButterflyStagesBaseline(Complex* x, const Complex* tw, uint64_t K) { ButterflyStagesScalar(x, tw, K); }
+#endif
+
 #if defined(__GNUC__) && defined(__x86_64__)
-[[gnu::target("avx2,no-fma")]] void ButterflyStagesAvx2(Complex* x, const Complex* cSin, const uint64_t* rev,
-                                                       uint64_t K, uint64_t stages) {
-  ButterflyStages(x, cSin, rev, K, stages);
+#define SGL_FFT_AVX2 [[gnu::target("avx2,no-fma")]]
+
+// Four complex values per register; addsub subtracts in the real lanes and adds in the
+// imaginary ones, the same two operations as the scalar product.
+SGL_FFT_AVX2 [[gnu::always_inline]] inline void Butterfly4(__m256& lo, __m256& hi, __m256 wr, __m256 wi) {
+  const __m256 p1 = _mm256_mul_ps(hi, wr);
+  const __m256 p2 = _mm256_mul_ps(_mm256_permute_ps(hi, _MM_SHUFFLE(2, 3, 0, 1)), wi);
+  const __m256 T = _mm256_addsub_ps(p1, p2);
+  hi = _mm256_sub_ps(lo, T);
+  lo = _mm256_add_ps(lo, T);
+}
+
+SGL_FFT_AVX2 void ButterflyStagesAvx2(Complex* x, const Complex* tw, uint64_t K) {
+  if (K < 8) {
+    ButterflyStagesScalar(x, tw, K);
+    return;
+  }
+  float* f = reinterpret_cast<float*>(x);
+  const double* wd = reinterpret_cast<const double*>(tw);  // one twiddle per double
+  for (uint64_t M = K / 2; M >= 4; M /= 2) {
+    for (uint64_t a = 0, g = 0; a < K; a += 2 * M, ++g) {
+      const __m256 wr = _mm256_set1_ps(tw[g].re);
+      const __m256 wi = _mm256_set1_ps(tw[g].im);
+      float* lo = f + 2 * a;
+      float* hi = f + 2 * (a + M);
+      for (uint64_t t = 0; t < 2 * M; t += 8) {
+        __m256 l = _mm256_loadu_ps(lo + t);
+        __m256 h = _mm256_loadu_ps(hi + t);
+        Butterfly4(l, h, wr, wi);
+        _mm256_storeu_ps(lo + t, l);
+        _mm256_storeu_ps(hi + t, h);
+      }
+    }
+  }
+  // Span 2: two groups per pass; the 128-bit halves hold one group's low or high pair.
+  for (uint64_t a = 0; a < K; a += 8) {
+    const __m256 v0 = _mm256_loadu_ps(f + 2 * a);
+    const __m256 v1 = _mm256_loadu_ps(f + 2 * a + 8);
+    __m256 l = _mm256_permute2f128_ps(v0, v1, 0x20);
+    __m256 h = _mm256_permute2f128_ps(v0, v1, 0x31);
+    const __m256 wv = _mm256_castpd_ps(
+        _mm256_permute4x64_pd(_mm256_castpd128_pd256(_mm_loadu_pd(wd + a / 4)), _MM_SHUFFLE(1, 1, 0, 0)));
+    Butterfly4(l, h, _mm256_moveldup_ps(wv), _mm256_movehdup_ps(wv));
+    _mm256_storeu_ps(f + 2 * a, _mm256_permute2f128_ps(l, h, 0x20));
+    _mm256_storeu_ps(f + 2 * a + 8, _mm256_permute2f128_ps(l, h, 0x31));
+  }
+  // Span 1: four groups per pass, in lane order g, g+2, g+1, g+3 after the unpacking.
+  for (uint64_t a = 0; a < K; a += 8) {
+    const __m256d v0 = _mm256_loadu_pd(reinterpret_cast<const double*>(f + 2 * a));
+    const __m256d v1 = _mm256_loadu_pd(reinterpret_cast<const double*>(f + 2 * a + 8));
+    __m256 l = _mm256_castpd_ps(_mm256_unpacklo_pd(v0, v1));
+    __m256 h = _mm256_castpd_ps(_mm256_unpackhi_pd(v0, v1));
+    const __m256 wv = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_loadu_pd(wd + a / 2), _MM_SHUFFLE(3, 1, 2, 0)));
+    Butterfly4(l, h, _mm256_moveldup_ps(wv), _mm256_movehdup_ps(wv));
+    const __m256d ld = _mm256_castps_pd(l);
+    const __m256d hd = _mm256_castps_pd(h);
+    _mm256_storeu_pd(reinterpret_cast<double*>(f + 2 * a), _mm256_unpacklo_pd(ld, hd));
+    _mm256_storeu_pd(reinterpret_cast<double*>(f + 2 * a + 8), _mm256_unpackhi_pd(ld, hd));
+  }
 }
 #endif
 
 }  // namespace
 
 void Fourier::Butterflies(Complex_vector& x) {
-  const uint64_t stages = Kbit + 1;
 #if defined(__GNUC__) && defined(__x86_64__)
   if (vec::Active() == vec::Variant::avx2) {
-    ButterflyStagesAvx2(x.data(), cSin.data(), RevBitTable.data(), K, stages);
+    ButterflyStagesAvx2(x.data(), StageTwiddle.data(), K);
     return;
   }
 #endif
-  ButterflyStagesBaseline(x.data(), cSin.data(), RevBitTable.data(), K, stages);
+  ButterflyStagesBaseline(x.data(), StageTwiddle.data(), K);
 }
 
 void Fourier::FFT(const unsigned long& N, Complex_vector& probki) {
@@ -129,9 +247,8 @@ void Fourier::FFT(const unsigned long& N, Complex_vector& probki) {
   }
   Butterflies(probki);
   if (!isFFTshiftON) {
-    for (uint64_t i = 0; i + 1 < K; ++i) {
-      if (RevBitTable[i] > i) std::swap(probki[i], probki[RevBitTable[i]]);
-    }
+    Complex* v = probki.data();
+    for (size_t p = 0; p < SwapPairs.size(); p += 2) std::swap(v[SwapPairs[p]], v[SwapPairs[p + 1]]);
   } else {
     // Not a pairing: reorder through the work buffer.
     std::copy(probki.begin(), probki.begin() + K, fft.begin());
