@@ -126,32 +126,72 @@ void ButterflyStagesScalar(Complex* x, const Complex* tw, uint64_t K) {
   lo = _mm_add_ps(lo, T);
 }
 
+// Stage of span M >= 2 on its own, or with the next (span M/2 >= 2) in the same pass: each value
+// is loaded and stored once for both stages.
+inline void SpanStage2(float* f, const Complex* tw, uint64_t K, uint64_t M) {
+  for (uint64_t a = 0, g = 0; a < K; a += 2 * M, ++g) {
+    const __m128 wr = _mm_set1_ps(tw[g].re);
+    const __m128 wi = _mm_set1_ps(tw[g].im);
+    float* lo = f + 2 * a;
+    float* hi = f + 2 * (a + M);
+    for (uint64_t t = 0; t < 2 * M; t += 4) {
+      __m128 l = _mm_loadu_ps(lo + t);
+      __m128 h = _mm_loadu_ps(hi + t);
+      Butterfly2(l, h, wr, wi);
+      _mm_storeu_ps(lo + t, l);
+      _mm_storeu_ps(hi + t, h);
+    }
+  }
+}
+
+inline void SpanStagePair2(float* f, const Complex* tw, uint64_t K, uint64_t M) {
+  const uint64_t Q = M / 2;
+  for (uint64_t a = 0, g = 0; a < K; a += 2 * M, ++g) {
+    const __m128 wr = _mm_set1_ps(tw[g].re), wi = _mm_set1_ps(tw[g].im);
+    const __m128 wr0 = _mm_set1_ps(tw[2 * g].re), wi0 = _mm_set1_ps(tw[2 * g].im);
+    const __m128 wr1 = _mm_set1_ps(tw[2 * g + 1].re), wi1 = _mm_set1_ps(tw[2 * g + 1].im);
+    float* p0 = f + 2 * a;
+    float* p1 = f + 2 * (a + Q);
+    float* p2 = f + 2 * (a + M);
+    float* p3 = f + 2 * (a + M + Q);
+    for (uint64_t t = 0; t < 2 * Q; t += 4) {
+      __m128 A = _mm_loadu_ps(p0 + t), B = _mm_loadu_ps(p1 + t);
+      __m128 C = _mm_loadu_ps(p2 + t), D = _mm_loadu_ps(p3 + t);
+      Butterfly2(A, C, wr, wi);
+      Butterfly2(B, D, wr, wi);
+      Butterfly2(A, B, wr0, wi0);
+      Butterfly2(C, D, wr1, wi1);
+      _mm_storeu_ps(p0 + t, A);
+      _mm_storeu_ps(p1 + t, B);
+      _mm_storeu_ps(p2 + t, C);
+      _mm_storeu_ps(p3 + t, D);
+    }
+  }
+}
+
 void ButterflyStagesBaseline(Complex* x, const Complex* tw, uint64_t K) {
   if (K < 4) {
     ButterflyStagesScalar(x, tw, K);
     return;
   }
   float* f = reinterpret_cast<float*>(x);
-  for (uint64_t M = K / 2; M >= 2; M /= 2) {
-    for (uint64_t a = 0, g = 0; a < K; a += 2 * M, ++g) {
-      const __m128 wr = _mm_set1_ps(tw[g].re);
-      const __m128 wi = _mm_set1_ps(tw[g].im);
-      float* lo = f + 2 * a;
-      float* hi = f + 2 * (a + M);
-      for (uint64_t t = 0; t < 2 * M; t += 4) {
-        __m128 l = _mm_loadu_ps(lo + t);
-        __m128 h = _mm_loadu_ps(hi + t);
-        Butterfly2(l, h, wr, wi);
-        _mm_storeu_ps(lo + t, l);
-        _mm_storeu_ps(hi + t, h);
-      }
-    }
+  uint64_t M = K / 2;
+  // Spans down to 4 in pairs of stages (an odd count starts with one alone), then 2 and 1.
+  uint64_t wide = 0;
+  for (uint64_t m = M; m >= 4; m /= 2) ++wide;
+  if (wide % 2 == 1) {
+    SpanStage2(f, tw, K, M);
+    M /= 2;
   }
-  // Span 1: two groups per pass, their low and high values gathered into one register each.
+  for (; M >= 8; M /= 4) SpanStagePair2(f, tw, K, M);
+  // Spans 2 and 1 on four values: one group of span 2, then its two groups of span 1, whose
+  // low and high values are gathered into one register each.
   const float* w = reinterpret_cast<const float*>(tw);
   for (uint64_t a = 0; a < K; a += 4) {
-    const __m128 v0 = _mm_loadu_ps(f + 2 * a);
-    const __m128 v1 = _mm_loadu_ps(f + 2 * a + 4);
+    __m128 v0 = _mm_loadu_ps(f + 2 * a);
+    __m128 v1 = _mm_loadu_ps(f + 2 * a + 4);
+    const Complex W = tw[a / 4];
+    Butterfly2(v0, v1, _mm_set1_ps(W.re), _mm_set1_ps(W.im));
     __m128 l = _mm_movelh_ps(v0, v1);
     __m128 h = _mm_movehl_ps(v1, v0);
     const __m128 wv = _mm_loadu_ps(w + a);  // groups a/2 and a/2 + 1
@@ -177,6 +217,47 @@ SGL_FFT_AVX2 [[gnu::always_inline]] inline void Butterfly4(__m256& lo, __m256& h
   lo = _mm256_add_ps(lo, T);
 }
 
+SGL_FFT_AVX2 inline void SpanStage4(float* f, const Complex* tw, uint64_t K, uint64_t M) {
+  for (uint64_t a = 0, g = 0; a < K; a += 2 * M, ++g) {
+    const __m256 wr = _mm256_set1_ps(tw[g].re);
+    const __m256 wi = _mm256_set1_ps(tw[g].im);
+    float* lo = f + 2 * a;
+    float* hi = f + 2 * (a + M);
+    for (uint64_t t = 0; t < 2 * M; t += 8) {
+      __m256 l = _mm256_loadu_ps(lo + t);
+      __m256 h = _mm256_loadu_ps(hi + t);
+      Butterfly4(l, h, wr, wi);
+      _mm256_storeu_ps(lo + t, l);
+      _mm256_storeu_ps(hi + t, h);
+    }
+  }
+}
+
+SGL_FFT_AVX2 inline void SpanStagePair4(float* f, const Complex* tw, uint64_t K, uint64_t M) {
+  const uint64_t Q = M / 2;
+  for (uint64_t a = 0, g = 0; a < K; a += 2 * M, ++g) {
+    const __m256 wr = _mm256_set1_ps(tw[g].re), wi = _mm256_set1_ps(tw[g].im);
+    const __m256 wr0 = _mm256_set1_ps(tw[2 * g].re), wi0 = _mm256_set1_ps(tw[2 * g].im);
+    const __m256 wr1 = _mm256_set1_ps(tw[2 * g + 1].re), wi1 = _mm256_set1_ps(tw[2 * g + 1].im);
+    float* p0 = f + 2 * a;
+    float* p1 = f + 2 * (a + Q);
+    float* p2 = f + 2 * (a + M);
+    float* p3 = f + 2 * (a + M + Q);
+    for (uint64_t t = 0; t < 2 * Q; t += 8) {
+      __m256 A = _mm256_loadu_ps(p0 + t), B = _mm256_loadu_ps(p1 + t);
+      __m256 C = _mm256_loadu_ps(p2 + t), D = _mm256_loadu_ps(p3 + t);
+      Butterfly4(A, C, wr, wi);
+      Butterfly4(B, D, wr, wi);
+      Butterfly4(A, B, wr0, wi0);
+      Butterfly4(C, D, wr1, wi1);
+      _mm256_storeu_ps(p0 + t, A);
+      _mm256_storeu_ps(p1 + t, B);
+      _mm256_storeu_ps(p2 + t, C);
+      _mm256_storeu_ps(p3 + t, D);
+    }
+  }
+}
+
 SGL_FFT_AVX2 void ButterflyStagesAvx2(Complex* x, const Complex* tw, uint64_t K) {
   if (K < 8) {
     ButterflyStagesScalar(x, tw, K);
@@ -184,41 +265,32 @@ SGL_FFT_AVX2 void ButterflyStagesAvx2(Complex* x, const Complex* tw, uint64_t K)
   }
   float* f = reinterpret_cast<float*>(x);
   const double* wd = reinterpret_cast<const double*>(tw);  // one twiddle per double
-  for (uint64_t M = K / 2; M >= 4; M /= 2) {
-    for (uint64_t a = 0, g = 0; a < K; a += 2 * M, ++g) {
-      const __m256 wr = _mm256_set1_ps(tw[g].re);
-      const __m256 wi = _mm256_set1_ps(tw[g].im);
-      float* lo = f + 2 * a;
-      float* hi = f + 2 * (a + M);
-      for (uint64_t t = 0; t < 2 * M; t += 8) {
-        __m256 l = _mm256_loadu_ps(lo + t);
-        __m256 h = _mm256_loadu_ps(hi + t);
-        Butterfly4(l, h, wr, wi);
-        _mm256_storeu_ps(lo + t, l);
-        _mm256_storeu_ps(hi + t, h);
-      }
-    }
+  uint64_t M = K / 2;
+  // Spans down to 4 in pairs of stages (an odd count starts with one alone), then 2 and 1.
+  uint64_t wide = 0;
+  for (uint64_t m = M; m >= 4; m /= 2) ++wide;
+  if (wide % 2 == 1) {
+    SpanStage4(f, tw, K, M);
+    M /= 2;
   }
-  // Span 2: two groups per pass; the 128-bit halves hold one group's low or high pair.
+  for (; M >= 8; M /= 4) SpanStagePair4(f, tw, K, M);
+  // Spans 2 and 1 on eight values: two groups of span 2 (the 128-bit halves hold one group's
+  // low or high pair), then their four groups of span 1, in lane order g, g+2, g+1, g+3 after
+  // the unpacking.
   for (uint64_t a = 0; a < K; a += 8) {
     const __m256 v0 = _mm256_loadu_ps(f + 2 * a);
     const __m256 v1 = _mm256_loadu_ps(f + 2 * a + 8);
     __m256 l = _mm256_permute2f128_ps(v0, v1, 0x20);
     __m256 h = _mm256_permute2f128_ps(v0, v1, 0x31);
-    const __m256 wv = _mm256_castpd_ps(
+    const __m256 w2 = _mm256_castpd_ps(
         _mm256_permute4x64_pd(_mm256_castpd128_pd256(_mm_loadu_pd(wd + a / 4)), _MM_SHUFFLE(1, 1, 0, 0)));
-    Butterfly4(l, h, _mm256_moveldup_ps(wv), _mm256_movehdup_ps(wv));
-    _mm256_storeu_ps(f + 2 * a, _mm256_permute2f128_ps(l, h, 0x20));
-    _mm256_storeu_ps(f + 2 * a + 8, _mm256_permute2f128_ps(l, h, 0x31));
-  }
-  // Span 1: four groups per pass, in lane order g, g+2, g+1, g+3 after the unpacking.
-  for (uint64_t a = 0; a < K; a += 8) {
-    const __m256d v0 = _mm256_loadu_pd(reinterpret_cast<const double*>(f + 2 * a));
-    const __m256d v1 = _mm256_loadu_pd(reinterpret_cast<const double*>(f + 2 * a + 8));
-    __m256 l = _mm256_castpd_ps(_mm256_unpacklo_pd(v0, v1));
-    __m256 h = _mm256_castpd_ps(_mm256_unpackhi_pd(v0, v1));
-    const __m256 wv = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_loadu_pd(wd + a / 2), _MM_SHUFFLE(3, 1, 2, 0)));
-    Butterfly4(l, h, _mm256_moveldup_ps(wv), _mm256_movehdup_ps(wv));
+    Butterfly4(l, h, _mm256_moveldup_ps(w2), _mm256_movehdup_ps(w2));
+    const __m256d u0 = _mm256_castps_pd(_mm256_permute2f128_ps(l, h, 0x20));
+    const __m256d u1 = _mm256_castps_pd(_mm256_permute2f128_ps(l, h, 0x31));
+    l = _mm256_castpd_ps(_mm256_unpacklo_pd(u0, u1));
+    h = _mm256_castpd_ps(_mm256_unpackhi_pd(u0, u1));
+    const __m256 w1 = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_loadu_pd(wd + a / 2), _MM_SHUFFLE(3, 1, 2, 0)));
+    Butterfly4(l, h, _mm256_moveldup_ps(w1), _mm256_movehdup_ps(w1));
     const __m256d ld = _mm256_castps_pd(l);
     const __m256d hd = _mm256_castps_pd(h);
     _mm256_storeu_pd(reinterpret_cast<double*>(f + 2 * a), _mm256_unpacklo_pd(ld, hd));
