@@ -90,6 +90,17 @@ const std::vector<FilterCase> kFilterCases = {
      2, 18, 0xebedef277795f003ull},
 };
 
+// Forms outside the set hash (added after it was pinned), each pinned on its own; order 6 with
+// the sum of |a[k]| beyond a[0] below |a[0]|, as above.
+const std::vector<FilterCase> kMoreFilterCases = {
+    {"iir_complex_in_real_h_order6",
+     [](Sgl::Clock_ptr) {
+       Sgl::Float_vector a{1.0f, -0.5f, 0.2f, -0.1f, 0.05f, -0.02f, 0.01f}, b = Noise(7, 21);
+       return std::make_unique<Sgl::u::IIR>(true, a, b);
+     },
+     2, 22, 0xc0b53a8515a1b51aull},
+};
+
 // Runs kSamples frames of noise through the case's block and returns what its "out" port
 // emitted; the sink follows the block's output clock.
 std::vector<Sgl::Float> Outputs(const FilterCase& c) {
@@ -119,6 +130,14 @@ TEST_P(FilterBitIdentity, OutputsHaveThePinnedBits) {
 
 INSTANTIATE_TEST_SUITE_P(Filters, FilterBitIdentity,
                          ::testing::Combine(::testing::ValuesIn(kFilterCases),
+                                            ::testing::ValuesIn(sgltest::AllVariants())),
+                         [](const ::testing::TestParamInfo<std::tuple<FilterCase, Sgl::vec::Variant>>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  sgltest::VariantName(std::get<1>(info.param));
+                         });
+
+INSTANTIATE_TEST_SUITE_P(MoreFilters, FilterBitIdentity,
+                         ::testing::Combine(::testing::ValuesIn(kMoreFilterCases),
                                             ::testing::ValuesIn(sgltest::AllVariants())),
                          [](const ::testing::TestParamInfo<std::tuple<FilterCase, Sgl::vec::Variant>>& info) {
                            return std::string(std::get<0>(info.param).name) + "_" +
