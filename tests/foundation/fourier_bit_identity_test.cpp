@@ -150,10 +150,26 @@ TEST_P(RegisterStagesBitIdentity, GiveTheBitsOfThePlainLoopAtEverySize) {
     Sgl::Float_vector mags(K), squared(K);
     fourier.absFFT(K, mags, input);
     fourier.abs2FFT(K, squared, input);
+    Sgl::Float_vector half(K / 2 + 1), shifted(K);
+    Sgl::Float_vector real_input(K);
+    for (unsigned long k = 0; k < K; ++k) real_input[k] = input[k].re;
+    fourier.absFFTR(K, half, real_input, true);
+    Sgl::Complex_vector real_spectrum(K);
+    for (unsigned long k = 0; k < K; ++k) real_spectrum[k] = Sgl::Complex(real_input[k]);
+    real_spectrum = PlainRadix2(real_spectrum);
+    fourier.FFTshiftON(true);
+    fourier.absFFT(K, shifted, input);
+    fourier.FFTshiftON(false);
     for (unsigned long k = 0; k < K; ++k) {
       const Sgl::Float m = spectrum[k].abs(), m2 = Sgl::abs2(spectrum[k]);
+      const Sgl::Float ms = spectrum[(k + K / 2) % K].abs();
       ASSERT_EQ(std::memcmp(&mags[k], &m, sizeof m), 0) << "size " << K << " bin " << k;
       ASSERT_EQ(std::memcmp(&squared[k], &m2, sizeof m2), 0) << "size " << K << " bin " << k;
+      ASSERT_EQ(std::memcmp(&shifted[k], &ms, sizeof ms), 0) << "shifted, size " << K << " position " << k;
+      if (k <= K / 2) {
+        const Sgl::Float mr = real_spectrum[k].abs();
+        ASSERT_EQ(std::memcmp(&half[k], &mr, sizeof mr), 0) << "real half, size " << K << " bin " << k;
+      }
     }
   }
 }

@@ -12,7 +12,7 @@
 
 namespace Sgl {
 Fourier::Fourier()
-    : K(0), K2(0), fft(), cSin(), RevBitTable(), FFTshift_RevBitTable(), StageTwiddle(), SwapPairs(), IsFFT(false),
+    : K(0), K2(0), fft(), cSin(), RevBitTable(), FFTshift_RevBitTable(), StageTwiddle(), StageMagnitudes(), SwapPairs(), IsFFT(false),
       isFFTshiftON(false), Kbit(0) {}
 
 Fourier::Fourier(const unsigned long& K_new) : Fourier() { resize(K_new); }
@@ -47,9 +47,11 @@ void Fourier::resize(const unsigned long& K_in) {
   // Group g of every stage takes the twiddle of the bit-reversed group number; the swaps of
   // the output order are listed once (a test per position mispredicts half the time).
   StageTwiddle.clear();
+  StageMagnitudes.clear();
   SwapPairs.clear();
   if (IsFFT) {
     StageTwiddle.resize(K / 2);
+    StageMagnitudes.assign(K, 0.0f);
     for (uint64_t g = 0; g < K / 2; ++g) StageTwiddle[g] = cSin[RevBitTable[g] >> 1];
     for (uint64_t i = 0; i + 1 < K; ++i) {
       if (RevBitTable[i] > i) {
@@ -299,6 +301,59 @@ SGL_FFT_AVX2 void ButterflyStagesAvx2(Complex* x, const Complex* tw, uint64_t K)
 }
 #endif
 
+// |x| = sqrtf(re*re + im*im) or |x|^2 = im*im + re*re of n values in order; the vector forms
+// take the same products, sum and correctly rounded root per value.
+void MagnitudesScalar(const Complex* x, Float* out, uint64_t n, bool squared) {
+  for (uint64_t i = 0; i < n; ++i) out[i] = squared ? abs2(x[i]) : x[i].abs();
+}
+
+#if defined(__SSE2__)
+void MagnitudesBaseline(const Complex* x, Float* out, uint64_t n, bool squared) {
+  const float* f = reinterpret_cast<const float*>(x);
+  uint64_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128 v0 = _mm_loadu_ps(f + 2 * i);
+    const __m128 v1 = _mm_loadu_ps(f + 2 * i + 4);
+    const __m128 re = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 im = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 m = _mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im));
+    _mm_storeu_ps(out + i, squared ? m : _mm_sqrt_ps(m));
+  }
+  MagnitudesScalar(x + i, out + i, n - i, squared);
+}
+#else
+void MagnitudesBaseline(const Complex* x, Float* out, uint64_t n, bool squared) { MagnitudesScalar(x, out, n, squared); }
+#endif
+
+#if defined(__GNUC__) && defined(__x86_64__)
+SGL_FFT_AVX2 void MagnitudesAvx2(const Complex* x, Float* out, uint64_t n, bool squared) {
+  const float* f = reinterpret_cast<const float*>(x);
+  uint64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256 v0 = _mm256_loadu_ps(f + 2 * i);
+    const __m256 v1 = _mm256_loadu_ps(f + 2 * i + 8);
+    // Per 128-bit half: values 0 1 4 5 | 2 3 6 7; the permutation puts them back in order.
+    const __m256 re = _mm256_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 im = _mm256_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 1, 3, 1));
+    __m256 m = _mm256_add_ps(_mm256_mul_ps(re, re), _mm256_mul_ps(im, im));
+    if (!squared) m = _mm256_sqrt_ps(m);
+    m = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(m), _MM_SHUFFLE(3, 1, 2, 0)));
+    _mm256_storeu_ps(out + i, m);
+  }
+  MagnitudesScalar(x + i, out + i, n - i, squared);
+}
+#endif
+
+void Magnitudes(const Complex* x, Float* out, uint64_t n, bool squared) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  if (vec::Active() == vec::Variant::avx2) {
+    MagnitudesAvx2(x, out, n, squared);
+    return;
+  }
+#endif
+  MagnitudesBaseline(x, out, n, squared);
+}
+
 }  // namespace
 
 void Fourier::Butterflies(Complex_vector& x) {
@@ -388,9 +443,11 @@ void Fourier::DFT(const unsigned long& N, const Complex_vector& probki_in, Compl
   }
 }
 
-void Fourier::MagnitudesFromButterflies(Float_vector& abs_fft, bool squared) {
-  const std::vector<uint64_t>& T = isFFTshiftON ? FFTshift_RevBitTable : RevBitTable;
-  for (uint64_t i = 0; i < K; ++i) abs_fft[i] = squared ? abs2(fft[T[i]]) : fft[T[i]].abs();
+// The magnitudes in the stages' order first (contiguous, so in vectors), then reordered.
+void Fourier::MagnitudesFromButterflies(Float_vector& abs_fft, bool squared, const std::vector<uint64_t>& T,
+                                        uint64_t count) {
+  Magnitudes(fft.data(), StageMagnitudes.data(), K, squared);
+  for (uint64_t i = 0; i < count; ++i) abs_fft[i] = StageMagnitudes[T[i]];
 }
 
 void Fourier::absFFT(const unsigned long& N, Float_vector& abs_fft, const Complex_vector& probki) {
@@ -405,7 +462,7 @@ void Fourier::absFFT(const unsigned long& N, Float_vector& abs_fft, const Comple
   }
   std::copy(probki.begin(), probki.end(), fft.begin());
   Butterflies(fft);
-  MagnitudesFromButterflies(abs_fft, false);
+  MagnitudesFromButterflies(abs_fft, false, OutputOrder(), K);
 }
 
 void Fourier::absFFT(const unsigned long& N, Float_vector& abs_fft, const Float_vector& probki,
@@ -417,7 +474,7 @@ void Fourier::absFFT(const unsigned long& N, Float_vector& abs_fft, const Float_
   }
   for (uint64_t i = 0; i < K; ++i) fft[i] = Complex(probki[i], probki_imag[i]);
   Butterflies(fft);
-  MagnitudesFromButterflies(abs_fft, false);
+  MagnitudesFromButterflies(abs_fft, false, OutputOrder(), K);
 }
 
 void Fourier::abs2FFT(const unsigned long& N, Float_vector& abs_fft, const Complex_vector& probki) {
@@ -432,7 +489,7 @@ void Fourier::abs2FFT(const unsigned long& N, Float_vector& abs_fft, const Compl
   }
   std::copy(probki.begin(), probki.end(), fft.begin());
   Butterflies(fft);
-  MagnitudesFromButterflies(abs_fft, true);
+  MagnitudesFromButterflies(abs_fft, true, OutputOrder(), K);
 }
 
 void Fourier::absFFTR(const unsigned long& N, Float_vector& abs_fft, const Float_vector& probki,
@@ -446,20 +503,19 @@ void Fourier::absFFTR(const unsigned long& N, Float_vector& abs_fft, const Float
   for (uint64_t i = 0; i < K; ++i) fft[i] = Complex(probki[i]);
   Butterflies(fft);
   if (JustHalf) {
-    for (uint64_t i = 0; i <= K / 2; ++i) abs_fft[i] = fft[RevBitTable[i]].abs();
+    // The first half in natural order, shifted or not.
+    MagnitudesFromButterflies(abs_fft, false, RevBitTable, K / 2 + 1);
   } else {
-    MagnitudesFromButterflies(abs_fft, false);
+    MagnitudesFromButterflies(abs_fft, false, OutputOrder(), K);
   }
 }
 
 void Fourier::MagnitudesFromDirectSum(Float_vector& abs_dft) {
   if (!isFFTshiftON) {
-    for (uint64_t k = 0; k < K; ++k) abs_dft[k] = fft[k].abs();
+    Magnitudes(fft.data(), abs_dft.data(), K, false);
   } else if (K % 2 == 0) {
-    for (uint64_t k = 0; k < K / 2; ++k) {
-      abs_dft[k] = fft[k + K / 2].abs();
-      abs_dft[k + K / 2] = fft[k].abs();
-    }
+    Magnitudes(fft.data() + K / 2, abs_dft.data(), K / 2, false);
+    Magnitudes(fft.data(), abs_dft.data() + K / 2, K / 2, false);
   } else {
     const uint64_t h = (K - 1) / 2;
     for (uint64_t k = 0; k < h; ++k) {
