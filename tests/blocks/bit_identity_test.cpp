@@ -99,6 +99,29 @@ const std::vector<FilterCase> kMoreFilterCases = {
        return std::make_unique<Sgl::u::IIR>(true, a, b);
      },
      2, 22, 0xc0b53a8515a1b51aull},
+    // Real rate converters with three or more phases per input (eight phase sums at a time):
+    // two groups per input, the second one part full; three or four phases; eight or nine.
+    {"src_real_11_1_99",
+     [](Sgl::Clock_ptr master) {
+       return std::make_unique<Sgl::u::SamplingRateConversion>(master, 11, 1, Noise(99, 23));
+     },
+     1, 24, 0x8e85094c9b78dfc6ull},
+    {"src_real_7_2_40",
+     [](Sgl::Clock_ptr master) {
+       return std::make_unique<Sgl::u::SamplingRateConversion>(master, 7, 2, Noise(40, 25));
+     },
+     1, 26, 0x719e8a0ea31ab67bull},
+    {"src_real_25_3_75",
+     [](Sgl::Clock_ptr master) {
+       return std::make_unique<Sgl::u::SamplingRateConversion>(master, 25, 3, Noise(75, 27));
+     },
+     1, 28, 0xb1e43d0873524fafull},
+    // Fewer phases per input: the general routine in every variant.
+    {"src_real_2_5_24",
+     [](Sgl::Clock_ptr master) {
+       return std::make_unique<Sgl::u::SamplingRateConversion>(master, 2, 5, Noise(24, 29));
+     },
+     1, 30, 0x9acd3133f83b5b43ull},
 };
 
 // Runs kSamples frames of noise through the case's block and returns what its "out" port
