@@ -99,6 +99,36 @@ const std::vector<FilterCase> kMoreFilterCases = {
        return std::make_unique<Sgl::u::IIR>(true, a, b);
      },
      2, 22, 0xc0b53a8515a1b51aull},
+    // Orders from 9 on run the AVX2 state updates (eight or more entries per pass); the sum of
+    // |a[k]| beyond a[0] below |a[0]|.
+    {"iir_real_order12",
+     [](Sgl::Clock_ptr) {
+       Sgl::Float_vector a{1.0f, -0.3f, 0.1f, -0.08f, 0.06f, -0.05f, 0.04f, -0.03f, 0.03f, -0.02f, 0.02f, -0.01f, 0.01f};
+       Sgl::Float_vector b = Noise(13, 31);
+       return std::make_unique<Sgl::u::IIR>(a, b);
+     },
+     1, 32, 0xb31837fbbc38b46full},
+    {"iir_complex_in_real_h_order10",
+     [](Sgl::Clock_ptr) {
+       Sgl::Float_vector a{1.0f, -0.4f, 0.15f, -0.1f, 0.05f, -0.04f, 0.03f, -0.02f, 0.02f, -0.01f, 0.01f};
+       Sgl::Float_vector b = Noise(11, 33);
+       return std::make_unique<Sgl::u::IIR>(true, a, b);
+     },
+     2, 34, 0x13d99b7d95c8ff20ull},
+    {"iir_complex_in_complex_h_order9",
+     [](Sgl::Clock_ptr) {
+       Sgl::Complex_vector a = kComplexOrder6, b = ComplexNoise(10, 35);
+       a.resize(10, Sgl::Complex(0.002f, -0.001f));
+       return std::make_unique<Sgl::u::IIR>(true, a, b);
+     },
+     2, 36, 0xf1c9ca98a774aed3ull},
+    {"iir_real_in_complex_h_order9",
+     [](Sgl::Clock_ptr) {
+       Sgl::Complex_vector a = kComplexOrder5, b = ComplexNoise(10, 37);
+       a.resize(10, Sgl::Complex(0.001f, 0.001f));
+       return std::make_unique<Sgl::u::IIR>(a, b);
+     },
+     1, 38, 0xeda0ebe22f30ab9full},
     // Real rate converters with three or more phases per input (eight phase sums at a time):
     // two groups per input, the second one part full; three or four phases; eight or nine.
     {"src_real_11_1_99",

@@ -103,7 +103,9 @@ void IIR::Init(bool IsInputComplex, bool AreCoeficientsComplex, T& a_in, T& b_in
       {{InputExecute_real_coefs_cplx_input_avx2, InputExecute_real_coefs_cplx_input_zero_order},
        {InputExecute_cplx_coefs_cplx_input_avx2, InputExecute_cplx_coefs_cplx_input_zero_order}},
   }};
-  const bool avx2 = Sgl::vec::Active() == Sgl::vec::Variant::avx2;
+  // Below eight state entries per pass the wider registers only add set-up (order 4: 105
+  // instructions a sample against 100).
+  const bool avx2 = Sgl::vec::Active() == Sgl::vec::Variant::avx2 && P >= 9;
   Execute_ptr = (avx2 ? kFiltersAvx2 : kFilters).Pick(NoOfInputs != 1, AreCoeficientsComplex, P == 0);
 }
 
