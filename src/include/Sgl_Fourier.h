@@ -48,6 +48,11 @@ class Fourier {
   Complex_vector cSin;
   std::vector<uint64_t> RevBitTable;
   std::vector<uint64_t> FFTshift_RevBitTable;
+  // FFT sizes only: the twiddle of each group of a stage (stage s uses the first 2^s), a work
+  // row for magnitudes and the index pairs the output order swaps.
+  Complex_vector StageTwiddle;
+  Float_vector StageMagnitudes;  // magnitudes in the stages' output order
+  std::vector<uint32_t> SwapPairs;
   bool IsFFT;
   bool isFFTshiftON;
   uint64_t Kbit;
@@ -62,7 +67,11 @@ class Fourier {
   // Direct sums of bins 0 .. bins-1 into fft.
   void DirectSum(const Complex_vector& probki_in, uint64_t bins);
   void DirectSumReal(const Float_vector& probki, uint64_t bins);
-  void MagnitudesFromButterflies(Float_vector& abs_fft, bool squared);
+  // Where output position i finds its bin among the stages' outputs.
+  const std::vector<uint64_t>& OutputOrder() const { return isFFTshiftON ? FFTshift_RevBitTable : RevBitTable; }
+  // abs_fft[i] = the magnitude of the stages' output T[i] in fft, i < count.
+  void MagnitudesFromButterflies(Float_vector& abs_fft, bool squared, const std::vector<uint64_t>& T,
+                                 uint64_t count);
   void MagnitudesFromDirectSum(Float_vector& abs_dft);
 };
 

@@ -90,6 +90,70 @@ const std::vector<FilterCase> kFilterCases = {
      2, 18, 0xebedef277795f003ull},
 };
 
+// Forms outside the set hash (added after it was pinned), each pinned on its own; order 6 with
+// the sum of |a[k]| beyond a[0] below |a[0]|, as above.
+const std::vector<FilterCase> kMoreFilterCases = {
+    {"iir_complex_in_real_h_order6",
+     [](Sgl::Clock_ptr) {
+       Sgl::Float_vector a{1.0f, -0.5f, 0.2f, -0.1f, 0.05f, -0.02f, 0.01f}, b = Noise(7, 21);
+       return std::make_unique<Sgl::u::IIR>(true, a, b);
+     },
+     2, 22, 0xc0b53a8515a1b51aull},
+    // Orders from 9 on run the AVX2 state updates (eight or more entries per pass); the sum of
+    // |a[k]| beyond a[0] below |a[0]|.
+    {"iir_real_order12",
+     [](Sgl::Clock_ptr) {
+       Sgl::Float_vector a{1.0f, -0.3f, 0.1f, -0.08f, 0.06f, -0.05f, 0.04f, -0.03f, 0.03f, -0.02f, 0.02f, -0.01f, 0.01f};
+       Sgl::Float_vector b = Noise(13, 31);
+       return std::make_unique<Sgl::u::IIR>(a, b);
+     },
+     1, 32, 0xb31837fbbc38b46full},
+    {"iir_complex_in_real_h_order10",
+     [](Sgl::Clock_ptr) {
+       Sgl::Float_vector a{1.0f, -0.4f, 0.15f, -0.1f, 0.05f, -0.04f, 0.03f, -0.02f, 0.02f, -0.01f, 0.01f};
+       Sgl::Float_vector b = Noise(11, 33);
+       return std::make_unique<Sgl::u::IIR>(true, a, b);
+     },
+     2, 34, 0x13d99b7d95c8ff20ull},
+    {"iir_complex_in_complex_h_order9",
+     [](Sgl::Clock_ptr) {
+       Sgl::Complex_vector a = kComplexOrder6, b = ComplexNoise(10, 35);
+       a.resize(10, Sgl::Complex(0.002f, -0.001f));
+       return std::make_unique<Sgl::u::IIR>(true, a, b);
+     },
+     2, 36, 0xf1c9ca98a774aed3ull},
+    {"iir_real_in_complex_h_order9",
+     [](Sgl::Clock_ptr) {
+       Sgl::Complex_vector a = kComplexOrder5, b = ComplexNoise(10, 37);
+       a.resize(10, Sgl::Complex(0.001f, 0.001f));
+       return std::make_unique<Sgl::u::IIR>(a, b);
+     },
+     1, 38, 0xeda0ebe22f30ab9full},
+    // Real rate converters with three or more phases per input (eight phase sums at a time):
+    // two groups per input, the second one part full; three or four phases; eight or nine.
+    {"src_real_11_1_99",
+     [](Sgl::Clock_ptr master) {
+       return std::make_unique<Sgl::u::SamplingRateConversion>(master, 11, 1, Noise(99, 23));
+     },
+     1, 24, 0x8e85094c9b78dfc6ull},
+    {"src_real_7_2_40",
+     [](Sgl::Clock_ptr master) {
+       return std::make_unique<Sgl::u::SamplingRateConversion>(master, 7, 2, Noise(40, 25));
+     },
+     1, 26, 0x719e8a0ea31ab67bull},
+    {"src_real_25_3_75",
+     [](Sgl::Clock_ptr master) {
+       return std::make_unique<Sgl::u::SamplingRateConversion>(master, 25, 3, Noise(75, 27));
+     },
+     1, 28, 0xb1e43d0873524fafull},
+    // Fewer phases per input: the general routine in every variant.
+    {"src_real_2_5_24",
+     [](Sgl::Clock_ptr master) {
+       return std::make_unique<Sgl::u::SamplingRateConversion>(master, 2, 5, Noise(24, 29));
+     },
+     1, 30, 0x9acd3133f83b5b43ull},
+};
+
 // Runs kSamples frames of noise through the case's block and returns what its "out" port
 // emitted; the sink follows the block's output clock.
 std::vector<Sgl::Float> Outputs(const FilterCase& c) {
@@ -119,6 +183,14 @@ TEST_P(FilterBitIdentity, OutputsHaveThePinnedBits) {
 
 INSTANTIATE_TEST_SUITE_P(Filters, FilterBitIdentity,
                          ::testing::Combine(::testing::ValuesIn(kFilterCases),
+                                            ::testing::ValuesIn(sgltest::AllVariants())),
+                         [](const ::testing::TestParamInfo<std::tuple<FilterCase, Sgl::vec::Variant>>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  sgltest::VariantName(std::get<1>(info.param));
+                         });
+
+INSTANTIATE_TEST_SUITE_P(MoreFilters, FilterBitIdentity,
+                         ::testing::Combine(::testing::ValuesIn(kMoreFilterCases),
                                             ::testing::ValuesIn(sgltest::AllVariants())),
                          [](const ::testing::TestParamInfo<std::tuple<FilterCase, Sgl::vec::Variant>>& info) {
                            return std::string(std::get<0>(info.param).name) + "_" +

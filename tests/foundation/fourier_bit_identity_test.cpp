@@ -7,9 +7,13 @@
 // Selected by the test name: ctest -R BitIdentity
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "Sgl_Fourier.h"
 #include "diagram_kit.h"
@@ -88,6 +92,91 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TransformBitIdentity,
                            const TransformCase& c = std::get<0>(info.param);
                            return std::string(c.shift ? "shifted_" : "") + std::to_string(c.size) + "_" +
                                   sgltest::VariantName(std::get<1>(info.param));
+                         });
+
+// The radix-2 transform written as the plainest loop: every stage in one nest, each group's
+// twiddle fetched through the bit-reversal of its first index, then the output pairs swapped.
+// The register forms of the stages (two stages per pass, the spans 2 and 1 in shuffles) must give
+// its bits at every size, an odd count of wide stages included.
+Sgl::Complex_vector PlainRadix2(Sgl::Complex_vector x) {
+  const uint64_t K = x.size();
+  uint64_t stages = 0;
+  while ((uint64_t(1) << stages) < K) ++stages;
+  auto rev = [stages](uint64_t v) {
+    uint64_t r = 0;
+    for (uint64_t i = 0; i < stages; ++i, v >>= 1) r = r * 2 + (v & 1);
+    return r;
+  };
+  std::vector<Sgl::Complex> w(K);
+  for (uint64_t i = 0; i < K; ++i) {
+    const Sgl::Float angle = (Sgl::M_PIx2 * static_cast<Sgl::Float>(i)) / static_cast<Sgl::Float>(K);
+    w[i] = Sgl::Complex(static_cast<Sgl::Float>(std::cos(static_cast<double>(angle))),
+                        static_cast<Sgl::Float>(-std::sin(static_cast<double>(angle))));
+  }
+  uint64_t shift = stages;
+  for (uint64_t M = K / 2; M >= 1; M /= 2, --shift) {
+    for (uint64_t a = 0; a < K; a += 2 * M) {
+      const Sgl::Complex W = w[rev(a >> shift) >> 1];
+      for (uint64_t t = 0; t < M; ++t) {
+        const Sgl::Complex T = W * x[a + M + t];
+        x[a + M + t] = x[a + t] - T;
+        x[a + t] += T;
+      }
+    }
+  }
+  for (uint64_t i = 0; i < K; ++i) {
+    if (rev(i) > i) std::swap(x[i], x[rev(i)]);
+  }
+  return x;
+}
+
+bool SameBits(const Sgl::Complex_vector& a, const Sgl::Complex_vector& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Sgl::Complex)) == 0;
+}
+
+class RegisterStagesBitIdentity : public ::testing::TestWithParam<Sgl::vec::Variant> {};
+
+TEST_P(RegisterStagesBitIdentity, GiveTheBitsOfThePlainLoopAtEverySize) {
+  sgltest::ScopedVariant variant(GetParam());
+  if (!variant.supported()) GTEST_SKIP() << "variant not supported by this processor";
+  for (unsigned long K = 2; K <= 4096; K *= 2) {
+    const Sgl::Complex_vector input = sgltest::ComplexNoise(K, static_cast<uint32_t>(K + 7));
+    Sgl::Complex_vector out = input;
+    Sgl::Fourier fourier(K);
+    fourier.FFT(K, out);
+    EXPECT_TRUE(SameBits(out, PlainRadix2(input))) << "size " << K;
+    // Magnitudes read the stages' output through the bit-reversal table.
+    const Sgl::Complex_vector spectrum = PlainRadix2(input);
+    Sgl::Float_vector mags(K), squared(K);
+    fourier.absFFT(K, mags, input);
+    fourier.abs2FFT(K, squared, input);
+    Sgl::Float_vector half(K / 2 + 1), shifted(K);
+    Sgl::Float_vector real_input(K);
+    for (unsigned long k = 0; k < K; ++k) real_input[k] = input[k].re;
+    fourier.absFFTR(K, half, real_input, true);
+    Sgl::Complex_vector real_spectrum(K);
+    for (unsigned long k = 0; k < K; ++k) real_spectrum[k] = Sgl::Complex(real_input[k]);
+    real_spectrum = PlainRadix2(real_spectrum);
+    fourier.FFTshiftON(true);
+    fourier.absFFT(K, shifted, input);
+    fourier.FFTshiftON(false);
+    for (unsigned long k = 0; k < K; ++k) {
+      const Sgl::Float m = spectrum[k].abs(), m2 = Sgl::abs2(spectrum[k]);
+      const Sgl::Float ms = spectrum[(k + K / 2) % K].abs();
+      ASSERT_EQ(std::memcmp(&mags[k], &m, sizeof m), 0) << "size " << K << " bin " << k;
+      ASSERT_EQ(std::memcmp(&squared[k], &m2, sizeof m2), 0) << "size " << K << " bin " << k;
+      ASSERT_EQ(std::memcmp(&shifted[k], &ms, sizeof ms), 0) << "shifted, size " << K << " position " << k;
+      if (k <= K / 2) {
+        const Sgl::Float mr = real_spectrum[k].abs();
+        ASSERT_EQ(std::memcmp(&half[k], &mr, sizeof mr), 0) << "real half, size " << K << " bin " << k;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, RegisterStagesBitIdentity, ::testing::ValuesIn(sgltest::AllVariants()),
+                         [](const ::testing::TestParamInfo<Sgl::vec::Variant>& info) {
+                           return sgltest::VariantName(info.param);
                          });
 
 uint64_t TransformSetHash() {

@@ -3,6 +3,7 @@
 #include "blocks/filters.h"
 #include "kit/block_kit.h"
 #include "kit/kernels.h"
+#include "Sgl_vector_code.h"
 
 namespace Sgl {
 namespace u {
@@ -96,7 +97,16 @@ void IIR::Init(bool IsInputComplex, bool AreCoeficientsComplex, T& a_in, T& b_in
       {{InputExecute_real_coefs_cplx_input, InputExecute_real_coefs_cplx_input_zero_order},
        {InputExecute_cplx_coefs_cplx_input, InputExecute_cplx_coefs_cplx_input_zero_order}},
   }};
-  Execute_ptr = kFilters.Pick(NoOfInputs != 1, AreCoeficientsComplex, P == 0);
+  static constexpr kit::RoutineTable<Sgl::Block_Execute_ptr> kFiltersAvx2 = {{
+      {{InputExecute_real_coefs_real_input_avx2, InputExecute_real_coefs_real_input_zero_order},
+       {InputExecute_cplx_coefs_real_input_avx2, InputExecute_cplx_coefs_real_input_zero_order}},
+      {{InputExecute_real_coefs_cplx_input_avx2, InputExecute_real_coefs_cplx_input_zero_order},
+       {InputExecute_cplx_coefs_cplx_input_avx2, InputExecute_cplx_coefs_cplx_input_zero_order}},
+  }};
+  // Below eight state entries per pass the wider registers only add set-up (order 4: 105
+  // instructions a sample against 100).
+  const bool avx2 = Sgl::vec::Active() == Sgl::vec::Variant::avx2 && P >= 9;
+  Execute_ptr = (avx2 ? kFiltersAvx2 : kFilters).Pick(NoOfInputs != 1, AreCoeficientsComplex, P == 0);
 }
 
 bool IIR::SetCoefs(Sgl::Float_vector& a_in, Sgl::Float_vector& b_in) {
@@ -139,7 +149,7 @@ inline bool IIR::TakeComplexInput(uint32_t InputNo, Sgl::Float value) {
   return kit::TakePairLine(in_value, NoOfInputsProcessed, NoOfInputs, InputNo, value);
 }
 
-void IIR::InputExecute_real_coefs_real_input(INPUT_EXECUTE_ARGS) {
+[[gnu::always_inline]] inline void IIR::Step_real_coefs_real_input(INPUT_EXECUTE_ARGS) {
   IIR* self = static_cast<IIR*>(block);
   self->in_value.re = value;
   const Sgl::Float* __restrict ap = self->a.data();
@@ -153,7 +163,7 @@ void IIR::InputExecute_real_coefs_real_input(INPUT_EXECUTE_ARGS) {
   self->EmitSample(0, y);
 }
 
-void IIR::InputExecute_real_coefs_cplx_input(INPUT_EXECUTE_ARGS) {
+[[gnu::always_inline]] inline void IIR::Step_real_coefs_cplx_input(INPUT_EXECUTE_ARGS) {
   IIR* self = static_cast<IIR*>(block);
   if (!self->TakeComplexInput(InputNo, value)) return;
   const Sgl::Float* __restrict ap = self->a.data();
@@ -170,7 +180,7 @@ void IIR::InputExecute_real_coefs_cplx_input(INPUT_EXECUTE_ARGS) {
   self->EmitPair(y);
 }
 
-void IIR::InputExecute_cplx_coefs_real_input(INPUT_EXECUTE_ARGS) {
+[[gnu::always_inline]] inline void IIR::Step_cplx_coefs_real_input(INPUT_EXECUTE_ARGS) {
   IIR* self = static_cast<IIR*>(block);
   self->in_value.re = value;
   const Sgl::Complex* ap = self->aC.data();
@@ -191,7 +201,7 @@ void IIR::InputExecute_cplx_coefs_real_input(INPUT_EXECUTE_ARGS) {
   self->EmitPair(y);
 }
 
-void IIR::InputExecute_cplx_coefs_cplx_input(INPUT_EXECUTE_ARGS) {
+[[gnu::always_inline]] inline void IIR::Step_cplx_coefs_cplx_input(INPUT_EXECUTE_ARGS) {
   IIR* self = static_cast<IIR*>(block);
   if (!self->TakeComplexInput(InputNo, value)) return;
   const Sgl::Complex* ap = self->aC.data();
@@ -210,6 +220,24 @@ void IIR::InputExecute_cplx_coefs_cplx_input(INPUT_EXECUTE_ARGS) {
   s[2 * P - 1] = t.im - e.im;
   self->EmitPair(y);
 }
+
+// The state updates run across the state entries of one sample (each entry reads only the old
+// value of the next), so the AVX2 routines keep every entry's operations; only the recursion
+// through y runs sample by sample.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define SGL_IIR_AVX2 [[gnu::target("avx2,no-fma")]]
+#else
+#define SGL_IIR_AVX2
+#endif
+#define SGL_IIR_ROUTINES(form)                                                                    \
+  void IIR::InputExecute_##form(INPUT_EXECUTE_ARGS) { Step_##form(block, InputNo, value, Caller); } \
+  SGL_IIR_AVX2 void IIR::InputExecute_##form##_avx2(INPUT_EXECUTE_ARGS) { Step_##form(block, InputNo, value, Caller); }
+SGL_IIR_ROUTINES(real_coefs_real_input)
+SGL_IIR_ROUTINES(real_coefs_cplx_input)
+SGL_IIR_ROUTINES(cplx_coefs_real_input)
+SGL_IIR_ROUTINES(cplx_coefs_cplx_input)
+#undef SGL_IIR_ROUTINES
+#undef SGL_IIR_AVX2
 
 void IIR::InputExecute_real_coefs_real_input_zero_order(INPUT_EXECUTE_ARGS) {
   IIR* self = static_cast<IIR*>(block);

@@ -11,6 +11,7 @@
 #include "blocks/multirate.h"
 #include "kit/block_kit.h"
 #include "kit/kernels.h"
+#include "Sgl_vector_code.h"
 
 namespace Sgl {
 namespace u {
@@ -92,6 +93,8 @@ void SamplingRateConversion::ChooseRoutines(bool IsInputComplex) {
   constexpr bool real_coefs = std::is_same<Coef, Sgl::Float>::value;
   if (IsInputComplex)
     Execute_ptr = InputExecute<Sgl::Complex, Coef>;
+  else if (real_coefs && UsesLanes())
+    Execute_ptr = InputExecute_real_avx2;
   else
     Execute_ptr = InputExecute<Sgl::Float, Coef>;
   OutputExecute_ptr =
@@ -132,6 +135,13 @@ void SamplingRateConversion::Init(bool IsInputComplex, unsigned int L_in, unsign
   else
     h_cplx = PaddedCoefs(h_in, L, K);
   NoOfTaps = K;
+  // Without lanes (complex input, or taps set again since) the AVX2 routine takes the general
+  // path.
+  h_lanes.clear();
+  LaneTable.clear();
+  if constexpr (real_coefs) {
+    if (!IsInputComplex && UsesLanes()) BuildLanes();
+  }
   NewestState = 0;
   if (IsInputComplex)
     StateBuffer_cplx.assign(2 * static_cast<size_t>(K), Sgl::Complex());
@@ -268,6 +278,57 @@ void SamplingRateConversion::InputExecute(INPUT_EXECUTE_ARGS) {
     self->RunRealCoefPhases(compute);
   else
     self->RunCplxCoefPhases(compute);
+}
+
+// With one or two phases per input the scalar chains already overlap and the lanes would run
+// mostly empty: the lanes pay from three phases per input on.
+bool SamplingRateConversion::UsesLanes() const {
+  return Sgl::vec::Active() == Sgl::vec::Variant::avx2 && (static_cast<uint64_t>(L) + M - 1) / M >= 3;
+}
+
+void SamplingRateConversion::BuildLanes() {
+  const uint32_t K = NoOfTaps;
+  const uint32_t starts = L < M ? L : M;
+  h_lanes.clear();
+  LaneTable.assign(starts, 0);
+  for (uint32_t c = 0; c < starts; ++c) {
+    LaneTable[c] = static_cast<uint32_t>(h_lanes.size());
+    const uint32_t phases = (L - 1 - c) / M + 1;
+    for (uint32_t g = 0; g < phases; g += 8) {
+      const size_t base = h_lanes.size();
+      h_lanes.resize(base + 8 * static_cast<size_t>(K), 0.0f);
+      for (uint32_t j = 0; j < 8 && g + j < phases; ++j) {
+        const size_t k = c + static_cast<size_t>(g + j) * M;
+        for (uint32_t i = 0; i < K; ++i) h_lanes[base + 8 * static_cast<size_t>(i) + j] = h_real[k * K + i];
+      }
+    }
+  }
+}
+
+// The same phases and queue slots as InputExecute<Float, Float>, eight phase sums at a time; an
+// input whose first phase is not below min(L, M) (none is due) takes the general path.
+#if defined(__GNUC__) && defined(__x86_64__)
+[[gnu::target("avx2,no-fma")]]
+#endif
+void SamplingRateConversion::InputExecute_real_avx2(INPUT_EXECUTE_ARGS) {
+  SamplingRateConversion* self = static_cast<SamplingRateConversion*>(block);
+  const uint32_t c = self->CurrentFilterIndex;
+  if (c >= self->LaneTable.size()) {
+    InputExecute<Sgl::Float, Sgl::Float>(block, InputNo, value, Caller);
+    return;
+  }
+  const uint32_t K = self->NoOfTaps;
+  const Sgl::Float* S = ShiftIn(self->StateBuffer_real, K, self->NewestState, value);
+  const uint32_t phases = (self->L - 1 - c) / self->M + 1;
+  const Sgl::Float* T = self->h_lanes.data() + self->LaneTable[c];
+  std::vector<Sgl::Float>& out = self->OutputBuffer_real;
+  const uint32_t capacity = static_cast<uint32_t>(out.size());
+  for (uint32_t g = 0; g < phases; g += 8, T += 8 * static_cast<size_t>(K)) {
+    Sgl::Float y[8];
+    kit::PhaseSums8(S, T, K, y);
+    for (uint32_t j = 0; j < 8 && g + j < phases; ++j) out[self->ReserveOutputSlot(capacity)] = y[j];
+  }
+  self->CurrentFilterIndex = static_cast<uint32_t>(c + static_cast<uint64_t>(phases) * self->M - self->L);
 }
 
 bool SamplingRateConversion::OutputExecute_real_out(OUTPUT_EXECUTE_ARGS) {

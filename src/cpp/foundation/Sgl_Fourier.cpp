@@ -6,9 +6,14 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace Sgl {
 Fourier::Fourier()
-    : K(0), K2(0), fft(), cSin(), RevBitTable(), FFTshift_RevBitTable(), IsFFT(false), isFFTshiftON(false), Kbit(0) {}
+    : K(0), K2(0), fft(), cSin(), RevBitTable(), FFTshift_RevBitTable(), StageTwiddle(), StageMagnitudes(), SwapPairs(), IsFFT(false),
+      isFFTshiftON(false), Kbit(0) {}
 
 Fourier::Fourier(const unsigned long& K_new) : Fourier() { resize(K_new); }
 
@@ -38,6 +43,22 @@ void Fourier::resize(const unsigned long& K_in) {
                       static_cast<Float>(-std::sin(static_cast<double>(angle))));
     RevBitTable[i] = BitRev(i, Kbit + 1);
     FFTshift_RevBitTable[(i + K / 2) % K] = RevBitTable[i];
+  }
+  // Group g of every stage takes the twiddle of the bit-reversed group number; the swaps of
+  // the output order are listed once (a test per position mispredicts half the time).
+  StageTwiddle.clear();
+  StageMagnitudes.clear();
+  SwapPairs.clear();
+  if (IsFFT) {
+    StageTwiddle.resize(K / 2);
+    StageMagnitudes.assign(K, 0.0f);
+    for (uint64_t g = 0; g < K / 2; ++g) StageTwiddle[g] = cSin[RevBitTable[g] >> 1];
+    for (uint64_t i = 0; i + 1 < K; ++i) {
+      if (RevBitTable[i] > i) {
+        SwapPairs.push_back(static_cast<uint32_t>(i));
+        SwapPairs.push_back(static_cast<uint32_t>(RevBitTable[i]));
+      }
+    }
   }
 }
 
@@ -74,15 +95,16 @@ bool Fourier::Prepare(const char* source, const unsigned long& N, bool needs_pow
 
 namespace {
 
-// The radix-2 stages on x[0 .. K-1]; every variant below compiles this same body, so the products
-// and sums are the same (no FMA anywhere) and only the width of the registers changes.
-[[gnu::always_inline]] inline void ButterflyStages(Complex* x, const Complex* cSin, const uint64_t* rev,
-                                                   uint64_t K, uint64_t stages) {
-  uint64_t M = K / 2;
-  uint64_t shift = stages;
-  for (uint64_t s = 0; s < stages; ++s) {
-    for (uint64_t a = 0; a < K; a += 2 * M) {
-      const Complex W = cSin[rev[a >> shift] >> 1];
+// Every form of the radix-2 stages below computes, for each butterfly, the same products and
+// sums of the same operands: T = W * hi (re = W.re hi.re - W.im hi.im, im = W.im hi.re +
+// W.re hi.im), hi = lo - T, lo = lo + T. Only the grouping of butterflies into registers and the
+// order in which independent butterflies of one stage run differ, so every variant gives the
+// same bits. Stage s (span M = K / 2^(s+1)) gives group g the twiddle tw[g].
+
+void ButterflyStagesScalar(Complex* x, const Complex* tw, uint64_t K) {
+  for (uint64_t M = K / 2; M >= 1; M /= 2) {
+    for (uint64_t a = 0, g = 0; a < K; a += 2 * M, ++g) {
+      const Complex W = tw[g];
       Complex* __restrict lo = x + a;
       Complex* __restrict hi = x + a + M;
       for (uint64_t t = 0; t < M; ++t) {
@@ -91,34 +113,257 @@ namespace {
         lo[t] += T;
       }
     }
-    M = M / 2;
-    shift = shift - 1;
   }
 }
 
-void ButterflyStagesBaseline(Complex* x, const Complex* cSin, const uint64_t* rev, uint64_t K,
-                             uint64_t stages) {
-  ButterflyStages(x, cSin, rev, K, stages);
+#if defined(__SSE2__)
+// Butterflies on two complex values per register: wr / wi hold the twiddles' real / imaginary
+// parts, each in both lanes of its value. a - b is a + (-b), bit for bit.
+[[gnu::always_inline]] inline void Butterfly2(__m128& lo, __m128& hi, __m128 wr, __m128 wi) {
+  const __m128 re_sign = _mm_castsi128_ps(_mm_set_epi32(0, int(0x80000000u), 0, int(0x80000000u)));
+  const __m128 p1 = _mm_mul_ps(hi, wr);
+  const __m128 p2 = _mm_mul_ps(_mm_shuffle_ps(hi, hi, _MM_SHUFFLE(2, 3, 0, 1)), wi);
+  const __m128 T = _mm_add_ps(p1, _mm_xor_ps(p2, re_sign));
+  hi = _mm_sub_ps(lo, T);
+  lo = _mm_add_ps(lo, T);
 }
 
+// Stage of span M >= 2 on its own, or with the next (span M/2 >= 2) in the same pass: each value
+// is loaded and stored once for both stages.
+inline void SpanStage2(float* f, const Complex* tw, uint64_t K, uint64_t M) {
+  for (uint64_t a = 0, g = 0; a < K; a += 2 * M, ++g) {
+    const __m128 wr = _mm_set1_ps(tw[g].re);
+    const __m128 wi = _mm_set1_ps(tw[g].im);
+    float* lo = f + 2 * a;
+    float* hi = f + 2 * (a + M);
+    for (uint64_t t = 0; t < 2 * M; t += 4) {
+      __m128 l = _mm_loadu_ps(lo + t);
+      __m128 h = _mm_loadu_ps(hi + t);
+      Butterfly2(l, h, wr, wi);
+      _mm_storeu_ps(lo + t, l);
+      _mm_storeu_ps(hi + t, h);
+    }
+  }
+}
+
+inline void SpanStagePair2(float* f, const Complex* tw, uint64_t K, uint64_t M) {
+  const uint64_t Q = M / 2;
+  for (uint64_t a = 0, g = 0; a < K; a += 2 * M, ++g) {
+    const __m128 wr = _mm_set1_ps(tw[g].re), wi = _mm_set1_ps(tw[g].im);
+    const __m128 wr0 = _mm_set1_ps(tw[2 * g].re), wi0 = _mm_set1_ps(tw[2 * g].im);
+    const __m128 wr1 = _mm_set1_ps(tw[2 * g + 1].re), wi1 = _mm_set1_ps(tw[2 * g + 1].im);
+    float* p0 = f + 2 * a;
+    float* p1 = f + 2 * (a + Q);
+    float* p2 = f + 2 * (a + M);
+    float* p3 = f + 2 * (a + M + Q);
+    for (uint64_t t = 0; t < 2 * Q; t += 4) {
+      __m128 A = _mm_loadu_ps(p0 + t), B = _mm_loadu_ps(p1 + t);
+      __m128 C = _mm_loadu_ps(p2 + t), D = _mm_loadu_ps(p3 + t);
+      Butterfly2(A, C, wr, wi);
+      Butterfly2(B, D, wr, wi);
+      Butterfly2(A, B, wr0, wi0);
+      Butterfly2(C, D, wr1, wi1);
+      _mm_storeu_ps(p0 + t, A);
+      _mm_storeu_ps(p1 + t, B);
+      _mm_storeu_ps(p2 + t, C);
+      _mm_storeu_ps(p3 + t, D);
+    }
+  }
+}
+
+void ButterflyStagesBaseline(Complex* x, const Complex* tw, uint64_t K) {
+  if (K < 4) {
+    ButterflyStagesScalar(x, tw, K);
+    return;
+  }
+  float* f = reinterpret_cast<float*>(x);
+  uint64_t M = K / 2;
+  // Spans down to 4 in pairs of stages (an odd count starts with one alone), then 2 and 1.
+  uint64_t wide = 0;
+  for (uint64_t m = M; m >= 4; m /= 2) ++wide;
+  if (wide % 2 == 1) {
+    SpanStage2(f, tw, K, M);
+    M /= 2;
+  }
+  for (; M >= 8; M /= 4) SpanStagePair2(f, tw, K, M);
+  // Spans 2 and 1 on four values: one group of span 2, then its two groups of span 1, whose
+  // low and high values are gathered into one register each.
+  const float* w = reinterpret_cast<const float*>(tw);
+  for (uint64_t a = 0; a < K; a += 4) {
+    __m128 v0 = _mm_loadu_ps(f + 2 * a);
+    __m128 v1 = _mm_loadu_ps(f + 2 * a + 4);
+    const Complex W = tw[a / 4];
+    Butterfly2(v0, v1, _mm_set1_ps(W.re), _mm_set1_ps(W.im));
+    __m128 l = _mm_movelh_ps(v0, v1);
+    __m128 h = _mm_movehl_ps(v1, v0);
+    const __m128 wv = _mm_loadu_ps(w + a);  // groups a/2 and a/2 + 1
+    Butterfly2(l, h, _mm_shuffle_ps(wv, wv, _MM_SHUFFLE(2, 2, 0, 0)), _mm_shuffle_ps(wv, wv, _MM_SHUFFLE(3, 3, 1, 1)));
+    _mm_storeu_ps(f + 2 * a, _mm_movelh_ps(l, h));
+    _mm_storeu_ps(f + 2 * a + 4, _mm_movehl_ps(h, l));
+  }
+}
+#else
+void ButterflyStagesBaseline(Complex* x, const Complex* tw, uint64_t K) { ButterflyStagesScalar(x, tw, K); }
+#endif
+
 #if defined(__GNUC__) && defined(__x86_64__)
-[[gnu::target("avx2,no-fma")]] void ButterflyStagesAvx2(Complex* x, const Complex* cSin, const uint64_t* rev,
-                                                       uint64_t K, uint64_t stages) {
-  ButterflyStages(x, cSin, rev, K, stages);
+#define SGL_FFT_AVX2 [[gnu::target("avx2,no-fma")]]
+
+// Four complex values per register; addsub subtracts in the real lanes and adds in the
+// imaginary ones, the same two operations as the scalar product.
+SGL_FFT_AVX2 [[gnu::always_inline]] inline void Butterfly4(__m256& lo, __m256& hi, __m256 wr, __m256 wi) {
+  const __m256 p1 = _mm256_mul_ps(hi, wr);
+  const __m256 p2 = _mm256_mul_ps(_mm256_permute_ps(hi, _MM_SHUFFLE(2, 3, 0, 1)), wi);
+  const __m256 T = _mm256_addsub_ps(p1, p2);
+  hi = _mm256_sub_ps(lo, T);
+  lo = _mm256_add_ps(lo, T);
+}
+
+SGL_FFT_AVX2 inline void SpanStage4(float* f, const Complex* tw, uint64_t K, uint64_t M) {
+  for (uint64_t a = 0, g = 0; a < K; a += 2 * M, ++g) {
+    const __m256 wr = _mm256_set1_ps(tw[g].re);
+    const __m256 wi = _mm256_set1_ps(tw[g].im);
+    float* lo = f + 2 * a;
+    float* hi = f + 2 * (a + M);
+    for (uint64_t t = 0; t < 2 * M; t += 8) {
+      __m256 l = _mm256_loadu_ps(lo + t);
+      __m256 h = _mm256_loadu_ps(hi + t);
+      Butterfly4(l, h, wr, wi);
+      _mm256_storeu_ps(lo + t, l);
+      _mm256_storeu_ps(hi + t, h);
+    }
+  }
+}
+
+SGL_FFT_AVX2 inline void SpanStagePair4(float* f, const Complex* tw, uint64_t K, uint64_t M) {
+  const uint64_t Q = M / 2;
+  for (uint64_t a = 0, g = 0; a < K; a += 2 * M, ++g) {
+    const __m256 wr = _mm256_set1_ps(tw[g].re), wi = _mm256_set1_ps(tw[g].im);
+    const __m256 wr0 = _mm256_set1_ps(tw[2 * g].re), wi0 = _mm256_set1_ps(tw[2 * g].im);
+    const __m256 wr1 = _mm256_set1_ps(tw[2 * g + 1].re), wi1 = _mm256_set1_ps(tw[2 * g + 1].im);
+    float* p0 = f + 2 * a;
+    float* p1 = f + 2 * (a + Q);
+    float* p2 = f + 2 * (a + M);
+    float* p3 = f + 2 * (a + M + Q);
+    for (uint64_t t = 0; t < 2 * Q; t += 8) {
+      __m256 A = _mm256_loadu_ps(p0 + t), B = _mm256_loadu_ps(p1 + t);
+      __m256 C = _mm256_loadu_ps(p2 + t), D = _mm256_loadu_ps(p3 + t);
+      Butterfly4(A, C, wr, wi);
+      Butterfly4(B, D, wr, wi);
+      Butterfly4(A, B, wr0, wi0);
+      Butterfly4(C, D, wr1, wi1);
+      _mm256_storeu_ps(p0 + t, A);
+      _mm256_storeu_ps(p1 + t, B);
+      _mm256_storeu_ps(p2 + t, C);
+      _mm256_storeu_ps(p3 + t, D);
+    }
+  }
+}
+
+SGL_FFT_AVX2 void ButterflyStagesAvx2(Complex* x, const Complex* tw, uint64_t K) {
+  if (K < 8) {
+    ButterflyStagesScalar(x, tw, K);
+    return;
+  }
+  float* f = reinterpret_cast<float*>(x);
+  const double* wd = reinterpret_cast<const double*>(tw);  // one twiddle per double
+  uint64_t M = K / 2;
+  // Spans down to 4 in pairs of stages (an odd count starts with one alone), then 2 and 1.
+  uint64_t wide = 0;
+  for (uint64_t m = M; m >= 4; m /= 2) ++wide;
+  if (wide % 2 == 1) {
+    SpanStage4(f, tw, K, M);
+    M /= 2;
+  }
+  for (; M >= 8; M /= 4) SpanStagePair4(f, tw, K, M);
+  // Spans 2 and 1 on eight values: two groups of span 2 (the 128-bit halves hold one group's
+  // low or high pair), then their four groups of span 1, in lane order g, g+2, g+1, g+3 after
+  // the unpacking.
+  for (uint64_t a = 0; a < K; a += 8) {
+    const __m256 v0 = _mm256_loadu_ps(f + 2 * a);
+    const __m256 v1 = _mm256_loadu_ps(f + 2 * a + 8);
+    __m256 l = _mm256_permute2f128_ps(v0, v1, 0x20);
+    __m256 h = _mm256_permute2f128_ps(v0, v1, 0x31);
+    const __m256 w2 = _mm256_castpd_ps(
+        _mm256_permute4x64_pd(_mm256_castpd128_pd256(_mm_loadu_pd(wd + a / 4)), _MM_SHUFFLE(1, 1, 0, 0)));
+    Butterfly4(l, h, _mm256_moveldup_ps(w2), _mm256_movehdup_ps(w2));
+    const __m256d u0 = _mm256_castps_pd(_mm256_permute2f128_ps(l, h, 0x20));
+    const __m256d u1 = _mm256_castps_pd(_mm256_permute2f128_ps(l, h, 0x31));
+    l = _mm256_castpd_ps(_mm256_unpacklo_pd(u0, u1));
+    h = _mm256_castpd_ps(_mm256_unpackhi_pd(u0, u1));
+    const __m256 w1 = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_loadu_pd(wd + a / 2), _MM_SHUFFLE(3, 1, 2, 0)));
+    Butterfly4(l, h, _mm256_moveldup_ps(w1), _mm256_movehdup_ps(w1));
+    const __m256d ld = _mm256_castps_pd(l);
+    const __m256d hd = _mm256_castps_pd(h);
+    _mm256_storeu_pd(reinterpret_cast<double*>(f + 2 * a), _mm256_unpacklo_pd(ld, hd));
+    _mm256_storeu_pd(reinterpret_cast<double*>(f + 2 * a + 8), _mm256_unpackhi_pd(ld, hd));
+  }
 }
 #endif
+
+// |x| = sqrtf(re*re + im*im) or |x|^2 = im*im + re*re of n values in order; the vector forms
+// take the same products, sum and correctly rounded root per value.
+void MagnitudesScalar(const Complex* x, Float* out, uint64_t n, bool squared) {
+  for (uint64_t i = 0; i < n; ++i) out[i] = squared ? abs2(x[i]) : x[i].abs();
+}
+
+#if defined(__SSE2__)
+void MagnitudesBaseline(const Complex* x, Float* out, uint64_t n, bool squared) {
+  const float* f = reinterpret_cast<const float*>(x);
+  uint64_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128 v0 = _mm_loadu_ps(f + 2 * i);
+    const __m128 v1 = _mm_loadu_ps(f + 2 * i + 4);
+    const __m128 re = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 im = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 m = _mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im));
+    _mm_storeu_ps(out + i, squared ? m : _mm_sqrt_ps(m));
+  }
+  MagnitudesScalar(x + i, out + i, n - i, squared);
+}
+#else
+void MagnitudesBaseline(const Complex* x, Float* out, uint64_t n, bool squared) { MagnitudesScalar(x, out, n, squared); }
+#endif
+
+#if defined(__GNUC__) && defined(__x86_64__)
+SGL_FFT_AVX2 void MagnitudesAvx2(const Complex* x, Float* out, uint64_t n, bool squared) {
+  const float* f = reinterpret_cast<const float*>(x);
+  uint64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256 v0 = _mm256_loadu_ps(f + 2 * i);
+    const __m256 v1 = _mm256_loadu_ps(f + 2 * i + 8);
+    // Per 128-bit half: values 0 1 4 5 | 2 3 6 7; the permutation puts them back in order.
+    const __m256 re = _mm256_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 im = _mm256_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 1, 3, 1));
+    __m256 m = _mm256_add_ps(_mm256_mul_ps(re, re), _mm256_mul_ps(im, im));
+    if (!squared) m = _mm256_sqrt_ps(m);
+    m = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(m), _MM_SHUFFLE(3, 1, 2, 0)));
+    _mm256_storeu_ps(out + i, m);
+  }
+  MagnitudesScalar(x + i, out + i, n - i, squared);
+}
+#endif
+
+void Magnitudes(const Complex* x, Float* out, uint64_t n, bool squared) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  if (vec::Active() == vec::Variant::avx2) {
+    MagnitudesAvx2(x, out, n, squared);
+    return;
+  }
+#endif
+  MagnitudesBaseline(x, out, n, squared);
+}
 
 }  // namespace
 
 void Fourier::Butterflies(Complex_vector& x) {
-  const uint64_t stages = Kbit + 1;
 #if defined(__GNUC__) && defined(__x86_64__)
   if (vec::Active() == vec::Variant::avx2) {
-    ButterflyStagesAvx2(x.data(), cSin.data(), RevBitTable.data(), K, stages);
+    ButterflyStagesAvx2(x.data(), StageTwiddle.data(), K);
     return;
   }
 #endif
-  ButterflyStagesBaseline(x.data(), cSin.data(), RevBitTable.data(), K, stages);
+  ButterflyStagesBaseline(x.data(), StageTwiddle.data(), K);
 }
 
 void Fourier::FFT(const unsigned long& N, Complex_vector& probki) {
@@ -129,9 +374,8 @@ void Fourier::FFT(const unsigned long& N, Complex_vector& probki) {
   }
   Butterflies(probki);
   if (!isFFTshiftON) {
-    for (uint64_t i = 0; i + 1 < K; ++i) {
-      if (RevBitTable[i] > i) std::swap(probki[i], probki[RevBitTable[i]]);
-    }
+    Complex* v = probki.data();
+    for (size_t p = 0; p < SwapPairs.size(); p += 2) std::swap(v[SwapPairs[p]], v[SwapPairs[p + 1]]);
   } else {
     // Not a pairing: reorder through the work buffer.
     std::copy(probki.begin(), probki.begin() + K, fft.begin());
@@ -199,9 +443,11 @@ void Fourier::DFT(const unsigned long& N, const Complex_vector& probki_in, Compl
   }
 }
 
-void Fourier::MagnitudesFromButterflies(Float_vector& abs_fft, bool squared) {
-  const std::vector<uint64_t>& T = isFFTshiftON ? FFTshift_RevBitTable : RevBitTable;
-  for (uint64_t i = 0; i < K; ++i) abs_fft[i] = squared ? abs2(fft[T[i]]) : fft[T[i]].abs();
+// The magnitudes in the stages' order first (contiguous, so in vectors), then reordered.
+void Fourier::MagnitudesFromButterflies(Float_vector& abs_fft, bool squared, const std::vector<uint64_t>& T,
+                                        uint64_t count) {
+  Magnitudes(fft.data(), StageMagnitudes.data(), K, squared);
+  for (uint64_t i = 0; i < count; ++i) abs_fft[i] = StageMagnitudes[T[i]];
 }
 
 void Fourier::absFFT(const unsigned long& N, Float_vector& abs_fft, const Complex_vector& probki) {
@@ -216,7 +462,7 @@ void Fourier::absFFT(const unsigned long& N, Float_vector& abs_fft, const Comple
   }
   std::copy(probki.begin(), probki.end(), fft.begin());
   Butterflies(fft);
-  MagnitudesFromButterflies(abs_fft, false);
+  MagnitudesFromButterflies(abs_fft, false, OutputOrder(), K);
 }
 
 void Fourier::absFFT(const unsigned long& N, Float_vector& abs_fft, const Float_vector& probki,
@@ -228,7 +474,7 @@ void Fourier::absFFT(const unsigned long& N, Float_vector& abs_fft, const Float_
   }
   for (uint64_t i = 0; i < K; ++i) fft[i] = Complex(probki[i], probki_imag[i]);
   Butterflies(fft);
-  MagnitudesFromButterflies(abs_fft, false);
+  MagnitudesFromButterflies(abs_fft, false, OutputOrder(), K);
 }
 
 void Fourier::abs2FFT(const unsigned long& N, Float_vector& abs_fft, const Complex_vector& probki) {
@@ -243,7 +489,7 @@ void Fourier::abs2FFT(const unsigned long& N, Float_vector& abs_fft, const Compl
   }
   std::copy(probki.begin(), probki.end(), fft.begin());
   Butterflies(fft);
-  MagnitudesFromButterflies(abs_fft, true);
+  MagnitudesFromButterflies(abs_fft, true, OutputOrder(), K);
 }
 
 void Fourier::absFFTR(const unsigned long& N, Float_vector& abs_fft, const Float_vector& probki,
@@ -257,20 +503,19 @@ void Fourier::absFFTR(const unsigned long& N, Float_vector& abs_fft, const Float
   for (uint64_t i = 0; i < K; ++i) fft[i] = Complex(probki[i]);
   Butterflies(fft);
   if (JustHalf) {
-    for (uint64_t i = 0; i <= K / 2; ++i) abs_fft[i] = fft[RevBitTable[i]].abs();
+    // The first half in natural order, shifted or not.
+    MagnitudesFromButterflies(abs_fft, false, RevBitTable, K / 2 + 1);
   } else {
-    MagnitudesFromButterflies(abs_fft, false);
+    MagnitudesFromButterflies(abs_fft, false, OutputOrder(), K);
   }
 }
 
 void Fourier::MagnitudesFromDirectSum(Float_vector& abs_dft) {
   if (!isFFTshiftON) {
-    for (uint64_t k = 0; k < K; ++k) abs_dft[k] = fft[k].abs();
+    Magnitudes(fft.data(), abs_dft.data(), K, false);
   } else if (K % 2 == 0) {
-    for (uint64_t k = 0; k < K / 2; ++k) {
-      abs_dft[k] = fft[k + K / 2].abs();
-      abs_dft[k + K / 2] = fft[k].abs();
-    }
+    Magnitudes(fft.data() + K / 2, abs_dft.data(), K / 2, false);
+    Magnitudes(fft.data(), abs_dft.data() + K / 2, K / 2, false);
   } else {
     const uint64_t h = (K - 1) / 2;
     for (uint64_t k = 0; k < h; ++k) {

@@ -161,5 +161,29 @@ inline Complex PhaseSum(const Complex* S, const Complex* h, uint32_t k, uint32_t
   return y;
 }
 
+// Eight real polyphase sums side by side, each in the order of PhaseSum: lane j of row i of T
+// holds tap i of the j-th phase (T has K rows of 8), y[j] = S[0]*T[j], then S[i]*T[8i+j] + y[j].
+// One eight-lane vector per row (a loop over the lanes is vectorised across the rows instead).
+inline void PhaseSums8(const Float* __restrict S, const Float* __restrict T, uint32_t K, Float* __restrict out) {
+#if defined(__GNUC__)
+  typedef Float Lanes __attribute__((vector_size(8 * sizeof(Float))));
+  Lanes y, row;
+  __builtin_memcpy(&row, T, sizeof row);
+  y = S[0] * row;
+  for (uint32_t i = 1; i < K; ++i) {
+    __builtin_memcpy(&row, T + 8 * static_cast<size_t>(i), sizeof row);
+    y = S[i] * row + y;
+  }
+  __builtin_memcpy(out, &y, sizeof y);
+#else
+  Float y[8];
+  for (int j = 0; j < 8; ++j) y[j] = S[0] * T[j];
+  for (uint32_t i = 1; i < K; ++i) {
+    for (int j = 0; j < 8; ++j) y[j] = S[i] * T[8 * static_cast<size_t>(i) + j] + y[j];
+  }
+  for (int j = 0; j < 8; ++j) out[j] = y[j];
+#endif
+}
+
 }  // namespace kit
 }  // namespace Sgl

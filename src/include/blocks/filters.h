@@ -93,10 +93,19 @@ class IIR final : public Sgl::Block {
   void Init(bool IsInputComplex, bool AreCoeficientsComplex, T& a_in, T& b_in);
   bool TakeComplexInput(uint32_t InputNo, Sgl::Float value);
 
+  // One body per form, compiled into a routine per variant of the vector code.
+  static void Step_real_coefs_real_input(INPUT_EXECUTE_ARGS);
+  static void Step_real_coefs_cplx_input(INPUT_EXECUTE_ARGS);
+  static void Step_cplx_coefs_real_input(INPUT_EXECUTE_ARGS);
+  static void Step_cplx_coefs_cplx_input(INPUT_EXECUTE_ARGS);
   static void InputExecute_real_coefs_real_input(INPUT_EXECUTE_ARGS);
   static void InputExecute_real_coefs_cplx_input(INPUT_EXECUTE_ARGS);
   static void InputExecute_cplx_coefs_real_input(INPUT_EXECUTE_ARGS);
   static void InputExecute_cplx_coefs_cplx_input(INPUT_EXECUTE_ARGS);
+  static void InputExecute_real_coefs_real_input_avx2(INPUT_EXECUTE_ARGS);
+  static void InputExecute_real_coefs_cplx_input_avx2(INPUT_EXECUTE_ARGS);
+  static void InputExecute_cplx_coefs_real_input_avx2(INPUT_EXECUTE_ARGS);
+  static void InputExecute_cplx_coefs_cplx_input_avx2(INPUT_EXECUTE_ARGS);
   static void InputExecute_real_coefs_real_input_zero_order(INPUT_EXECUTE_ARGS);
   static void InputExecute_real_coefs_cplx_input_zero_order(INPUT_EXECUTE_ARGS);
   static void InputExecute_cplx_coefs_real_input_zero_order(INPUT_EXECUTE_ARGS);

@@ -72,6 +72,11 @@ class SamplingRateConversion final : public Sgl::Block, public Sgl::Source {
  private:
   Sgl::Float_vector h_real;  // padded to L*K taps, stored phase by phase
   Sgl::Complex_vector h_cplx;
+  // Real samples and coefficients, AVX2 routine (three or more phases per input): for each first phase c < min(L, M) of an input,
+  // its phases c, c+M, ... below L in groups of 8, each group K rows of one tap of 8 phases
+  // (zeros past the last phase); LaneTable[c] is where c's groups start.
+  Sgl::Float_vector h_lanes;
+  std::vector<uint32_t> LaneTable;
   uint32_t CurrentFilterIndex;
   uint32_t dn;
   uint32_t L;
@@ -116,6 +121,9 @@ class SamplingRateConversion final : public Sgl::Block, public Sgl::Source {
   // type Coef.
   template <typename Sample, typename Coef>
   static void InputExecute(INPUT_EXECUTE_ARGS);
+  static void InputExecute_real_avx2(INPUT_EXECUTE_ARGS);
+  bool UsesLanes() const;
+  void BuildLanes();
   static bool OutputExecute_real_out(OUTPUT_EXECUTE_ARGS);
   static bool OutputExecute_cplx_out(OUTPUT_EXECUTE_ARGS);
 };
