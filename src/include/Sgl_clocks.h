@@ -205,7 +205,8 @@ class Clock {
   // passed: after the first pass of an instant with several due clocks (processed: emitted).
   enum class PlainEnd { polled, started, passed };
   static inline bool RunFirstPass(Domain& dom);
-  static inline bool RunTwoClockPass(Domain& dom, const Domain::Instant& e, uint64_t seen);
+  // plain: every clock of the domain has one source and nothing to notify.
+  static inline bool RunTwoClockPass(Domain& dom, const Domain::Instant& e, uint64_t seen, bool plain);
   static inline bool PollOnlySource(Clock_ptr c, uint64_t seen, int32_t& processed);
   [[gnu::noinline]] static PlainEnd RunScheduledInstants(Domain& dom, uint64_t& ticks, bool& done,
                                                          int32_t& processed);

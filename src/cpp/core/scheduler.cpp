@@ -471,12 +471,12 @@ inline bool Clock::PollOnlySource(Clock_ptr c, uint64_t seen, int32_t& processed
 // RunFirstPass for an instant with two due clocks. When both have one source and nothing to
 // notify, the pass polls those sources directly, in the order PollActiveClocks would (the clock
 // listed second first); after a change of the tables it polls through ProcessSources.
-inline bool Clock::RunTwoClockPass(Domain& dom, const Domain::Instant& e, uint64_t seen) {
+inline bool Clock::RunTwoClockPass(Domain& dom, const Domain::Instant& e, uint64_t seen, bool plain) {
   const Clock_ptr* due = dom.Due.data() + e.first;
   const Clock_ptr first = due[0];
   const Clock_ptr second = due[1];
-  if (first->NoOfSources != 1 || second->NoOfSources != 1 || first->NoOfComponents != 0 ||
-      second->NoOfComponents != 0)
+  if (!plain && (first->NoOfSources != 1 || second->NoOfSources != 1 || first->NoOfComponents != 0 ||
+                 second->NoOfComponents != 0))
     return RunFirstPass(dom);
   Clock_ptr* active = dom.ActiveClocksList.data();
   active[0] = first;
@@ -513,10 +513,15 @@ inline bool Clock::RunTwoClockPass(Domain& dom, const Domain::Instant& e, uint64
 // done and processed), at the start of an instant it cannot run (started), or after the first
 // pass of an instant with several clocks that leaves other work (passed, processed 1 when a
 // source emitted in it).
+// While the tables stay as they are, a domain whose clocks all have one source and nothing to
+// notify stays so: then the instants need no look at the clocks' tables.
 Clock::PlainEnd Clock::RunScheduledInstants(Domain& dom, uint64_t& ticks, bool& done, int32_t& processed) {
   const uint64_t seen = TablesVersion;
   uint64_t left = ticks;
   Clock_ptr c = dom.ActiveClocksList[0];
+  bool plain = true;
+  for (Clock_ptr k = dom.First; k != nullptr && plain; k = k->Next)
+    plain = k->NoOfSources == 1 && k->NoOfComponents == 0;
   for (;;) {
     Source_ptr source = c->SourcesTable[0];
     const bool ok = OUTPUT_EXECUTE_PTR(source, c);
@@ -542,10 +547,10 @@ Clock::PlainEnd Clock::RunScheduledInstants(Domain& dom, uint64_t& ticks, bool& 
     left -= dom.global_discrete_time_to_next_step;
     const Domain::Instant& e = dom.Instants[dom.NextInstant];
     if (e.count != 1) {
-      const bool emitted = e.count == 2 ? RunTwoClockPass(dom, e, seen) : RunFirstPass(dom);
+      const bool emitted = e.count == 2 ? RunTwoClockPass(dom, e, seen, plain) : RunFirstPass(dom);
       if (TablesVersion == seen && dom.ActiveClocksListLength == 1 && emitted) {
         c = dom.ActiveClocksList[0];
-        if (c->NoOfSources == 1 && c->CurrentSource == 0) {
+        if (c->CurrentSource == 0 && (plain || c->NoOfSources == 1)) {
           // EndPass's "again" for this state (the queue is empty: queuing changes the tables).
           ++ExecuteProgress;
           dom.InputNeedsMoreTime = false;
@@ -561,7 +566,7 @@ Clock::PlainEnd Clock::RunScheduledInstants(Domain& dom, uint64_t& ticks, bool& 
     dom.ActiveClocksList[0] = c;
     AdvanceSchedule(dom, e);
     c->CurrentSource = 0;
-    if (c->NoOfComponents != 0 || c->NoOfSources != 1) {
+    if (!plain && (c->NoOfComponents != 0 || c->NoOfSources != 1)) {
       if (c->NoOfComponents != 0) c->NotifyComponents();
       ticks = left;
       return PlainEnd::started;
