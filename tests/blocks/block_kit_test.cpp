@@ -335,6 +335,16 @@ TEST_P(KitKernels, PhaseSumPairLanes) {
   }
 }
 
+// The contiguous sum, its products four at a time, has the bits of the plain one for every
+// count, reading no entry past the K it is given (the buffers end there).
+TEST_P(KitKernels, PhaseSumContiguous) {
+  for (uint32_t K = static_cast<uint32_t>(GetParam()) + 1, last = K + 4; K < last; ++K) {
+    const auto s = Noise(K, 16);
+    const auto h = Noise(K, 17);
+    EXPECT_EQ(kit::PhaseSumContiguous(s.data(), h.data(), K), kit::PhaseSum(s.data(), h.data(), 0, 1, K)) << K;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Counts, KitKernels, ::testing::Values(0, 1, 2, 7, 16, 63));
 
 }  // namespace

@@ -260,7 +260,12 @@ void SamplingRateConversion::InputExecute(INPUT_EXECUTE_ARGS) {
   const Coef* h = self->Buffer<Coef>(self->h_real, self->h_cplx).data();
   using Out = typename std::conditional<real_samples && real_coefs, Sgl::Float, Sgl::Complex>::type;
   std::vector<Out>& out = self->Buffer<Out>(self->OutputBuffer_real, self->OutputBuffer_cplx);
-  auto compute = [&](uint32_t k) { out[self->ReserveOutputSlot()] = kit::PhaseSum(S, h + static_cast<size_t>(k) * K, 0, 1, K); };
+  auto compute = [&](uint32_t k) {
+    if constexpr (real_samples && real_coefs)
+      out[self->ReserveOutputSlot()] = kit::PhaseSumContiguous(S, h + static_cast<size_t>(k) * K, K);
+    else
+      out[self->ReserveOutputSlot()] = kit::PhaseSum(S, h + static_cast<size_t>(k) * K, 0, 1, K);
+  };
   if constexpr (real_samples && real_coefs) {
     // Without pairs (L <= M) the pair history is empty and never read.
     Sgl::Float* pairs = self->PairState.data();

@@ -107,6 +107,10 @@ inline Float PhaseSum(const Float* S, const Float* h, uint32_t k, uint32_t L, ui
   return y;
 }
 
+// PhaseSum(S, t, 0, 1, K), the same additions in the same order, its products formed four
+// lanes at a time (the odd ones first); reads nothing past S[K-1] and t[K-1].
+inline Float PhaseSumContiguous(const Float* S, const Float* t, uint32_t K);
+
 // Two real sums over the same samples, taps contiguous (ha[i], hb[i]): each sum is the one of
 // PhaseSum(S, ha, 0, 1, K), in the same order; the two chains run side by side, which halves
 // the loads of S and lets the additions of one sum wait while the other's proceed.
@@ -169,6 +173,24 @@ inline void PhaseSumPairLanes(const Float* __restrict d, const Float* __restrict
   }
   ya = a;
   yb = b;
+#endif
+}
+
+inline Float PhaseSumContiguous(const Float* S, const Float* t, uint32_t K) {
+#if defined(SGL_KIT_LANES)
+  Float y = S[0] * t[0];
+  size_t i = 1;
+  for (const size_t head = 1 + (K - 1) % 4; i < head; ++i) y = S[i] * t[i] + y;
+  for (; i < K; i += 4) {
+    const FloatLanes4 p = LoadLanes4(S + i) * LoadLanes4(t + i);
+    y = p[0] + y;
+    y = p[1] + y;
+    y = p[2] + y;
+    y = p[3] + y;
+  }
+  return y;
+#else
+  return PhaseSum(S, t, 0, 1, K);
 #endif
 }
 
