@@ -258,3 +258,32 @@ TEST_F(BlocksTest, SrcPortsAndClocks) {
 }
 
 }  // namespace
+
+namespace {
+// Initialised again with more taps and no phases to pair, the converter drops the pair tables
+// of its first set-up (they would be written past their end) and computes as a new one would,
+// as far as it runs (its clocks of the first set-up stay registered, so the run stops early).
+TEST_F(BlocksTest, SrcInitAgainDropsThePairsOfTheFirstSetUp) {
+  const std::vector<Sgl::Float> x = sgltest::Noise(40, 41);
+  const std::vector<Sgl::Float> h = sgltest::Noise(30, 42);
+  std::vector<Sgl::Float> fresh;
+  {
+    Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
+    Sgl::u::SamplingRateConversion src(master, 1, 2, h);
+    fresh = RunConverter(master, src, 1, x);
+    Sgl::Clock::FreeClocks();
+  }
+  Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
+  Sgl::u::SamplingRateConversion src(master, 3, 2, sgltest::Noise(6, 43));
+  src.Init(false, 1, 2, h, master);
+  PlaybackSource source(master, 1, x);
+  RecordingSink sink(1);
+  source.Output("out") >> src.Input("in");
+  src.Output("out") >> sink.Input("in");
+  Sgl::Clock::Execute(master, x.size());
+  const std::vector<Sgl::Float> y = sink.All();
+  ASSERT_FALSE(y.empty());
+  ASSERT_LE(y.size(), fresh.size());
+  EXPECT_EQ(y, std::vector<Sgl::Float>(fresh.begin(), fresh.begin() + static_cast<std::ptrdiff_t>(y.size())));
+}
+}  // namespace

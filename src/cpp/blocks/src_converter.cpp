@@ -133,6 +133,9 @@ void SamplingRateConversion::Init(bool IsInputComplex, unsigned int L_in, unsign
     h_cplx = PaddedCoefs(h_in, L, K);
   NoOfTaps = K;
   NewestState = 0;
+  // A repeated Init must not leave pairs of another K behind.
+  PairTaps.clear();
+  PairState.clear();
   if constexpr (real_coefs) {
     // Real samples and more than one output for some inputs: the phases summed in pairs get
     // their taps interleaved and the history a copy in pairs (PhaseSumPairLanes).
