@@ -159,8 +159,10 @@ class Clock {
       uint64_t step;
       uint64_t next_time;   // time of the following instant
       Clock_ptr clock;      // the first due clock
+      Clock_ptr second;     // the second due clock, null when only one is due
       uint32_t first;
       uint32_t count;
+      uint32_t next;        // entry of the following instant
     };
     enum class ScheduleState : uint8_t { unknown, built, unavailable };
     ScheduleState schedule = ScheduleState::unknown;
@@ -207,6 +209,9 @@ class Clock {
   static inline bool RunFirstPass(Domain& dom);
   static inline bool RunTwoClockPass(Domain& dom, const Domain::Instant& e, uint64_t seen);
   static inline bool PollOnlySource(Clock_ptr c, uint64_t seen, int32_t& processed);
+  [[gnu::noinline]] static bool RunFirstPassOfMany(Domain& dom, const Domain::Instant& e);
+  [[gnu::noinline]] static PlainEnd RunPlainScheduledInstants(Domain& dom, uint64_t& ticks, bool& done,
+                                                              int32_t& processed);
   [[gnu::noinline]] static PlainEnd RunScheduledInstants(Domain& dom, uint64_t& ticks, bool& done,
                                                          int32_t& processed);
   template <bool lone>

@@ -314,6 +314,37 @@ TEST_P(KitKernels, PhaseSumPairs) {
   }
 }
 
+// The pair on two lanes (samples doubled, taps interleaved) gives each sum with the bits of the
+// sum on its own, for every tail length, reading nothing past the ends it is given.
+TEST_P(KitKernels, PhaseSumPairLanes) {
+  for (uint32_t K = static_cast<uint32_t>(GetParam()) + 1, last = K + 4; K < last; ++K) {
+    const auto s = Noise(K, 13);
+    const auto ha = Noise(K, 14);
+    const auto hb = Noise(K, 15);
+    std::vector<Sgl::Float> d(2 * K + 2), q(2 * K + 2, 0.0f);
+    for (uint32_t i = 0; i < K; ++i) {
+      d[2 * i] = d[2 * i + 1] = s[i];
+      q[2 * i] = ha[i];
+      q[2 * i + 1] = hb[i];
+    }
+    d[2 * K] = d[2 * K + 1] = 1e30f;  // whatever follows the history must not matter
+    Sgl::Float ya = 0.0f, yb = 0.0f;
+    kit::PhaseSumPairLanes(d.data(), q.data(), K, ya, yb);
+    EXPECT_EQ(ya, kit::PhaseSum(s.data(), ha.data(), 0, 1, K)) << K;
+    EXPECT_EQ(yb, kit::PhaseSum(s.data(), hb.data(), 0, 1, K)) << K;
+  }
+}
+
+// The contiguous sum, its products four at a time, has the bits of the plain one for every
+// count, reading no entry past the K it is given (the buffers end there).
+TEST_P(KitKernels, PhaseSumContiguous) {
+  for (uint32_t K = static_cast<uint32_t>(GetParam()) + 1, last = K + 4; K < last; ++K) {
+    const auto s = Noise(K, 16);
+    const auto h = Noise(K, 17);
+    EXPECT_EQ(kit::PhaseSumContiguous(s.data(), h.data(), K), kit::PhaseSum(s.data(), h.data(), 0, 1, K)) << K;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Counts, KitKernels, ::testing::Values(0, 1, 2, 7, 16, 63));
 
 }  // namespace

@@ -109,6 +109,47 @@ INSTANTIATE_TEST_SUITE_P(
                   Floats({1, 100, 20, 3, 300, 40})}),
     [](const ::testing::TestParamInfo<ExactCase>& info) { return info.param.name; });
 
+// Real samples and taps: every output has the bits of the plain polyphase sum, first
+// S[0]*h[k] and then each S[i]*h[k + i*L] added in front, whichever phases an input shares
+// (L up to 3M + 1 gives up to four outputs per input) and whatever the number of taps per phase.
+struct BitsCase {
+  unsigned L, M;
+  size_t taps;
+};
+
+class SrcSameBits : public BlocksTest, public ::testing::WithParamInterface<BitsCase> {};
+
+TEST_P(SrcSameBits, AsThePlainPolyphaseSum) {
+  const BitsCase& c = GetParam();
+  const std::vector<Sgl::Float> x = Noise(61, 31);
+  std::vector<Sgl::Float> h = Noise(c.taps, 32);
+  Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
+  Sgl::u::SamplingRateConversion src(master, c.L, c.M, h);
+  const std::vector<Sgl::Float> y = RunConverter(master, src, 1, x);
+  EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
+
+  const size_t K = (c.taps + c.L - 1) / c.L;
+  h.resize(K * c.L, 0.0f);
+  std::vector<Sgl::Float> expected;
+  for (size_t m = 0; m * c.M < x.size() * c.L; ++m) {
+    const size_t n = m * c.M / c.L, k = m * c.M % c.L;
+    auto S = [&](size_t i) { return i <= n ? x[n - i] : 0.0f; };
+    Sgl::Float v = S(0) * h[k];
+    for (size_t i = 1; i < K; ++i) v = S(i) * h[k + i * c.L] + v;
+    expected.push_back(v);
+  }
+  EXPECT_EQ(y, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, SrcSameBits,
+                         ::testing::Values(BitsCase{3, 2, 48}, BitsCase{3, 2, 47}, BitsCase{5, 2, 31},
+                                           BitsCase{7, 2, 21}, BitsCase{4, 1, 9}, BitsCase{4, 1, 4},
+                                           BitsCase{2, 1, 1}, BitsCase{5, 3, 40}, BitsCase{2, 3, 20}),
+                         [](const ::testing::TestParamInfo<BitsCase>& info) {
+                           return std::to_string(info.param.L) + "_" + std::to_string(info.param.M) + "_" +
+                                  std::to_string(info.param.taps);
+                         });
+
 // Complex coefficients with zero imaginary parts give the real-coefficient block's samples.
 TEST_F(BlocksTest, SrcComplexCoefficientsWithZeroImaginaryMatchRealOnes) {
   const std::vector<Sgl::Float> h = Noise(13, 2), x = Noise(40, 4);
@@ -216,4 +257,33 @@ TEST_F(BlocksTest, SrcPortsAndClocks) {
   EXPECT_FALSE(real.SetConstInput("in", 1.0f));
 }
 
+}  // namespace
+
+namespace {
+// Initialised again with more taps and no phases to pair, the converter drops the pair tables
+// of its first set-up (they would be written past their end) and computes as a new one would,
+// as far as it runs (its clocks of the first set-up stay registered, so the run stops early).
+TEST_F(BlocksTest, SrcInitAgainDropsThePairsOfTheFirstSetUp) {
+  const std::vector<Sgl::Float> x = sgltest::Noise(40, 41);
+  const std::vector<Sgl::Float> h = sgltest::Noise(30, 42);
+  std::vector<Sgl::Float> fresh;
+  {
+    Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
+    Sgl::u::SamplingRateConversion src(master, 1, 2, h);
+    fresh = RunConverter(master, src, 1, x);
+    Sgl::Clock::FreeClocks();
+  }
+  Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
+  Sgl::u::SamplingRateConversion src(master, 3, 2, sgltest::Noise(6, 43));
+  src.Init(false, 1, 2, h, master);
+  PlaybackSource source(master, 1, x);
+  RecordingSink sink(1);
+  source.Output("out") >> src.Input("in");
+  src.Output("out") >> sink.Input("in");
+  Sgl::Clock::Execute(master, x.size());
+  const std::vector<Sgl::Float> y = sink.All();
+  ASSERT_FALSE(y.empty());
+  ASSERT_LE(y.size(), fresh.size());
+  EXPECT_EQ(y, std::vector<Sgl::Float>(fresh.begin(), fresh.begin() + static_cast<std::ptrdiff_t>(y.size())));
+}
 }  // namespace

@@ -475,3 +475,76 @@ TEST_F(CoreTest, RefusalInTheMiddleOfFastInstants) {
   }
 }
 }  // namespace
+
+namespace {
+// Domains whose clocks all have one source and nothing to notify run their scheduled instants in
+// a loop of their own; with a listener on the master clock every instant takes the general
+// passes. Both give the same polls, deliveries, cycle counts and ticks left, whether an instant
+// has one, two or three due clocks and whichever source is not ready at the start of one.
+struct PlainDomainCase {
+  const char* name;
+  std::vector<std::pair<int64_t, int64_t>> rates;  // the clocks beside the master, L/M of it
+  int refusing;                                    // the source refusing once per instant (-1: none)
+  unsigned block_at;                               // its own blocked sample count (~0u: none)
+};
+
+class PlainDomains : public CoreTest, public ::testing::WithParamInterface<PlainDomainCase> {
+ protected:
+  std::vector<std::string> Run(bool listener) {
+    Events().clear();
+    const PlainDomainCase& c = GetParam();
+    Sgl::Clock_ptr m = Clock::CreateMasterClock();
+    std::vector<Sgl::Clock_ptr> clocks{m};
+    for (const auto& r : c.rates) clocks.push_back(Clock::GetClock(m, r.first, r.second));
+    std::vector<std::unique_ptr<TestSource>> sources;
+    std::vector<std::unique_ptr<TestBlock>> sinks;
+    for (size_t k = 0; k < clocks.size(); ++k) {
+      sources.push_back(std::make_unique<TestSource>("s" + std::to_string(k), clocks[k]));
+      sinks.push_back(std::make_unique<TestBlock>("b" + std::to_string(k)));
+      sources.back()->Output("out") >> sinks.back()->Input("in");
+    }
+    if (c.refusing >= 0) {
+      // Unless blocked (the run then stops at a stuck instant), it asks for time, so that an
+      // instant whose only due source refused is waited for.
+      sources[static_cast<size_t>(c.refusing)]->refuse_per_instant = 1;
+      sources[static_cast<size_t>(c.refusing)]->ask_for_time = c.block_at == ~0u;
+      sources[static_cast<size_t>(c.refusing)]->block_at = c.block_at;
+    }
+    Listener l("l");
+    if (listener) l.RegisterForNotification(m);
+    std::vector<std::string> seen;
+    for (uint64_t cycles : {7u, 5u, 1u}) {
+      const uint64_t left = Clock::Execute(m, cycles, true);
+      std::string counts = "left=" + std::to_string(left);
+      for (Sgl::Clock_ptr k : clocks) counts += " n=" + std::to_string(k->n);
+      seen.push_back(counts);
+      if (c.refusing >= 0) sources[static_cast<size_t>(c.refusing)]->block_at = ~0u;
+    }
+    for (const std::string& e : Events())
+      if (e.rfind("notify:", 0) != 0) seen.push_back(e);
+    sinks.clear();
+    sources.clear();
+    Clock::FreeClocks();
+    return seen;
+  }
+};
+
+TEST_P(PlainDomains, SameAsTheGeneralPasses) {
+  const std::vector<std::string> general = Run(true);
+  const std::vector<std::string> plain = Run(false);
+  EXPECT_EQ(plain, general);
+  EXPECT_GT(general.size(), 12u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Core, PlainDomains,
+    ::testing::Values(PlainDomainCase{"TwoClocks", {{3, 2}}, -1, ~0u},
+                      PlainDomainCase{"TwoClocksSecondNotReadyFirst", {{3, 2}}, 1, ~0u},
+                      PlainDomainCase{"TwoClocksMasterNotReadyFirst", {{3, 2}}, 0, ~0u},
+                      PlainDomainCase{"TwoClocksSecondBlocked", {{3, 2}}, 1, 4},
+                      PlainDomainCase{"ThreeClocks", {{3, 2}, {2, 1}}, -1, ~0u},
+                      PlainDomainCase{"ThreeClocksLastNotReadyFirst", {{3, 2}, {2, 1}}, 2, ~0u},
+                      PlainDomainCase{"ThreeClocksMiddleBlocked", {{3, 2}, {2, 1}}, 1, 5},
+                      PlainDomainCase{"SlowerClock", {{2, 5}}, 1, ~0u}),
+    [](const ::testing::TestParamInfo<PlainDomainCase>& info) { return info.param.name; });
+}  // namespace

@@ -66,7 +66,7 @@ SamplingRateConversion::SamplingRateConversion(bool IsInputComplex, Sgl::Clock_p
                                                unsigned int L_in, unsigned int M_in,
                                                const Sgl::Complex_vector& h_in)
     : CurrentFilterIndex(0), dn(1), L(1), M(1), NoOfSamplesReady(0), FirstReady(0), NoOfTaps(0),
-      NewestState(0) {
+      NewestState(0), QueueCapacity(1) {
   Init(IsInputComplex, L_in, M_in, h_in, ParentClock);
   ChooseRoutines<Sgl::Complex>(IsInputComplex);
 }
@@ -79,7 +79,7 @@ SamplingRateConversion::SamplingRateConversion(bool IsInputComplex, Sgl::Clock_p
                                                unsigned int L_in, unsigned int M_in,
                                                const Sgl::Float_vector& h_in)
     : CurrentFilterIndex(0), dn(1), L(1), M(1), NoOfSamplesReady(0), FirstReady(0), NoOfTaps(0),
-      NewestState(0) {
+      NewestState(0), QueueCapacity(1) {
   Init(IsInputComplex, L_in, M_in, h_in, ParentClock);
   ChooseRoutines<Sgl::Float>(IsInputComplex);
 }
@@ -143,6 +143,23 @@ void SamplingRateConversion::Init(bool IsInputComplex, unsigned int L_in, unsign
     if (!IsInputComplex && UsesLanes()) BuildLanes();
   }
   NewestState = 0;
+  // A repeated Init must not leave pairs of another K behind.
+  PairTaps.clear();
+  PairState.clear();
+  if constexpr (real_coefs) {
+    // Real samples and more than one output for some inputs: the phases summed in pairs get
+    // their taps interleaved and the history a copy in pairs (PhaseSumPairLanes).
+    if (!IsInputComplex && L > M) {
+      const size_t stride = 2 * static_cast<size_t>(K) + 2;
+      PairTaps.assign(static_cast<size_t>(L - M) * stride, 0.0f);
+      for (uint32_t k = 0; k + M < L; ++k)
+        for (uint32_t i = 0; i < K; ++i) {
+          PairTaps[k * stride + 2 * i] = h_real[static_cast<size_t>(k) * K + i];
+          PairTaps[k * stride + 2 * i + 1] = h_real[static_cast<size_t>(k + M) * K + i];
+        }
+      PairState.assign(4 * static_cast<size_t>(K), 0.0f);
+    }
+  }
   if (IsInputComplex)
     StateBuffer_cplx.assign(2 * static_cast<size_t>(K), Sgl::Complex());
   else
@@ -154,6 +171,7 @@ void SamplingRateConversion::Init(bool IsInputComplex, unsigned int L_in, unsign
     OutputBuffer_cplx.assign(capacity, Sgl::Complex());
   else
     OutputBuffer_real.assign(capacity, 0.0f);
+  QueueCapacity = static_cast<uint32_t>(capacity);
   NoOfSamplesReady = 0;
   FirstReady = 0;
 }
@@ -174,35 +192,27 @@ inline bool SamplingRateConversion::TakeComplexInput(uint32_t InputNo, Sgl::Floa
   return kit::TakePairLine(in_value, NoOfInputsProcessed, NoOfInputs, InputNo, value);
 }
 
-// The ready samples are entries FirstReady .. FirstReady + NoOfSamplesReady - 1; they move back
-// to the front only when the next slot would fall off the end.
-template <typename Out>
-inline void DropOldestAndCompact(std::vector<Out>& queue, uint32_t& first, uint32_t& ready, uint32_t capacity) {
+// The ready samples are the ring entries FirstReady, FirstReady + 1, ... (wrapping), oldest
+// first; a full ring drops its oldest to make room for the newest.
+inline uint32_t SamplingRateConversion::ReserveOutputSlot() {
+  const uint32_t capacity = QueueCapacity;
+  uint32_t first = FirstReady;
+  uint32_t ready = NoOfSamplesReady;
   if (ready >= capacity) {
-    ++first;
+    first = first + 1 == capacity ? 0 : first + 1;
+    FirstReady = first;
     --ready;
   }
-  for (uint32_t i = 0; i < ready; ++i) queue[i] = queue[first + i];
-  first = 0;
-}
-
-inline uint32_t SamplingRateConversion::ReserveOutputSlot(uint32_t capacity) {
-  if (FirstReady + NoOfSamplesReady >= capacity) {
-    if (!OutputBuffer_real.empty())
-      DropOldestAndCompact(OutputBuffer_real, FirstReady, NoOfSamplesReady, capacity);
-    else
-      DropOldestAndCompact(OutputBuffer_cplx, FirstReady, NoOfSamplesReady, capacity);
-  }
-  return FirstReady + NoOfSamplesReady++;
+  NoOfSamplesReady = ready + 1;
+  const uint32_t slot = first + ready;
+  return slot >= capacity ? slot - capacity : slot;
 }
 
 // The oldest ready sample leaves the queue (after it was emitted: a routine downstream may
 // have queued more meanwhile).
 inline void SamplingRateConversion::PopReady() {
-  if (--NoOfSamplesReady == 0)
-    FirstReady = 0;
-  else
-    ++FirstReady;
+  --NoOfSamplesReady;
+  FirstReady = FirstReady + 1 == QueueCapacity ? 0 : FirstReady + 1;
 }
 
 // Real coefficients: phases CurrentFilterIndex, +M, +2M, ... below L; the index then moves back
@@ -263,15 +273,27 @@ void SamplingRateConversion::InputExecute(INPUT_EXECUTE_ARGS) {
   const Coef* h = self->Buffer<Coef>(self->h_real, self->h_cplx).data();
   using Out = typename std::conditional<real_samples && real_coefs, Sgl::Float, Sgl::Complex>::type;
   std::vector<Out>& out = self->Buffer<Out>(self->OutputBuffer_real, self->OutputBuffer_cplx);
-  const uint32_t capacity = static_cast<uint32_t>(out.size());
-  auto compute = [&](uint32_t k) { out[self->ReserveOutputSlot(capacity)] = kit::PhaseSum(S, h + static_cast<size_t>(k) * K, 0, 1, K); };
+  auto compute = [&](uint32_t k) {
+    if constexpr (real_samples && real_coefs)
+      out[self->ReserveOutputSlot()] = kit::PhaseSumContiguous(S, h + static_cast<size_t>(k) * K, K);
+    else
+      out[self->ReserveOutputSlot()] = kit::PhaseSum(S, h + static_cast<size_t>(k) * K, 0, 1, K);
+  };
   if constexpr (real_samples && real_coefs) {
-    // Both sums first: a reserved slot may move the queue, never the sums.
-    auto compute_pair = [&](uint32_t ka, uint32_t kb) {
+    // Without pairs (L <= M) the pair history is empty and never read.
+    Sgl::Float* pairs = self->PairState.data();
+    if (!self->PairState.empty()) {
+      pairs += 2 * static_cast<size_t>(self->NewestState);
+      pairs[0] = pairs[1] = value;
+      pairs[2 * static_cast<size_t>(K)] = pairs[2 * static_cast<size_t>(K) + 1] = value;
+    }
+    const Sgl::Float* taps = self->PairTaps.data();
+    // Phase ka and ka + M; both sums first, then their slots.
+    auto compute_pair = [&](uint32_t ka, uint32_t) {
       Sgl::Float ya, yb;
-      kit::PhaseSumPair(S, h + static_cast<size_t>(ka) * K, h + static_cast<size_t>(kb) * K, K, ya, yb);
-      out[self->ReserveOutputSlot(capacity)] = ya;
-      out[self->ReserveOutputSlot(capacity)] = yb;
+      kit::PhaseSumPairLanes(pairs, taps + static_cast<size_t>(ka) * (2 * static_cast<size_t>(K) + 2), K, ya, yb);
+      out[self->ReserveOutputSlot()] = ya;
+      out[self->ReserveOutputSlot()] = yb;
     };
     self->RunRealCoefPhases(compute, compute_pair);
   } else if constexpr (real_coefs)

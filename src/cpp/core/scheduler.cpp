@@ -101,12 +101,14 @@ void Clock::BuildSchedule(Domain& dom) {
   bool found = false;
   for (;;) {
     if (dom.Instants.size() == MaxScheduledInstants) return;
-    Domain::Instant e{0, 0, nullptr, static_cast<uint32_t>(dom.Due.size()), 0};
+    Domain::Instant e{0, 0, nullptr, nullptr, static_cast<uint32_t>(dom.Due.size()), 0,
+                      static_cast<uint32_t>(dom.Instants.size() + 1)};
     uint64_t next = UINT64_MAX;
     size_t k = 0;
     for (Clock_ptr c = dom.First; c != nullptr; c = c->Next, ++k) {
       if (starts[k] == now) {
         if (e.count == 0) e.clock = c;
+        if (e.count == 1) e.second = c;
         dom.Due.push_back(c);
         ++e.count;
         starts[k] = now + c->cycle_length;
@@ -124,6 +126,7 @@ void Clock::BuildSchedule(Domain& dom) {
     now = next;
   }
   dom.NoOfInstants = static_cast<uint32_t>(dom.Instants.size());
+  dom.Instants.back().next = 0;
   if (found) dom.schedule = Domain::ScheduleState::built;
 }
 
@@ -472,9 +475,8 @@ inline bool Clock::PollOnlySource(Clock_ptr c, uint64_t seen, int32_t& processed
 // notify, the pass polls those sources directly, in the order PollActiveClocks would (the clock
 // listed second first); after a change of the tables it polls through ProcessSources.
 inline bool Clock::RunTwoClockPass(Domain& dom, const Domain::Instant& e, uint64_t seen) {
-  const Clock_ptr* due = dom.Due.data() + e.first;
-  const Clock_ptr first = due[0];
-  const Clock_ptr second = due[1];
+  const Clock_ptr first = e.clock;
+  const Clock_ptr second = e.second;
   if (first->NoOfSources != 1 || second->NoOfSources != 1 || first->NoOfComponents != 0 ||
       second->NoOfComponents != 0)
     return RunFirstPass(dom);
@@ -514,6 +516,10 @@ inline bool Clock::RunTwoClockPass(Domain& dom, const Domain::Instant& e, uint64
 // pass of an instant with several clocks that leaves other work (passed, processed 1 when a
 // source emitted in it).
 Clock::PlainEnd Clock::RunScheduledInstants(Domain& dom, uint64_t& ticks, bool& done, int32_t& processed) {
+  bool plain = true;
+  for (Clock_ptr k = dom.First; k != nullptr && plain; k = k->Next)
+    plain = k->NoOfSources == 1 && k->NoOfComponents == 0;
+  if (plain) return RunPlainScheduledInstants(dom, ticks, done, processed);
   const uint64_t seen = TablesVersion;
   uint64_t left = ticks;
   Clock_ptr c = dom.ActiveClocksList[0];
@@ -566,6 +572,106 @@ Clock::PlainEnd Clock::RunScheduledInstants(Domain& dom, uint64_t& ticks, bool& 
       ticks = left;
       return PlainEnd::started;
     }
+  }
+}
+
+// The first pass of an instant with more than two due clocks whose step is taken already.
+bool Clock::RunFirstPassOfMany(Domain& dom, const Domain::Instant& e) {
+  Clock_ptr* active = dom.ActiveClocksList.data();
+  const Clock_ptr* due = dom.Due.data() + e.first;
+  for (uint32_t i = 0; i < e.count; ++i) active[i] = due[i];
+  dom.ActiveClocksListLength = static_cast<int32_t>(e.count);
+  StartInstant(dom);
+  return PollActiveClocks(dom);
+}
+
+// RunScheduledInstants for a domain whose clocks all have one source and nothing to notify,
+// which stays so while the tables stay as they are: no instant looks at the clocks' tables, and
+// the schedule's place, the step and the tables' addresses stay in registers (the domain's
+// fields are still kept up before every poll, as the general loop keeps them).
+Clock::PlainEnd Clock::RunPlainScheduledInstants(Domain& dom, uint64_t& ticks, bool& done,
+                                                 int32_t& processed) {
+  const uint64_t seen = TablesVersion;
+  uint64_t left = ticks;
+  const Domain::Instant* const instants = dom.Instants.data();
+  uint32_t at = dom.NextInstant;
+  Clock_ptr c = dom.ActiveClocksList[0];
+  for (;;) {
+    const uint64_t step = dom.global_discrete_time_to_next_step;
+    const bool ok = OUTPUT_EXECUTE_PTR(c->SourcesTable[0], c);
+    if (TablesVersion != seen) {
+      ticks = left;
+      int32_t count = 0;
+      if (ok) {
+        ++count;
+        if (c->CurrentSource != 0) std::swap(c->SourcesTable[0], c->SourcesTable[c->CurrentSource]);
+        ++c->CurrentSource;
+      }
+      done = c->ProcessSourcesFrom(1, count, processed);
+      return PlainEnd::polled;
+    }
+    if (!ok || left <= step) {
+      ticks = left;
+      if (ok) c->CurrentSource = 1;
+      processed = ok ? 1 : 0;
+      done = ok;
+      return PlainEnd::polled;
+    }
+    ++c->n;
+    left -= step;
+    const Domain::Instant& e = instants[at];
+    at = e.next;
+    dom.global_discrete_time_to_next_step = e.step;
+    dom.NextInstant = at;
+    dom.current_discrete_time = e.next_time;
+    Clock_ptr* const active = dom.ActiveClocksList.data();
+    if (e.count == 1) {
+      // The active list keeps its length of 1.
+      c = e.clock;
+      active[0] = c;
+      c->CurrentSource = 0;
+      continue;
+    }
+    // The first pass of an instant with several due clocks, as RunFirstPass and RunTwoClockPass
+    // run it (the step is taken already).
+    bool emitted;
+    if (e.count == 2) {
+      const Clock_ptr first = e.clock;
+      const Clock_ptr second = e.second;
+      active[0] = first;
+      active[1] = second;
+      dom.ActiveClocksListLength = 2;
+      first->CurrentSource = 0;
+      second->CurrentSource = 0;
+      int32_t polled;
+      if (PollOnlySource(second, seen, polled)) {
+        ++second->n;
+        dom.ActiveClocksListLength = 1;
+      } else {
+        active[0] = second;  // the unfinished clock moves to the front
+        active[1] = first;
+      }
+      emitted = polled > 0;
+      const bool first_done =
+          TablesVersion == seen ? PollOnlySource(first, seen, polled) : first->ProcessSources(polled);
+      emitted = emitted || polled > 0;
+      if (first_done) {
+        ++first->n;
+        --dom.ActiveClocksListLength;
+      }
+    } else {
+      emitted = RunFirstPassOfMany(dom, e);
+    }
+    if (TablesVersion == seen && dom.ActiveClocksListLength == 1 && emitted && active[0]->CurrentSource == 0) {
+      // EndPass's "again" for this state (the queue is empty: queuing changes the tables).
+      c = active[0];
+      ++ExecuteProgress;
+      dom.InputNeedsMoreTime = false;
+      continue;
+    }
+    ticks = left;
+    processed = emitted ? 1 : 0;
+    return PlainEnd::passed;
   }
 }
 

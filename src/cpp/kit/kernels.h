@@ -95,17 +95,21 @@ inline Float PhaseSum(const Float* S, const Float* h, uint32_t k, uint32_t L, ui
   const Float* t = h + k;
   Float y = S[0] * t[0];
   uint32_t i = 1;
-  // Four products per round, still added one after the other.
-  for (; i + 4 <= K; i += 4) {
+  // The odd products first, then four per round, still added one after the other.
+  for (const uint32_t head = 1 + (K - 1) % 4; i < head; ++i) y = S[i] * t[static_cast<size_t>(i) * L] + y;
+  for (; i < K; i += 4) {
     const size_t j = static_cast<size_t>(i) * L;
     y = S[i] * t[j] + y;
     y = S[i + 1] * t[j + L] + y;
     y = S[i + 2] * t[j + 2 * static_cast<size_t>(L)] + y;
     y = S[i + 3] * t[j + 3 * static_cast<size_t>(L)] + y;
   }
-  for (; i < K; ++i) y = S[i] * t[static_cast<size_t>(i) * L] + y;
   return y;
 }
+
+// PhaseSum(S, t, 0, 1, K), the same additions in the same order, its products formed four
+// lanes at a time (the odd ones first); reads nothing past S[K-1] and t[K-1].
+inline Float PhaseSumContiguous(const Float* S, const Float* t, uint32_t K);
 
 // Two real sums over the same samples, taps contiguous (ha[i], hb[i]): each sum is the one of
 // PhaseSum(S, ha, 0, 1, K), in the same order; the two chains run side by side, which halves
@@ -129,6 +133,65 @@ inline void PhaseSumPair(const Float* __restrict S, const Float* __restrict ha,
   }
   ya = a;
   yb = b;
+}
+
+// PhaseSumPair on two float lanes, the lanes of a vector: lane 0 is the first sum, lane 1 the
+// second, each formed with the same operations in the same order as PhaseSum's. `d` holds the
+// samples twice over, d[2i] = d[2i+1] = S[i], and is readable up to d[2K+1]; `q` holds the taps
+// interleaved, q[2i] = ha[i], q[2i+1] = hb[i], and is readable up to q[2K+1] (a zero pair at
+// the end). One product of four lanes covers two taps of both sums.
+#if defined(__GNUC__)
+#define SGL_KIT_LANES 1
+typedef Float FloatLanes4 __attribute__((vector_size(4 * sizeof(Float))));
+
+inline FloatLanes4 LoadLanes4(const Float* p) {
+  FloatLanes4 v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+#endif
+
+inline void PhaseSumPairLanes(const Float* __restrict d, const Float* __restrict q, uint32_t K,
+                              Float& ya, Float& yb) {
+#if defined(SGL_KIT_LANES)
+  FloatLanes4 acc = LoadLanes4(d) * LoadLanes4(q);  // lanes 0, 1: the products of tap 0
+  size_t i = 1;
+  for (; i + 2 <= K; i += 2) {
+    const FloatLanes4 p = LoadLanes4(d + 2 * i) * LoadLanes4(q + 2 * i);
+    acc = p + acc;
+    acc = __builtin_shufflevector(p, p, 2, 3, 2, 3) + acc;
+  }
+  if (i < K) acc = LoadLanes4(d + 2 * i) * LoadLanes4(q + 2 * i) + acc;
+  ya = acc[0];
+  yb = acc[1];
+#else
+  Float a = d[0] * q[0];
+  Float b = d[1] * q[1];
+  for (size_t i = 1; i < K; ++i) {
+    a = d[2 * i] * q[2 * i] + a;
+    b = d[2 * i + 1] * q[2 * i + 1] + b;
+  }
+  ya = a;
+  yb = b;
+#endif
+}
+
+inline Float PhaseSumContiguous(const Float* S, const Float* t, uint32_t K) {
+#if defined(SGL_KIT_LANES)
+  Float y = S[0] * t[0];
+  size_t i = 1;
+  for (const size_t head = 1 + (K - 1) % 4; i < head; ++i) y = S[i] * t[i] + y;
+  for (; i < K; i += 4) {
+    const FloatLanes4 p = LoadLanes4(S + i) * LoadLanes4(t + i);
+    y = p[0] + y;
+    y = p[1] + y;
+    y = p[2] + y;
+    y = p[3] + y;
+  }
+  return y;
+#else
+  return PhaseSum(S, t, 0, 1, K);
+#endif
 }
 
 // Complex samples, real taps: each product is the Complex product with (h, 0).

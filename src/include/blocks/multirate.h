@@ -82,12 +82,18 @@ class SamplingRateConversion final : public Sgl::Block, public Sgl::Source {
   uint32_t L;
   uint32_t M;
   uint32_t NoOfSamplesReady;
-  uint32_t FirstReady;       // queue entry of the oldest ready sample
+  uint32_t FirstReady;       // ring entry of the oldest ready sample
   uint32_t NoOfTaps;         // K, taps per phase
   uint32_t NewestState;      // the state's newest sample: entries NewestState .. + K-1, newest first
+  uint32_t QueueCapacity;    // entries of the output ring
   Sgl::Float_vector OutputBuffer_real;
   Sgl::Complex_vector OutputBuffer_cplx;
   Sgl::Float_vector StateBuffer_real;
+  // Real samples and L > M: phases k and k+M interleaved, 2K+2 entries for each k below L-M
+  // (a zero pair last), and the history again with every sample twice (entries 2i and 2i+1
+  // of StateBuffer_real's entry i).
+  Sgl::Float_vector PairTaps;
+  Sgl::Float_vector PairState;
   Sgl::Complex_vector StateBuffer_cplx;
   Sgl::Complex in_value;
 
@@ -98,7 +104,7 @@ class SamplingRateConversion final : public Sgl::Block, public Sgl::Source {
   bool TakeComplexInput(uint32_t InputNo, Sgl::Float value);
   // Next free slot of the output queue; when the queue is full (inputs arrive faster than the
   // output side is polled) the oldest sample is dropped, so the queue never outgrows its table.
-  uint32_t ReserveOutputSlot(uint32_t capacity);
+  uint32_t ReserveOutputSlot();
   void PopReady();
   // Output phases due after the newest input, in either of the two phase bookkeepings.
   template <typename Compute>
