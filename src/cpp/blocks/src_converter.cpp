@@ -215,6 +215,20 @@ inline void SamplingRateConversion::PopReady() {
   FirstReady = FirstReady + 1 == QueueCapacity ? 0 : FirstReady + 1;
 }
 
+// The history in pairs (each sample twice, doubled like the history itself) beside the plain
+// one, at the slot ShiftIn just wrote; returns its newest window. Without pairs (L <= M) the
+// pair history is empty and never read.
+inline const Sgl::Float* SamplingRateConversion::StorePairState(Sgl::Float value) {
+  Sgl::Float* pairs = PairState.data();
+  if (!PairState.empty()) {
+    const size_t K = NoOfTaps;
+    pairs += 2 * static_cast<size_t>(NewestState);
+    pairs[0] = pairs[1] = value;
+    pairs[2 * K] = pairs[2 * K + 1] = value;
+  }
+  return pairs;
+}
+
 // Real coefficients: phases CurrentFilterIndex, +M, +2M, ... below L; the index then moves back
 // by L (it stays at or above L for inputs that produce nothing when M > L).
 template <typename Compute>
@@ -280,13 +294,7 @@ void SamplingRateConversion::InputExecute(INPUT_EXECUTE_ARGS) {
       out[self->ReserveOutputSlot()] = kit::PhaseSum(S, h + static_cast<size_t>(k) * K, 0, 1, K);
   };
   if constexpr (real_samples && real_coefs) {
-    // Without pairs (L <= M) the pair history is empty and never read.
-    Sgl::Float* pairs = self->PairState.data();
-    if (!self->PairState.empty()) {
-      pairs += 2 * static_cast<size_t>(self->NewestState);
-      pairs[0] = pairs[1] = value;
-      pairs[2 * static_cast<size_t>(K)] = pairs[2 * static_cast<size_t>(K) + 1] = value;
-    }
+    const Sgl::Float* pairs = self->StorePairState(value);
     const Sgl::Float* taps = self->PairTaps.data();
     // Phase ka and ka + M; both sums first, then their slots.
     auto compute_pair = [&](uint32_t ka, uint32_t) {
@@ -341,14 +349,15 @@ void SamplingRateConversion::InputExecute_real_avx2(INPUT_EXECUTE_ARGS) {
   }
   const uint32_t K = self->NoOfTaps;
   const Sgl::Float* S = ShiftIn(self->StateBuffer_real, K, self->NewestState, value);
+  // Kept in step so that the general routine can take over with a current pair history.
+  self->StorePairState(value);
   const uint32_t phases = (self->L - 1 - c) / self->M + 1;
   const Sgl::Float* T = self->h_lanes.data() + self->LaneTable[c];
   std::vector<Sgl::Float>& out = self->OutputBuffer_real;
-  const uint32_t capacity = static_cast<uint32_t>(out.size());
   for (uint32_t g = 0; g < phases; g += 8, T += 8 * static_cast<size_t>(K)) {
     Sgl::Float y[8];
     kit::PhaseSums8(S, T, K, y);
-    for (uint32_t j = 0; j < 8 && g + j < phases; ++j) out[self->ReserveOutputSlot(capacity)] = y[j];
+    for (uint32_t j = 0; j < 8 && g + j < phases; ++j) out[self->ReserveOutputSlot()] = y[j];
   }
   self->CurrentFilterIndex = static_cast<uint32_t>(c + static_cast<uint64_t>(phases) * self->M - self->L);
 }

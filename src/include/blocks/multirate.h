@@ -105,6 +105,7 @@ class SamplingRateConversion final : public Sgl::Block, public Sgl::Source {
   // Next free slot of the output queue; when the queue is full (inputs arrive faster than the
   // output side is polled) the oldest sample is dropped, so the queue never outgrows its table.
   uint32_t ReserveOutputSlot();
+  const Sgl::Float* StorePairState(Sgl::Float value);
   void PopReady();
   // Output phases due after the newest input, in either of the two phase bookkeepings.
   template <typename Compute>
