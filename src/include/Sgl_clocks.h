@@ -208,6 +208,7 @@ class Clock {
   enum class PlainEnd { polled, started, passed };
   static inline bool RunFirstPass(Domain& dom);
   static inline bool RunTwoClockPass(Domain& dom, const Domain::Instant& e, uint64_t seen);
+  static inline bool ContinueAfterTableChange(Clock_ptr c, bool ok, int32_t& processed);
   static inline bool PollOnlySource(Clock_ptr c, uint64_t seen, int32_t& processed);
   [[gnu::noinline]] static bool RunFirstPassOfMany(Domain& dom, const Domain::Instant& e);
   [[gnu::noinline]] static PlainEnd RunPlainScheduledInstants(Domain& dom, uint64_t& ticks, bool& done,

@@ -407,6 +407,18 @@ inline Clock::PassEnd Clock::EndPass(Domain& dom, bool emitted, uint64_t& idle_c
   return AllDone ? PassEnd::instant_done : PassEnd::again;
 }
 
+// The poll of c's first source (ok: it emitted) changed the clock tables: the rest of its
+// sources go through ProcessSources's own loop, as if that loop had made the poll.
+inline bool Clock::ContinueAfterTableChange(Clock_ptr c, bool ok, int32_t& processed) {
+  int32_t count = 0;
+  if (ok) {
+    ++count;
+    if (c->CurrentSource != 0) std::swap(c->SourcesTable[0], c->SourcesTable[c->CurrentSource]);
+    ++c->CurrentSource;
+  }
+  return c->ProcessSourcesFrom(1, count, processed);
+}
+
 // Instants of a lone clock with one source and nothing to notify, as long as the source emits
 // and no routine changes the clock tables: the source's routine, the cycle count and the ticks
 // are all an instant needs, the state of the domain staying what the start of an instant would
@@ -422,13 +434,7 @@ bool Clock::RunOneSourceInstants(Clock_ptr c, uint64_t& ticks, int32_t& processe
     const bool ok = OUTPUT_EXECUTE_PTR(source, c);
     if (TablesVersion != seen) {
       ticks = left;
-      int32_t count = 0;
-      if (ok) {
-        ++count;
-        if (c->CurrentSource != 0) std::swap(c->SourcesTable[0], c->SourcesTable[c->CurrentSource]);
-        ++c->CurrentSource;
-      }
-      return c->ProcessSourcesFrom(1, count, processed);
+      return ContinueAfterTableChange(c, ok, processed);
     }
     if (!ok) {
       ticks = left;
@@ -458,13 +464,7 @@ inline bool Clock::RunFirstPass(Domain& dom) {
 inline bool Clock::PollOnlySource(Clock_ptr c, uint64_t seen, int32_t& processed) {
   const bool ok = OUTPUT_EXECUTE_PTR(c->SourcesTable[0], c);
   if (TablesVersion != seen) {
-    int32_t count = 0;
-    if (ok) {
-      ++count;
-      if (c->CurrentSource != 0) std::swap(c->SourcesTable[0], c->SourcesTable[c->CurrentSource]);
-      ++c->CurrentSource;
-    }
-    return c->ProcessSourcesFrom(1, count, processed);
+    return ContinueAfterTableChange(c, ok, processed);
   }
   processed = ok ? 1 : 0;
   if (ok) c->CurrentSource = 1;
@@ -528,13 +528,7 @@ Clock::PlainEnd Clock::RunScheduledInstants(Domain& dom, uint64_t& ticks, bool& 
     const bool ok = OUTPUT_EXECUTE_PTR(source, c);
     if (TablesVersion != seen) {
       ticks = left;
-      int32_t count = 0;
-      if (ok) {
-        ++count;
-        if (c->CurrentSource != 0) std::swap(c->SourcesTable[0], c->SourcesTable[c->CurrentSource]);
-        ++c->CurrentSource;
-      }
-      done = c->ProcessSourcesFrom(1, count, processed);
+      done = ContinueAfterTableChange(c, ok, processed);
       return PlainEnd::polled;
     }
     if (!ok || left <= dom.global_discrete_time_to_next_step) {
@@ -601,13 +595,7 @@ Clock::PlainEnd Clock::RunPlainScheduledInstants(Domain& dom, uint64_t& ticks, b
     const bool ok = OUTPUT_EXECUTE_PTR(c->SourcesTable[0], c);
     if (TablesVersion != seen) {
       ticks = left;
-      int32_t count = 0;
-      if (ok) {
-        ++count;
-        if (c->CurrentSource != 0) std::swap(c->SourcesTable[0], c->SourcesTable[c->CurrentSource]);
-        ++c->CurrentSource;
-      }
-      done = c->ProcessSourcesFrom(1, count, processed);
+      done = ContinueAfterTableChange(c, ok, processed);
       return PlainEnd::polled;
     }
     if (!ok || left <= step) {
