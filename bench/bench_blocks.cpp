@@ -226,13 +226,12 @@ std::vector<Case> Cases() {
 
   const unsigned L = 3, M = 2;
   const Samples h_src = sgltest::Noise(48, 3);
-  cases.push_back({"rate conversion 3/2, 48 taps", 1,
-                   [=](size_t inputs) { return (inputs * L + M - 1) / M; },
-                   [=](Sgl::Clock_ptr master, PlaybackSource& source, RecordingSink& sink) {
-                     return Chain(source, sink,
-                                  One<Sgl::u::SamplingRateConversion>(master, L, M, h_src));
-                   },
-                   [=](const Samples& x, Samples& y) { SrcLoop(h_src, L, M, x, y); }});
+  cases.push_back(
+      {"rate conversion 3/2, 48 taps", 1, [=](size_t inputs) { return (inputs * L + M - 1) / M; },
+       [=](Sgl::Clock_ptr master, PlaybackSource& source, RecordingSink& sink) {
+         return Chain(source, sink, One<Sgl::u::SamplingRateConversion>(master, L, M, h_src));
+       },
+       [=](const Samples& x, Samples& y) { SrcLoop(h_src, L, M, x, y); }});
   cases.back().target_ratio = 1.3;
 
   // A fourth-order Butterworth lowpass, cut-off 0.2 of the sampling rate.
@@ -298,10 +297,10 @@ Result Measure(const Case& c, const Samples& x, int repetitions) {
       sink.Reserve(outputs + 16);
       const Blocks blocks = c.diagram(master, source, sink);
       r.diagram_seconds = std::min(r.diagram_seconds, Seconds([&] {
-        SGL_COUNT_START();
-        Sgl::Clock::Execute(master, x.size());
-        SGL_COUNT_STOP();
-      }));
+                                     SGL_COUNT_START();
+                                     Sgl::Clock::Execute(master, x.size());
+                                     SGL_COUNT_STOP();
+                                   }));
       diagram_out = sink.All();
     }
     Sgl::Clock::FreeClocks();
@@ -338,14 +337,16 @@ int main(int argc, char** argv) {
 
   std::printf("Processor: %s\n", ProcessorModel().c_str());
   std::printf("%zu input samples per run, best of %d runs\n", inputs, repetitions);
-  std::printf("MS/s: million input samples per second. \"-base\": the baseline diagram's time per\n"
-              "sample (scheduler, source and sink) taken off the diagram's time first.\n\n");
+  std::printf(
+      "MS/s: million input samples per second. \"-base\": the baseline diagram's time per\n"
+      "sample (scheduler, source and sink) taken off the diagram's time first.\n\n");
   std::printf("%-30s %12s %10s %7s %10s %10s %11s %9s  %s\n", "diagram", "diagram MS/s",
               "loop MS/s", "ratio", "ratio-base", "ns/smp/blk", "ns/blk-base", "identical",
               "target");
   double baseline_ns = 0;
   for (const Result& r : results)
-    if (r.name.find("baseline") != std::string::npos) baseline_ns = r.diagram_seconds * 1e9 / r.inputs;
+    if (r.name.find("baseline") != std::string::npos)
+      baseline_ns = r.diagram_seconds * 1e9 / r.inputs;
   bool all_identical = true;
   for (const Result& r : results) {
     const double diagram_ns = r.diagram_seconds * 1e9 / r.inputs;

@@ -124,7 +124,8 @@ double FourierAlone(const Samples& x, int repetitions) {
   for (int rep = 0; rep < repetitions; ++rep) {
     best = std::min(best, Seconds([&] {
                       for (size_t t = 0; t < transforms; ++t) {
-                        std::memcpy(static_cast<void*>(buffer.data()), x.data() + t * 2 * K, K * sizeof(Sgl::Complex));
+                        std::memcpy(static_cast<void*>(buffer.data()), x.data() + t * 2 * K,
+                                    K * sizeof(Sgl::Complex));
                         engine.FFT(K, buffer);
                         sink = sink + buffer[1].re;
                       }
@@ -155,15 +156,17 @@ Timing FftBlock(const Samples& x, int repetitions) {
       t.identical = t.identical && sink.count() == diagram_out.size();
     }
     Sgl::Clock::FreeClocks();
-    t.loop = std::min(t.loop, Seconds([&] {
-                        Sgl::Fourier engine(K);
-                        Sgl::Complex_vector in(K), out(K);
-                        for (size_t n = 0; n < transforms; ++n) {
-                          std::memcpy(static_cast<void*>(in.data()), x.data() + n * 2 * K, K * sizeof(Sgl::Complex));
-                          engine.DFT(K, in, out);
-                          std::memcpy(loop_out.data() + n * 2 * K, out.data(), K * sizeof(Sgl::Complex));
-                        }
-                      }));
+    t.loop =
+        std::min(t.loop, Seconds([&] {
+                   Sgl::Fourier engine(K);
+                   Sgl::Complex_vector in(K), out(K);
+                   for (size_t n = 0; n < transforms; ++n) {
+                     std::memcpy(static_cast<void*>(in.data()), x.data() + n * 2 * K,
+                                 K * sizeof(Sgl::Complex));
+                     engine.DFT(K, in, out);
+                     std::memcpy(loop_out.data() + n * 2 * K, out.data(), K * sizeof(Sgl::Complex));
+                   }
+                 }));
   }
   t.identical = t.identical && diagram_out == loop_out;
   t.diagram /= static_cast<double>(transforms * K);
@@ -246,16 +249,18 @@ int main(int argc, char** argv) {
 
   std::printf("%zu input samples per run (FFT: %zu complex samples), best of %d runs\n", inputs,
               fft_inputs, repetitions);
-  std::printf("%-34s %14s %12s %7s %9s  %s\n", "diagram", "diagram ns/smp", "loop ns/smp",
-              "ratio", "identical", "target");
+  std::printf("%-34s %14s %12s %7s %9s  %s\n", "diagram", "diagram ns/smp", "loop ns/smp", "ratio",
+              "identical", "target");
   std::printf("%-34s %14.2f %12s %7s %9s  %s\n", "source -> sink (baseline)", base * 1e9, "-", "-",
               "-", "-");
-  std::printf("%-34s %14.2f %12s %7s %9s  %s\n", "Sgl::Fourier::FFT 1024 / 1024", fourier / 1024 * 1e9,
-              "-", "-", "-", "-");
-  std::printf("%-34s %14.2f %12.2f %7.2f %9s  < %.2f ns/smp (%s)\n", "FFT block 1024, complex stream",
-              fft.diagram * 1e9, fft.loop * 1e9, fft.diagram / fft.loop, fft.identical ? "yes" : "NO",
-              fft_target * 1e9, fft.diagram < fft_target ? "met" : "missed");
-  std::printf("%-34s %14.2f %12.2f %7.2f %9s  %s\n", "Farrow, cubic Lagrange 4 x 4", farrow.diagram * 1e9,
-              farrow.loop * 1e9, farrow.diagram / farrow.loop, farrow.identical ? "yes" : "NO", "-");
+  std::printf("%-34s %14.2f %12s %7s %9s  %s\n", "Sgl::Fourier::FFT 1024 / 1024",
+              fourier / 1024 * 1e9, "-", "-", "-", "-");
+  std::printf("%-34s %14.2f %12.2f %7.2f %9s  < %.2f ns/smp (%s)\n",
+              "FFT block 1024, complex stream", fft.diagram * 1e9, fft.loop * 1e9,
+              fft.diagram / fft.loop, fft.identical ? "yes" : "NO", fft_target * 1e9,
+              fft.diagram < fft_target ? "met" : "missed");
+  std::printf("%-34s %14.2f %12.2f %7.2f %9s  %s\n", "Farrow, cubic Lagrange 4 x 4",
+              farrow.diagram * 1e9, farrow.loop * 1e9, farrow.diagram / farrow.loop,
+              farrow.identical ? "yes" : "NO", "-");
   return fft.identical && farrow.identical ? 0 : 1;
 }

@@ -101,7 +101,8 @@ struct Result {
 };
 
 template <typename Build>
-Result Measure(const char* name, size_t instants, unsigned lines, const Samples& expected, int reps, Build build) {
+Result Measure(const char* name, size_t instants, unsigned lines, const Samples& expected, int reps,
+               Build build) {
   Result r{name, 1e30, instants * lines, instants, true};
   Samples out(instants * lines);
   for (int rep = 0; rep < reps; ++rep) {
@@ -125,14 +126,16 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
   if (f == nullptr) return bytes;
   uint8_t chunk[65536];
   size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+    bytes.insert(bytes.end(), chunk, chunk + got);
   std::fclose(f);
   return bytes;
 }
 
 // source -> FileOutput; `expected` is the whole file the sink must leave.
-Result MeasureSink(const char* name, const Samples& data, unsigned lines, const char* path, Sgl::e::SampleType type,
-                   Sgl::e::FileType container, const std::vector<uint8_t>& expected, int reps) {
+Result MeasureSink(const char* name, const Samples& data, unsigned lines, const char* path,
+                   Sgl::e::SampleType type, Sgl::e::FileType container,
+                   const std::vector<uint8_t>& expected, int reps) {
   const size_t instants = data.size() / lines;
   Result r{name, 1e30, instants * lines, instants, true};
   for (int rep = 0; rep < reps; ++rep) {
@@ -193,8 +196,8 @@ int main(int argc, char** argv) {
   header.ToBytes(wav.data());
   WriteFile("bench_files.wav", wav);
   Samples wav_expected(2 * frames);
-  Sgl::codec::DecodeFrames(Sgl::e::SampleType::ST_short, wav.data() + Sgl::WAV_header_LEN, frames, 2,
-                           wav_expected.data(), 2, 2);
+  Sgl::codec::DecodeFrames(Sgl::e::SampleType::ST_short, wav.data() + Sgl::WAV_header_LEN, frames,
+                           2, wav_expected.data(), 2, 2);
 
   // Mono float .flt of `samples` samples.
   std::vector<uint8_t> flt(Sgl::FLT_header_LEN + 4 * samples);
@@ -207,34 +210,38 @@ int main(int argc, char** argv) {
   WriteFile("bench_files.flt", flt);
 
   std::vector<Result> results;
-  results.push_back(Measure("source -> sink (baseline)", samples, 1, noise, reps, [&](Sgl::Clock_ptr m) {
-    return std::make_unique<BufferSource>(m, noise);
-  }));
-  results.push_back(Measure("WaveInput .wav 16-bit stereo", frames, 2, wav_expected, reps, [](Sgl::Clock_ptr m) {
-    return std::make_unique<Sgl::u::WaveInput>(m, "bench_files.wav", "", 2);
-  }));
-  results.push_back(Measure("FileInput .wav 16-bit stereo", frames, 2, wav_expected, reps, [](Sgl::Clock_ptr m) {
-    return std::make_unique<Sgl::u::FileInput>(m, "bench_files.wav", 0, Sgl::e::SampleType::ST_short,
-                                               Sgl::e::FileType::FT_wav);
-  }));
-  results.push_back(Measure("FileInput .flt float mono", samples, 1, noise, reps, [](Sgl::Clock_ptr m) {
-    return std::make_unique<Sgl::u::FileInput>(m, "bench_files.flt", 0, Sgl::e::SampleType::ST_float,
-                                               Sgl::e::FileType::FT_flt);
-  }));
+  results.push_back(
+      Measure("source -> sink (baseline)", samples, 1, noise, reps,
+              [&](Sgl::Clock_ptr m) { return std::make_unique<BufferSource>(m, noise); }));
+  results.push_back(
+      Measure("WaveInput .wav 16-bit stereo", frames, 2, wav_expected, reps, [](Sgl::Clock_ptr m) {
+        return std::make_unique<Sgl::u::WaveInput>(m, "bench_files.wav", "", 2);
+      }));
+  results.push_back(
+      Measure("FileInput .wav 16-bit stereo", frames, 2, wav_expected, reps, [](Sgl::Clock_ptr m) {
+        return std::make_unique<Sgl::u::FileInput>(
+            m, "bench_files.wav", 0, Sgl::e::SampleType::ST_short, Sgl::e::FileType::FT_wav);
+      }));
+  results.push_back(
+      Measure("FileInput .flt float mono", samples, 1, noise, reps, [](Sgl::Clock_ptr m) {
+        return std::make_unique<Sgl::u::FileInput>(
+            m, "bench_files.flt", 0, Sgl::e::SampleType::ST_float, Sgl::e::FileType::FT_flt);
+      }));
   std::remove("bench_files.wav");
   std::remove("bench_files.flt");
   // The sinks must leave exactly the files written above.
   wav.resize(Sgl::WAV_header_LEN + 4 * frames);
-  results.push_back(MeasureSink("FileOutput .wav 16-bit stereo", Samples(noise.begin(), noise.begin() + 2 * frames), 2,
-                                "bench_files_out.wav", Sgl::e::SampleType::ST_short, Sgl::e::FileType::FT_wav, wav, reps));
+  results.push_back(MeasureSink(
+      "FileOutput .wav 16-bit stereo", Samples(noise.begin(), noise.begin() + 2 * frames), 2,
+      "bench_files_out.wav", Sgl::e::SampleType::ST_short, Sgl::e::FileType::FT_wav, wav, reps));
   Sgl::T_FLT_header out_header = flt_header;
   out_header.sample_type(0);
   std::memcpy(flt.data(), out_header.data, Sgl::FLT_header_LEN);
   results.push_back(MeasureSink("FileOutput .flt float mono", noise, 1, "bench_files_out.flt",
                                 Sgl::e::SampleType::ST_float, Sgl::e::FileType::FT_flt, flt, reps));
   // The same sink without the file system's cost of storing the bytes.
-  results.push_back(MeasureSink("FileOutput .flt, to /dev/null", noise, 1, "/dev/null", Sgl::e::SampleType::ST_float,
-                                Sgl::e::FileType::FT_flt, {}, reps));
+  results.push_back(MeasureSink("FileOutput .flt, to /dev/null", noise, 1, "/dev/null",
+                                Sgl::e::SampleType::ST_float, Sgl::e::FileType::FT_flt, {}, reps));
 
   const double base = results[0].seconds * 1e9 / results[0].samples;
   std::printf("%-32s %10s %12s %12s %9s %10s  %s\n", "diagram", "MS/s", "ns/sample", "ns/instant",
@@ -244,8 +251,9 @@ int main(int argc, char** argv) {
     const double ns_sample = r.seconds * 1e9 / r.samples;
     const double ratio = ns_sample / base;
     const bool baseline = &r == &results[0];
-    std::printf("%-32s %10.2f %12.2f %12.2f %9.2f %10s  %s\n", r.name, r.samples / r.seconds / 1e6, ns_sample,
-                r.seconds * 1e9 / r.instants, ratio, !r.checked ? "-" : (r.identical ? "yes" : "NO"),
+    std::printf("%-32s %10.2f %12.2f %12.2f %9.2f %10s  %s\n", r.name, r.samples / r.seconds / 1e6,
+                ns_sample, r.seconds * 1e9 / r.instants, ratio,
+                !r.checked ? "-" : (r.identical ? "yes" : "NO"),
                 baseline ? "-" : (ratio <= 1.5 ? "ratio <= 1.5 (met)" : "ratio <= 1.5 (missed)"));
     all_identical = all_identical && r.identical;
   }

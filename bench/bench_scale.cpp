@@ -36,7 +36,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kCycles = 100;
 
-double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double Since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 struct Figures {
   double build, run, teardown;  // seconds
@@ -63,7 +65,8 @@ Figures Chain(size_t n, bool first_first = false) {
   start = Clock::now();
   Sgl::Clock::Execute(master, kCycles);
   f.run = Since(start);
-  if (sink->All().size() != static_cast<size_t>(kCycles)) std::fprintf(stderr, "chain: samples lost\n");
+  if (sink->All().size() != static_cast<size_t>(kCycles))
+    std::fprintf(stderr, "chain: samples lost\n");
   start = Clock::now();
   if (first_first) {
     source.reset();
@@ -95,7 +98,8 @@ Figures FanOut(size_t n) {
   start = Clock::now();
   Sgl::Clock::Execute(master, kCycles);
   f.run = Since(start);
-  if (sinks.back()->All().size() != static_cast<size_t>(kCycles)) std::fprintf(stderr, "fan-out: samples lost\n");
+  if (sinks.back()->All().size() != static_cast<size_t>(kCycles))
+    std::fprintf(stderr, "fan-out: samples lost\n");
   start = Clock::now();
   source.reset();  // takes the splitter with it
   sinks.clear();
@@ -117,9 +121,10 @@ void MemoryPerBlock() {
   source->Output("out") >> chain[0]->Input("in");
   for (size_t k = 1; k < n; ++k) chain[k - 1]->Output("out") >> chain[k]->Input("in");
   const size_t connected = allocated_bytes - before;
-  std::printf("plain block (Sgl::u::Amplifier): sizeof %zu bytes; construction allocates %zu bytes, "
-              "connection %zu bytes more (per block, allocation sizes without allocator overhead)\n",
-              sizeof(Sgl::u::Amplifier), constructed / n, connected / n);
+  std::printf(
+      "plain block (Sgl::u::Amplifier): sizeof %zu bytes; construction allocates %zu bytes, "
+      "connection %zu bytes more (per block, allocation sizes without allocator overhead)\n",
+      sizeof(Sgl::u::Amplifier), constructed / n, connected / n);
   chain.clear();
   source.reset();
   Sgl::Clock::FreeClocks();
@@ -129,7 +134,8 @@ void MemoryPerBlock() {
 
 int main() {
   Sgl::log.SetLogState(Sgl::e::LogState::errors_only | Sgl::e::LogState::console);
-  std::printf("%-8s %8s %14s %18s %17s\n", "diagram", "N", "build us/blk", "run ns/blk/cycle", "teardown us/blk");
+  std::printf("%-8s %8s %14s %18s %17s\n", "diagram", "N", "build us/blk", "run ns/blk/cycle",
+              "teardown us/blk");
   std::vector<double> build_1k(2), teardown_1k(2), build_100k(2), teardown_100k(2);
   for (size_t n : {size_t{1000}, size_t{10000}, size_t{100000}}) {
     for (int kind = 0; kind < 2; ++kind) {
@@ -143,8 +149,9 @@ int main() {
         best.teardown = std::min(best.teardown, f.teardown);
       }
       const double per = 1.0 / static_cast<double>(n);
-      std::printf("%-8s %8zu %14.3f %18.2f %17.3f\n", kind == 0 ? "chain" : "fan-out", n, best.build * per * 1e6,
-                  best.run * per / kCycles * 1e9, best.teardown * per * 1e6);
+      std::printf("%-8s %8zu %14.3f %18.2f %17.3f\n", kind == 0 ? "chain" : "fan-out", n,
+                  best.build * per * 1e6, best.run * per / kCycles * 1e9,
+                  best.teardown * per * 1e6);
       if (n == 1000) {
         build_1k[kind] = best.build * per;
         teardown_1k[kind] = best.teardown * per;
@@ -167,7 +174,8 @@ int main() {
   // at each step.
   for (size_t n : {size_t{1000}, size_t{10000}, size_t{100000}}) {
     const Figures f = Chain(n, true);
-    std::printf("chain %zu destroyed source first: teardown %.3f us/blk\n", n, f.teardown / static_cast<double>(n) * 1e6);
+    std::printf("chain %zu destroyed source first: teardown %.3f us/blk\n", n,
+                f.teardown / static_cast<double>(n) * 1e6);
   }
   MemoryPerBlock();
   std::printf("targets %s\n", met ? "met" : "missed");

@@ -7,9 +7,9 @@ namespace SglE {
 
 // One step of the sequence: its framing text and how it is called.
 struct SequenceEntry {
-  const char* name;          // "Starting <name>" / "Finished <name>"
-  int (*run)(int, char**);   // the step; its result is looked at only where `checked`
-  bool checked;              // a negative result gives "Failed <name>" instead of "Finished"
+  const char* name;         // "Starting <name>" / "Finished <name>"
+  int (*run)(int, char**);  // the step; its result is looked at only where `checked`
+  bool checked;             // a negative result gives "Failed <name>" instead of "Finished"
 };
 
 // The steps in the order the program runs them.

@@ -57,9 +57,11 @@ int test_12();
 // outputs, and four values with the odd ones negated when the identifier is not 0. Neither
 // writes more outputs than the area or OutputSamples holds.
 void FFTout_clbk(unsigned NoOfInputs, unsigned NoOfOutputs, Sgl::Float_vector& OutputSamples,
-                 Sgl::void_ptr* UserDataPtr, unsigned UserDefinedIdentifier, Sgl::Component_ptr Caller);
+                 Sgl::void_ptr* UserDataPtr, unsigned UserDefinedIdentifier,
+                 Sgl::Component_ptr Caller);
 void BufferCallback(unsigned NoOfInputs, unsigned NoOfOutputs, Sgl::Float_vector& OutputSamples,
-                    Sgl::void_ptr* UserDataPtr, unsigned UserDefinedIdentifier, Sgl::Component_ptr Caller);
+                    Sgl::void_ptr* UserDataPtr, unsigned UserDefinedIdentifier,
+                    Sgl::Component_ptr Caller);
 extern Sgl::Float_ptr read_buffer;
 extern int buffer_size;
 
@@ -68,10 +70,11 @@ extern int buffer_size;
 // filter's order, and its denominator A, numerator B and the delay before it. A file that
 // cannot serve gives 0 and leaves the vectors as they were.
 int ReadResamplerCoef(const std::string& name, const std::string& dir);
-long ReadResamplerCoef(const std::string& name, const std::string& dir, long N_LPF_in, Sgl::Float_vector& h_LPF);
+long ReadResamplerCoef(const std::string& name, const std::string& dir, long N_LPF_in,
+                       Sgl::Float_vector& h_LPF);
 int ReadIIRCoef(const std::string& name, const std::string& dir);
-int ReadIIRCoef(const std::string& name, const std::string& dir, unsigned long Order, Sgl::Complex_vector& A,
-                Sgl::Complex_vector& B);
+int ReadIIRCoef(const std::string& name, const std::string& dir, unsigned long Order,
+                Sgl::Complex_vector& A, Sgl::Complex_vector& B);
 
 // Callable examples outside the program's sequence. Process: the wave file Dir/WaveName at Fs Hz
 // through two rate-conversion stages and five band filters read from "coef"; writes

@@ -16,7 +16,8 @@ int VarnokSimulation() {
   Sgl::Clock_ptr MasterClock = Sgl::Clock::CreateMasterClock();
   Sgl::u::FileInput BitSource(MasterClock, "Tekst.txt", NoOfChannels, Sgl::e::SampleType::ST_bit,
                               Sgl::e::FileType::FT_raw);
-  Sgl::Clock_ptr ZerosOutClock = Sgl::Clock::GetClock(MasterClock, static_cast<int64_t>(Fs / Fb), 1);
+  Sgl::Clock_ptr ZerosOutClock =
+      Sgl::Clock::GetClock(MasterClock, static_cast<int64_t>(Fs / Fb), 1);
   Sgl::u::Addition Sumator(11u, 0u);
   // The encoders' symbols are complex pairs whose imaginary line is always 0; the interpolators
   // take the real line, and this sink takes the other.
@@ -32,13 +33,14 @@ int VarnokSimulation() {
     std::snprintf(name, sizeof name, "out%i", k + 1);
     BitSource.Output(name) >> DBPSKencoder[k]->Input("in");
 
-    Interp[k] = new Sgl::u::SamplingRateConversion(false, MasterClock, static_cast<unsigned>(Fs / Fb), 1, h_forming);
+    Interp[k] = new Sgl::u::SamplingRateConversion(false, MasterClock,
+                                                   static_cast<unsigned>(Fs / Fb), 1, h_forming);
     DBPSKencoder[k]->Output("out.re") >> Interp[k]->Input("in");
     std::snprintf(name, sizeof name, "in%i", k + 1);
     DBPSKencoder[k]->Output("out.im") >> ImagSink.Input(name);
 
-    DDScos[k] = new Sgl::u::DDScos(ZerosOutClock, 1.0f,
-                                   6.2831855f * (static_cast<Sgl::Float>(k) * F_channel + F1) / Fs, 0.0f);
+    DDScos[k] = new Sgl::u::DDScos(
+        ZerosOutClock, 1.0f, 6.2831855f * (static_cast<Sgl::Float>(k) * F_channel + F1) / Fs, 0.0f);
     Multip[k] = new Sgl::u::RealMultiplication(2);
     Interp[k]->Output("out") >> Multip[k]->Input("real_in1");
     DDScos[k]->Output("out") >> Multip[k]->Input("real_in2");
@@ -53,9 +55,11 @@ int VarnokSimulation() {
   // Each multiplex sample held for the two output samples it spans: the 80-tap symbol filter
   // would smear 40 samples together and cancel the carriers at multiples of 240 Hz.
   Sgl::Float_vector h_hold(static_cast<size_t>(Fs2 / Fs), 1.0f);
-  Sgl::u::SamplingRateConversion InterpOut(false, ZerosOutClock, static_cast<unsigned>(Fs2 / Fs), 1, h_hold);
+  Sgl::u::SamplingRateConversion InterpOut(false, ZerosOutClock, static_cast<unsigned>(Fs2 / Fs), 1,
+                                           h_hold);
   Sumator.Output("out") >> InterpOut.Input("in");
-  Sgl::u::FileOutput SignalOutput("Signal.out", Sgl::e::SampleType::ST_float, 1, Sgl::e::FileType::FT_raw, -1);
+  Sgl::u::FileOutput SignalOutput("Signal.out", Sgl::e::SampleType::ST_float, 1,
+                                  Sgl::e::FileType::FT_raw, -1);
   InterpOut.Output("out") >> SignalOutput.Input("in");
   Sgl::u::AudioOutput AudioOut(static_cast<unsigned long>(Fs2), 1, 16, 0xFFFFFFFF);
   InterpOut.Output("out") >> AudioOut.Input("in");

@@ -4,10 +4,13 @@
 #include <cmath>
 
 DDS_macro::DDS_macro(Sgl::Clock_ptr Fp2Clock, Sgl::Float w_n)
-    : Sgl::Macro("DDS", 1, 2), alpha_state_correction(nullptr), Alpha_state_MUL(nullptr),
+    : Sgl::Macro("DDS", 1, 2),
+      alpha_state_correction(nullptr),
+      Alpha_state_MUL(nullptr),
       Alpha_state(nullptr) {
   const double w = static_cast<double>(w_n);
-  const Sgl::Complex rotation(static_cast<Sgl::Float>(std::cos(w)), static_cast<Sgl::Float>(std::sin(w)));
+  const Sgl::Complex rotation(static_cast<Sgl::Float>(std::cos(w)),
+                              static_cast<Sgl::Float>(std::sin(w)));
 
   MacroInitStarted();
   alpha_state_correction = new Sgl::u::PCCC();

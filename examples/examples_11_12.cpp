@@ -32,8 +32,8 @@ void ClearOutputs(Sgl::Float_vector& OutputSamples, size_t from) {
 
 }  // namespace
 
-void FFTout_clbk(unsigned NoOfInputs, unsigned NoOfOutputs, Sgl::Float_vector& OutputSamples, Sgl::void_ptr*,
-                 unsigned, Sgl::Component_ptr Caller) {
+void FFTout_clbk(unsigned NoOfInputs, unsigned NoOfOutputs, Sgl::Float_vector& OutputSamples,
+                 Sgl::void_ptr*, unsigned, Sgl::Component_ptr Caller) {
   if (NoOfInputs == Sgl::Callback_Init) {
     Sgl::u::OutputBuffer* buffer = CallingBuffer(Caller, "FFTout_clbk");
     if (buffer == nullptr) return;
@@ -55,9 +55,11 @@ void FFTout_clbk(unsigned NoOfInputs, unsigned NoOfOutputs, Sgl::Float_vector& O
     ClearOutputs(OutputSamples, 0);
     return;
   }
-  const uint64_t counter = buffer->ReadBuffer(read_buffer, buffer_size, -1, Sgl::e::SampleType::ST_float);
+  const uint64_t counter =
+      buffer->ReadBuffer(read_buffer, buffer_size, -1, Sgl::e::SampleType::ST_float);
   if (counter < NoOfOutputs)
-    Sgl::LogInfo("FFTout_clbk") << "counter(" << counter << ") < NoOfOutputs(" << NoOfOutputs << ")" << std::endl;
+    Sgl::LogInfo("FFTout_clbk") << "counter(" << counter << ") < NoOfOutputs(" << NoOfOutputs << ")"
+                                << std::endl;
 
   // The area holds buffer_size bytes: outputs beyond it get 0 instead of what lies past its end.
   size_t copied = static_cast<size_t>(buffer_size) / sizeof(Sgl::Float);
@@ -134,8 +136,8 @@ int test_11(int, char**) {
   InputSignal.Output("out.re") >> SymbolTimigDelay.Input("in");
   InputSignal.Output("out.im") >> DumpImag.Input("in");
 
-  Sgl::u::OutputBuffer OutputBuffer(K, 1, Sgl::e::BufferType::stop_when_full, InputClock, SymbolClock, K,
-                                    FFTout_clbk, 0);
+  Sgl::u::OutputBuffer OutputBuffer(K, 1, Sgl::e::BufferType::stop_when_full, InputClock,
+                                    SymbolClock, K, FFTout_clbk, 0);
   SymbolTimigDelay.Output("out") >> OutputBuffer.Input("in");
 
   Sgl::u::FFT* fft = new Sgl::u::FFT(K, false);
@@ -161,12 +163,16 @@ int test_11(int, char**) {
   }
 
   Sgl::u::PSKdecoder PSKdecoder1(Sgl::e::PSK_type::QPSK_A);
-  Sgl::u::FileOutput SymbData1("cw5_zad2a.flt", Sgl::e::SampleType::ST_float, 2, Sgl::e::FileType::FT_flt, F_symb);
-  Sgl::u::FileOutput BinData1("cw5_zad2a.dat", Sgl::e::SampleType::ST_bit_text, 2, Sgl::e::FileType::FT_raw, -1);
+  Sgl::u::FileOutput SymbData1("cw5_zad2a.flt", Sgl::e::SampleType::ST_float, 2,
+                               Sgl::e::FileType::FT_flt, F_symb);
+  Sgl::u::FileOutput BinData1("cw5_zad2a.dat", Sgl::e::SampleType::ST_bit_text, 2,
+                              Sgl::e::FileType::FT_raw, -1);
   Sgl::u::PSKdecoder PSKdecoder2(Sgl::e::PSK_type::QPSK_A);
-  Sgl::u::FileOutput BinData2("cw5_zad2b.dat", Sgl::e::SampleType::ST_bit, 2, Sgl::e::FileType::FT_raw, F_symb);
+  Sgl::u::FileOutput BinData2("cw5_zad2b.dat", Sgl::e::SampleType::ST_bit, 2,
+                              Sgl::e::FileType::FT_raw, F_symb);
   Sgl::u::PSKdecoder PSKdecoder3(Sgl::e::PSK_type::QPSK_A);
-  Sgl::u::FileOutput BinData3("cw5_zad2c.dat", Sgl::e::SampleType::ST_bit, 2, Sgl::e::FileType::FT_raw, F_symb);
+  Sgl::u::FileOutput BinData3("cw5_zad2c.dat", Sgl::e::SampleType::ST_bit, 2,
+                              Sgl::e::FileType::FT_raw, F_symb);
 
   std::snprintf(port, sizeof(port), "out%u", channel1);
   fft->Output(port) >> PSKdecoder1.Input("in");
@@ -211,14 +217,15 @@ int test_12() {
   const long Fp = static_cast<long>(AudioIn->GetSamplingRate());
   // Each pass runs an eighth of a second; a rate that gives no cycle would never end the loop.
   if (Fp / 8 <= 0) {
-    Sgl::LogError("test_12") << "Sampling rate " << Fp << " Hz is too low: at least 8 Hz needed" << std::endl;
+    Sgl::LogError("test_12") << "Sampling rate " << Fp << " Hz is too low: at least 8 Hz needed"
+                             << std::endl;
     delete AudioIn;
     Sgl::Clock::FreeClocks();
     return -1;
   }
   const int callback_type = 1;
-  Sgl::u::OutputBuffer* OutputBuffer = new Sgl::u::OutputBuffer(4, 1, Sgl::e::BufferType::standard, MasterClock, -1,
-                                                                4, BufferCallback, callback_type);
+  Sgl::u::OutputBuffer* OutputBuffer = new Sgl::u::OutputBuffer(
+      4, 1, Sgl::e::BufferType::standard, MasterClock, -1, 4, BufferCallback, callback_type);
   Sgl::Clock_ptr BufferClock = OutputBuffer->GetOutputClock(0);
   Sgl::u::Multiplexer* Multiplexer = new Sgl::u::Multiplexer(BufferClock, false, 4);
   Sgl::Clock_ptr MuxClock = Multiplexer->GetOutputClock(0);
@@ -226,7 +233,8 @@ int test_12() {
   Sgl::Clock_ptr DemuxClock = Sgl::Clock::GetClock(MuxClock, 1, 2);
   Sgl::u::Amplifier* Scale = new Sgl::u::Amplifier(-1.0f, 1, false);
   Sgl::u::Multiplexer* Multiplexer2 = new Sgl::u::Multiplexer(DemuxClock, false, 2);
-  Sgl::u::AudioOutput* AudioOut = new Sgl::u::AudioOutput(static_cast<unsigned long>(Fp), 1, 16, 0xFFFFFFFF);
+  Sgl::u::AudioOutput* AudioOut =
+      new Sgl::u::AudioOutput(static_cast<unsigned long>(Fp), 1, 16, 0xFFFFFFFF);
 
   AudioIn->Output("out") >> OutputBuffer->Input("in");
   OutputBuffer->Output("out") >> Multiplexer->Input("in");

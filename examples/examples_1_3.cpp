@@ -1,18 +1,22 @@
-// A raw float file into a differential phase detector; wave files on one and on two clock domains: an echo loop and a triggered selector with a hold.
+// A raw float file into a differential phase detector; wave files on one and on two clock domains:
+// an echo loop and a triggered selector with a hold.
 #include "SglE_examples.h"
 
 #include <cstdio>
 
 long CheckFs(const std::string& WaveName, const std::string& Dir) {
   Sgl::T_WAVEchunk params;
-  if (Sgl::f::GetWAVEfileParams(WaveName, Dir, &params)) return static_cast<long>(params.nSamplesPerSec);
+  if (Sgl::f::GetWAVEfileParams(WaveName, Dir, &params))
+    return static_cast<long>(params.nSamplesPerSec);
   return 0;
 }
 
 int test_1(int, char**) {
   Sgl::Clock_ptr MasterClock = Sgl::Clock::CreateMasterClock();
-  Sgl::u::FileInput WaveInput(MasterClock, "SglElib.wav", 1, Sgl::e::SampleType::ST_float, Sgl::e::FileType::FT_raw);
-  Sgl::u::FileOutput FileOutput("output.flt", Sgl::e::SampleType::ST_float, 2, Sgl::e::FileType::FT_raw, -1);
+  Sgl::u::FileInput WaveInput(MasterClock, "SglElib.wav", 1, Sgl::e::SampleType::ST_float,
+                              Sgl::e::FileType::FT_raw);
+  Sgl::u::FileOutput FileOutput("output.flt", Sgl::e::SampleType::ST_float, 2,
+                                Sgl::e::FileType::FT_raw, -1);
   Sgl::u::CMPO test;
 
   // One output line into both parts of the complex input: the second connection splits it.
@@ -82,7 +86,8 @@ int test_3() {
   Decym.Output("out") >> Select.Input("act");
   Sgl::u::Hold Hold(Select.GetOutputClock(0), Decym.GetOutputClock(0), true, 1);
   Select.Output("out") >> Hold.Input("in");
-  Sgl::u::FileOutput FileOut1("test1.out", Sgl::e::SampleType::ST_float, 1, Sgl::e::FileType::FT_raw, -1);
+  Sgl::u::FileOutput FileOut1("test1.out", Sgl::e::SampleType::ST_float, 1,
+                              Sgl::e::FileType::FT_raw, -1);
   Sgl::u::AudioOutput AudioOut(static_cast<unsigned long>(Fs), 2, 16, 0xFFFFFFFF);
 
   AudioOut.DefineInput("in1", 0);

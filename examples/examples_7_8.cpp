@@ -12,16 +12,18 @@ int test_7() {
   const long Fp = static_cast<long>(AudioIn->GetSamplingRate());
   // Each pass runs an eighth of a second; a rate that gives no cycle would never end the loop.
   if (Fp / 8 <= 0) {
-    Sgl::LogError("test_7") << "Sampling rate " << Fp << " Hz is too low: at least 8 Hz needed" << std::endl;
+    Sgl::LogError("test_7") << "Sampling rate " << Fp << " Hz is too low: at least 8 Hz needed"
+                            << std::endl;
     delete AudioIn;
     Sgl::Clock::FreeClocks();
     return -1;
   }
   DDS_macro* DDS = new DDS_macro(MasterClock, 0.47123894f);
   Sgl::u::Amplifier* gain = new Sgl::u::Amplifier(0.5f, 1, false);
-  Sgl::u::AudioOutput* AudioOut = new Sgl::u::AudioOutput(static_cast<unsigned long>(Fp), 2, 16, 0xFFFFFFFF);
-  Sgl::u::FileOutput* FileOut =
-      new Sgl::u::FileOutput("test_out.wav", Sgl::e::SampleType::ST_short, 2, Sgl::e::FileType::FT_wav, Fp);
+  Sgl::u::AudioOutput* AudioOut =
+      new Sgl::u::AudioOutput(static_cast<unsigned long>(Fp), 2, 16, 0xFFFFFFFF);
+  Sgl::u::FileOutput* FileOut = new Sgl::u::FileOutput("test_out.wav", Sgl::e::SampleType::ST_short,
+                                                       2, Sgl::e::FileType::FT_wav, Fp);
 
   AudioIn->Output("out") >> gain->Input("in");
   gain->Output("out") >> DDS->Input("in");
@@ -70,13 +72,15 @@ int test_8() {
     // 4 then 11 keeps one sample of every 44.
     DecM4 = new Sgl::u::RawDecimator(MasterClock, 4, 1);
     DecM11 = new Sgl::u::RawDecimator(Clock4, 11, 1);
-    WAVEfile = new Sgl::u::FileOutput("out.wav", Sgl::e::SampleType::ST_short, 1, Sgl::e::FileType::FT_wav, Fp / 44);
+    WAVEfile = new Sgl::u::FileOutput("out.wav", Sgl::e::SampleType::ST_short, 1,
+                                      Sgl::e::FileType::FT_wav, Fp / 44);
     AudioIn->Output("out") >> DecM4->Input("in");
     DecM4->Output("out") >> DecM11->Input("in");
     DecM11->Output("out") >> WAVEfile->Input("in");
   } else if (Fp == 8000) {
     DecM8 = new Sgl::u::RawDecimator(MasterClock, 8, 1);
-    WAVEfile = new Sgl::u::FileOutput("out.wav", Sgl::e::SampleType::ST_short, 1, Sgl::e::FileType::FT_wav, Fp / 8);
+    WAVEfile = new Sgl::u::FileOutput("out.wav", Sgl::e::SampleType::ST_short, 1,
+                                      Sgl::e::FileType::FT_wav, Fp / 8);
     AudioIn->Output("out") >> DecM8->Input("in");
     DecM8->Output("out") >> WAVEfile->Input("in");
   }

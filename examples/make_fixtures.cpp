@@ -15,12 +15,9 @@ const char* const kInputDirectories[] = {"waves", "matlab", "coef", "c:/Varnok_2
 
 // One generator per topic, in the order their lines appear in the record.
 const fixtures::Generator kGenerators[] = {
-    fixtures::WriteWaveExampleInputs,
-    fixtures::WriteRawFloatInput,
-    fixtures::WriteFilterInputs,
-    fixtures::WriteFdmInputs,
-    fixtures::WriteResamplerInputs,
-    fixtures::WriteQpskExerciseInputs,
+    fixtures::WriteWaveExampleInputs,  fixtures::WriteRawFloatInput,
+    fixtures::WriteFilterInputs,       fixtures::WriteFdmInputs,
+    fixtures::WriteResamplerInputs,    fixtures::WriteQpskExerciseInputs,
     fixtures::WriteMultichannelInputs,
 };
 
@@ -38,7 +35,8 @@ int main(int argc, char** argv) {
   for (const char* directory : kInputDirectories)
     if (!error) std::filesystem::create_directories(directory, error);
   if (error) {
-    Sgl::LogError("make_fixtures") << "Cannot use directory " << argv[1] << ": " << error.message() << std::endl;
+    Sgl::LogError("make_fixtures")
+        << "Cannot use directory " << argv[1] << ": " << error.message() << std::endl;
     return 1;
   }
 

@@ -42,7 +42,8 @@ std::string Formatted(const char* pattern, int value) {
 }
 
 Sgl::u::FileOutput* RawFloatSink(const std::string& file, unsigned channels) {
-  return new Sgl::u::FileOutput(file, Sgl::e::SampleType::ST_float, channels, Sgl::e::FileType::FT_raw, -1);
+  return new Sgl::u::FileOutput(file, Sgl::e::SampleType::ST_float, channels,
+                                Sgl::e::FileType::FT_raw, -1);
 }
 
 // Channel c is the pilot-corrected band shifted up c times by one channel spacing, so that
@@ -82,13 +83,16 @@ void BuildSubchannels(Subchannels& ch, int NoOfChannels, const Sgl::Float_vector
   }
 }
 
-void BuildSubchannelSinks(Subchannels& ch, int NoOfChannels, Sgl::u::GardnerSampling& GardnerSampling) {
+void BuildSubchannelSinks(Subchannels& ch, int NoOfChannels,
+                          Sgl::u::GardnerSampling& GardnerSampling) {
   for (int c = 0; c < NoOfChannels; ++c) {
     ch.SubchannelsOut[c] = RawFloatSink(Formatted("outputs/subchannels_%02i.out", c), 2);
     ch.MatchedAGC[c]->Output("out") >> ch.SubchannelsOut[c]->Input("in");
-    ch.SubchannelsGardnerOut[c] = RawFloatSink(Formatted("outputs/subchannels_gardner_%02i.out", c), 2);
+    ch.SubchannelsGardnerOut[c] =
+        RawFloatSink(Formatted("outputs/subchannels_gardner_%02i.out", c), 2);
     GardnerSampling.Output(Formatted("out%i", c + 1)) >> ch.SubchannelsGardnerOut[c]->Input("in");
-    ch.SubchannelsDifferatorOut[c] = RawFloatSink(Formatted("outputs/subchannels_diff_%02i.out", c), 2);
+    ch.SubchannelsDifferatorOut[c] =
+        RawFloatSink(Formatted("outputs/subchannels_diff_%02i.out", c), 2);
     ch.OutputDiff[c]->Output("out") >> ch.SubchannelsDifferatorOut[c]->Input("in");
   }
 }
@@ -156,16 +160,18 @@ int test_4() {
 
   const int M2 = 5;
   // Nominally the pilot lands on 2 * dF_channel; the loop may pull it 0.1 * dF_channel away.
-  Sgl::u::DCO pilot_DCO(-Sgl::M_PIx2 * (dF_channel * 5) / Fp1,
-                        static_cast<Sgl::Float>(static_cast<double>(dF_channel) * 0.1 * Sgl::M_PIx2 / Fp1),
-                        -1.0f / (M2 * 200), -1.0f / (M2 * 4000), false);
+  Sgl::u::DCO pilot_DCO(
+      -Sgl::M_PIx2 * (dF_channel * 5) / Fp1,
+      static_cast<Sgl::Float>(static_cast<double>(dF_channel) * 0.1 * Sgl::M_PIx2 / Fp1),
+      -1.0f / (M2 * 200), -1.0f / (M2 * 4000), false);
   pilot_DCO.SetName("pilot_DCO", true);
   Sgl::u::Multiplication DCO_Main_Mul(0, 2);
   DCO_Main_Mul.SetName("DCO_Main_Mul", true);
   pilot_DCO.Output("out") >> DCO_Main_Mul.Input("cplx_in1");
   MainDecimator.Output("out") >> DCO_Main_Mul.Input("cplx_in2");
 
-  Sgl::u::DDScos pilot_Heter(FirstStageClock, true, 1.0f, -Sgl::M_PIx2 * (2 * dF_channel) / Fp1, 0.0f);
+  Sgl::u::DDScos pilot_Heter(FirstStageClock, true, 1.0f, -Sgl::M_PIx2 * (2 * dF_channel) / Fp1,
+                             0.0f);
   pilot_Heter.SetName("pilot_Heter", true);
   Sgl::u::Multiplication pilot_heter_Mul(0, 2);
   pilot_heter_Mul.SetName("pilot_heter_Mul", true);
@@ -236,23 +242,24 @@ int test_4() {
   Sgl::f::MakeDir("outputs", "");
   Sgl::u::FileOutput MainHeterOut("outputs/MainHeter.out", Sgl::e::SampleType::ST_float, 2,
                                   Sgl::e::FileType::FT_raw, -1);
-  Sgl::u::FileOutput FileInOut("outputs/FileIn.out", Sgl::e::SampleType::ST_float, 1, Sgl::e::FileType::FT_raw,
-                               -1);
+  Sgl::u::FileOutput FileInOut("outputs/FileIn.out", Sgl::e::SampleType::ST_float, 1,
+                               Sgl::e::FileType::FT_raw, -1);
   Sgl::u::FileOutput LPF_HilbertOut("outputs/LPF_Hilbert.out", Sgl::e::SampleType::ST_float, 2,
                                     Sgl::e::FileType::FT_raw, -1);
   Sgl::u::FileOutput DCO_Main_MulOut("outputs/DCO_Main_Mul.out", Sgl::e::SampleType::ST_float, 2,
                                      Sgl::e::FileType::FT_raw, -1);
-  Sgl::u::FileOutput PilotDecimatorOut("outputs/PilotDecimator.out", Sgl::e::SampleType::ST_float, 2,
-                                       Sgl::e::FileType::FT_raw, -1);
+  Sgl::u::FileOutput PilotDecimatorOut("outputs/PilotDecimator.out", Sgl::e::SampleType::ST_float,
+                                       2, Sgl::e::FileType::FT_raw, -1);
   Sgl::u::FileOutput PilotDCO_Out("outputs/PilotDCO.out", Sgl::e::SampleType::ST_float, 2,
                                   Sgl::e::FileType::FT_raw, -1);
-  Sgl::u::FileOutput pilot_heter_MulOut("outputs/pilot_heter_Mul.out", Sgl::e::SampleType::ST_float, 2,
-                                        Sgl::e::FileType::FT_raw, -1);
+  Sgl::u::FileOutput pilot_heter_MulOut("outputs/pilot_heter_Mul.out", Sgl::e::SampleType::ST_float,
+                                        2, Sgl::e::FileType::FT_raw, -1);
   Sgl::u::FileOutput phase_errOut("outputs/phase_err.out", Sgl::e::SampleType::ST_float, 1,
                                   Sgl::e::FileType::FT_raw, -1);
   Sgl::u::FileOutput freq_errOut("outputs/freq_err.out", Sgl::e::SampleType::ST_float, 1,
                                  Sgl::e::FileType::FT_raw, -1);
-  Sgl::u::FileOutput Freq_error_zeroinsOut("outputs/Freq_error_zeroins.out", Sgl::e::SampleType::ST_float, 1,
+  Sgl::u::FileOutput Freq_error_zeroinsOut("outputs/Freq_error_zeroins.out",
+                                           Sgl::e::SampleType::ST_float, 1,
                                            Sgl::e::FileType::FT_raw, -1);
   BuildSubchannelSinks(ch, NoOfChannels, GardnerSampling);
 
@@ -276,13 +283,14 @@ int test_4() {
     Sgl::Clock::Execute(MainDecimator.GetOutputClock(0), 500, false);
     const Sgl::Float elapsed_time = static_cast<Sgl::Float>(std::clock() - start_clk) / 1000000;
     const Sgl::Float dF = -(pilot_DCO.GetFrequency(Fp1) + 5 * dF_channel);
-    std::snprintf(text, sizeof(text),
-                  "%2i) pilot power:%f,\n   pilot frequency:%.1f Hz (%.2f Hz)\n   elapsed time=%.2f[s], "
-                  "%.2f[kSa/s] / %.1f[kSa/s]\n   L=%.7f",
-                  ind, static_cast<double>(PilotAGC.GetPower()), static_cast<double>(Fo + dF),
-                  static_cast<double>(dF), static_cast<double>(elapsed_time),
-                  static_cast<double>((ind + 1) * 500 / elapsed_time / 1000), static_cast<double>(Fp1 / 1000),
-                  static_cast<double>(GardnerSampling.GetSamplingPeriod()));
+    std::snprintf(
+        text, sizeof(text),
+        "%2i) pilot power:%f,\n   pilot frequency:%.1f Hz (%.2f Hz)\n   elapsed time=%.2f[s], "
+        "%.2f[kSa/s] / %.1f[kSa/s]\n   L=%.7f",
+        ind, static_cast<double>(PilotAGC.GetPower()), static_cast<double>(Fo + dF),
+        static_cast<double>(dF), static_cast<double>(elapsed_time),
+        static_cast<double>((ind + 1) * 500 / elapsed_time / 1000), static_cast<double>(Fp1 / 1000),
+        static_cast<double>(GardnerSampling.GetSamplingPeriod()));
     Sgl::LogInfo("MAIN") << text << std::endl;
     if (FileIn.GetBytesRead() == 0) --NoOfEmptySegments2Process;
     ++ind;

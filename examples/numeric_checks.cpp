@@ -49,9 +49,7 @@ int test_SolveMatrix(int mode) {
       Sgl::log << "Sgl::f::SolveMatrixEqu_prec(A_in, X, B_in);" << std::endl;
       Sgl::f::SolveMatrixEqu_prec(A_in, X, B_in);
       break;
-    default:
-      Sgl::LogInfo("test_SolveMatrix") << "unsupported mode" << std::endl;
-      break;
+    default: Sgl::LogInfo("test_SolveMatrix") << "unsupported mode" << std::endl; break;
   }
   Sgl::log << "X = [" << Join(X) << "]" << std::endl;
   return 0;

@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #ifndef SGL_EXAMPLES_BIT_SOURCE
-#error "SGL_EXAMPLES_BIT_SOURCE (absolute path of the exercise's bit source) must be defined by the build"
+#error \
+    "SGL_EXAMPLES_BIT_SOURCE (absolute path of the exercise's bit source) must be defined by the build"
 #endif
 
 namespace SglE {
@@ -48,13 +49,14 @@ int KvaltCw3(const char* bit_source) {
   }
 
   Sgl::Clock_ptr SymbolClock = Sgl::Clock::CreateMasterClock();
-  Sgl::u::FileInput BinData(SymbolClock, bit_source, 2, Sgl::e::SampleType::ST_bit, Sgl::e::FileType::FT_raw);
+  Sgl::u::FileInput BinData(SymbolClock, bit_source, 2, Sgl::e::SampleType::ST_bit,
+                            Sgl::e::FileType::FT_raw);
   Sgl::u::PSKencoder PSKencoder(Sgl::e::PSK_type::QPSK_A);
 
   const unsigned L1 = static_cast<unsigned>(Fp1 / F_symb);
   const unsigned L2 = static_cast<unsigned>(Fp2 / Fp1);
-  Sgl::log << "Fsymb = " << F_symb << ", Fp1 = " << Fp1 << ", Fp2 = " << Fp2 << ", L1 = " << L1 << ", L2 = " << L2
-           << std::endl;
+  Sgl::log << "Fsymb = " << F_symb << ", Fp1 = " << Fp1 << ", Fp2 = " << Fp2 << ", L1 = " << L1
+           << ", L2 = " << L2 << std::endl;
 
   // The converters' names are swapped against their place in the chain: SRC1 runs first, at the
   // symbol rate, with L2 and h2; SRC2 follows with L1 and h_rc. Kept as the exercise has them.
@@ -65,14 +67,19 @@ int KvaltCw3(const char* bit_source) {
   SRC1.SetName("SRC2", true);
 
   // 15707.964 is 2*pi*2500 in single precision.
-  Sgl::u::DDScos Heter(SRC2.GetOutputClock(0), true, 0.5f, 15707.964f / static_cast<Sgl::Float>(Fp2), 0.0f);
+  Sgl::u::DDScos Heter(SRC2.GetOutputClock(0), true, 0.5f,
+                       15707.964f / static_cast<Sgl::Float>(Fp2), 0.0f);
   Sgl::u::Multiplication Mul(0, 2);
   Sgl::u::Vacuum V1(1);
   Sgl::u::AudioOutput SoundOut(static_cast<unsigned long>(Fp2), 1, 16, 0xFFFFFFFF);
-  Sgl::u::FileOutput FileOut1("cw3_zad3a.flt", Sgl::e::SampleType::ST_float, 2, Sgl::e::FileType::FT_flt, Fp1);
-  Sgl::u::FileOutput FileOut2a("cw3_zad3b.wav", Sgl::e::SampleType::ST_short, 1, Sgl::e::FileType::FT_wav, Fp2);
-  Sgl::u::FileOutput FileOut2b("cw3_zad3b.flt", Sgl::e::SampleType::ST_float, 1, Sgl::e::FileType::FT_flt, Fp2);
-  Sgl::u::FileOutput FileOut_test("test.flt", Sgl::e::SampleType::ST_float, 2, Sgl::e::FileType::FT_flt, Fp2);
+  Sgl::u::FileOutput FileOut1("cw3_zad3a.flt", Sgl::e::SampleType::ST_float, 2,
+                              Sgl::e::FileType::FT_flt, Fp1);
+  Sgl::u::FileOutput FileOut2a("cw3_zad3b.wav", Sgl::e::SampleType::ST_short, 1,
+                               Sgl::e::FileType::FT_wav, Fp2);
+  Sgl::u::FileOutput FileOut2b("cw3_zad3b.flt", Sgl::e::SampleType::ST_float, 1,
+                               Sgl::e::FileType::FT_flt, Fp2);
+  Sgl::u::FileOutput FileOut_test("test.flt", Sgl::e::SampleType::ST_float, 2,
+                                  Sgl::e::FileType::FT_flt, Fp2);
 
   BinData.Output("out") >> PSKencoder.Input("in");
   PSKencoder.Output("out") >> SRC1.Input("in");

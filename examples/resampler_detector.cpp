@@ -45,7 +45,8 @@ void Process(long Fs, const std::string& WaveName, const std::string& Dir, char*
   }
 
   int M1 = static_cast<int>(Decym_Fs / 8000);
-  Sgl::u::SamplingRateConversion Stage1(false, Zegar1, static_cast<unsigned>(L1), static_cast<unsigned>(M1), h_LPF1);
+  Sgl::u::SamplingRateConversion Stage1(false, Zegar1, static_cast<unsigned>(L1),
+                                        static_cast<unsigned>(M1), h_LPF1);
   Sgl::Clock_ptr Zegar2 = Stage1.GetOutputClock(0);
 
   int N_LPF2 = ReadResamplerCoef("Stage2_fp4000.flt", "coef");
@@ -68,7 +69,8 @@ void Process(long Fs, const std::string& WaveName, const std::string& Dir, char*
     if (IIR_order[k] == 0) break;
     IIR_A[k].assign(static_cast<size_t>(IIR_order[k]) + 1, Sgl::Complex());
     IIR_B[k].assign(static_cast<size_t>(IIR_order[k]) + 1, Sgl::Complex());
-    IIR_delay[k] = ReadIIRCoef(IIR_name, "coef", static_cast<unsigned long>(IIR_order[k]), IIR_A[k], IIR_B[k]);
+    IIR_delay[k] =
+        ReadIIRCoef(IIR_name, "coef", static_cast<unsigned long>(IIR_order[k]), IIR_A[k], IIR_B[k]);
     // A delay past the run gives only zeros in it either way; the buffer need not be larger.
     IIR_delay[k] = std::min(IIR_delay[k], static_cast<int>(kDetectorCycles));
   }
@@ -107,10 +109,14 @@ void Process(long Fs, const std::string& WaveName, const std::string& Dir, char*
   Sgl::u::Maximum Maks(5);
   Sgl::u::Splitter IndexSplitter(2);
   Sgl::u::Selector PulsSelect(5, 1);
-  Sgl::u::FileOutput FileOut("test.out", Sgl::e::SampleType::ST_float, 1, Sgl::e::FileType::FT_raw, -1);
-  Sgl::u::FileOutput FileIndOut("test_ind.out", Sgl::e::SampleType::ST_float, 1, Sgl::e::FileType::FT_raw, -1);
-  Sgl::u::FileOutput FileMaxOut("test_max.out", Sgl::e::SampleType::ST_float, 1, Sgl::e::FileType::FT_raw, -1);
-  Sgl::u::FileOutput FilePulsOut("test_puls.out", Sgl::e::SampleType::ST_float, 1, Sgl::e::FileType::FT_raw, -1);
+  Sgl::u::FileOutput FileOut("test.out", Sgl::e::SampleType::ST_float, 1, Sgl::e::FileType::FT_raw,
+                             -1);
+  Sgl::u::FileOutput FileIndOut("test_ind.out", Sgl::e::SampleType::ST_float, 1,
+                                Sgl::e::FileType::FT_raw, -1);
+  Sgl::u::FileOutput FileMaxOut("test_max.out", Sgl::e::SampleType::ST_float, 1,
+                                Sgl::e::FileType::FT_raw, -1);
+  Sgl::u::FileOutput FilePulsOut("test_puls.out", Sgl::e::SampleType::ST_float, 1,
+                                 Sgl::e::FileType::FT_raw, -1);
 
   FileIn.Output("out") >> Stage1.Input("in");
   Stage1.Output("out") >> Stage2.Input("in");
@@ -145,6 +151,6 @@ void Process(long Fs, const std::string& WaveName, const std::string& Dir, char*
   long czas2 = static_cast<long>(std::clock());
   Sgl::Clock::FreeClocks();
 
-  Sgl::LogInfo("MAIN") << "(" << Milliseconds(czas1 - czas0) << " ms + " << Milliseconds(czas2 - czas1) << " ms)"
-                       << std::endl;
+  Sgl::LogInfo("MAIN") << "(" << Milliseconds(czas1 - czas0) << " ms + "
+                       << Milliseconds(czas2 - czas1) << " ms)" << std::endl;
 }

@@ -11,13 +11,15 @@ int test_SymbolMapper() {
   const unsigned int bits_per_symbol = 3;
   Sgl::Clock_ptr BitClock = Sgl::Clock::CreateMasterClock();
 
-  blocks["binary_stream"] = std::shared_ptr<Sgl::Component>(new Sgl::u::BinRand(BitClock, 0.0f, 1.0f));
-  blocks["file_bin"] = std::shared_ptr<Sgl::Component>(
-      new Sgl::u::FileOutput("bin_input.txt", Sgl::e::SampleType::ST_bit_text, 1, Sgl::e::FileType::FT_raw, -1));
+  blocks["binary_stream"] =
+      std::shared_ptr<Sgl::Component>(new Sgl::u::BinRand(BitClock, 0.0f, 1.0f));
+  blocks["file_bin"] = std::shared_ptr<Sgl::Component>(new Sgl::u::FileOutput(
+      "bin_input.txt", Sgl::e::SampleType::ST_bit_text, 1, Sgl::e::FileType::FT_raw, -1));
   blocks["binary_stream"]->Output("out") >> blocks["file_bin"]->Input("in");
 
   blocks["SPconv"] = std::make_shared<Sgl::u::Serial2Parallel>(BitClock, bits_per_symbol);
-  blocks["mapper"] = std::make_shared<Sgl::u::SymbolMapper>(Sgl::e::ModulationType::ASK, bits_per_symbol);
+  blocks["mapper"] =
+      std::make_shared<Sgl::u::SymbolMapper>(Sgl::e::ModulationType::ASK, bits_per_symbol);
   blocks["binary_stream"]->Output("out") >> blocks["SPconv"]->Input("in");
   blocks["SPconv"]->Output("out") >> blocks["mapper"]->Input("in");
 
@@ -27,10 +29,11 @@ int test_SymbolMapper() {
   const auto* mapper = dynamic_cast<const Sgl::u::SymbolMapper*>(blocks["mapper"].get());
   const unsigned int noChannels = (mapper != nullptr && mapper->isOutputReal()) ? 1 : 2;
 
-  blocks["file_symb"] = std::make_shared<Sgl::u::FileOutput>("symb_output.flt", Sgl::e::SampleType::ST_float,
-                                                             noChannels, Sgl::e::FileType::FT_flt, -1);
+  blocks["file_symb"] = std::make_shared<Sgl::u::FileOutput>(
+      "symb_output.flt", Sgl::e::SampleType::ST_float, noChannels, Sgl::e::FileType::FT_flt, -1);
   blocks["mapper"]->Output("out") >> blocks["file_symb"]->Input("in");
-  blocks["demapper"] = std::make_shared<Sgl::u::SymbolDemapper>(Sgl::e::ModulationType::ASK, bits_per_symbol);
+  blocks["demapper"] =
+      std::make_shared<Sgl::u::SymbolDemapper>(Sgl::e::ModulationType::ASK, bits_per_symbol);
   blocks["mapper"]->Output("out") >> blocks["demapper"]->Input("in");
   blocks["PSconv"] = std::make_shared<Sgl::u::Parallel2Serial>(SymbolClock, bits_per_symbol);
   blocks["demapper"]->Output("out") >> blocks["PSconv"]->Input("in");

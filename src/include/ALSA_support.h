@@ -2,6 +2,6 @@
 // audio blocks built on it.
 #pragma once
 
-#include "audio/sound_object.h"
 #include "audio/alsa_object.h"
 #include "audio/audio_blocks.h"
+#include "audio/sound_object.h"

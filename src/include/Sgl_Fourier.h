@@ -68,10 +68,12 @@ class Fourier {
   void DirectSum(const Complex_vector& probki_in, uint64_t bins);
   void DirectSumReal(const Float_vector& probki, uint64_t bins);
   // Where output position i finds its bin among the stages' outputs.
-  const std::vector<uint64_t>& OutputOrder() const { return isFFTshiftON ? FFTshift_RevBitTable : RevBitTable; }
+  const std::vector<uint64_t>& OutputOrder() const {
+    return isFFTshiftON ? FFTshift_RevBitTable : RevBitTable;
+  }
   // abs_fft[i] = the magnitude of the stages' output T[i] in fft, i < count.
-  void MagnitudesFromButterflies(Float_vector& abs_fft, bool squared, const std::vector<uint64_t>& T,
-                                 uint64_t count);
+  void MagnitudesFromButterflies(Float_vector& abs_fft, bool squared,
+                                 const std::vector<uint64_t>& T, uint64_t count);
   void MagnitudesFromDirectSum(Float_vector& abs_dft);
 };
 

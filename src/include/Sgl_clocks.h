@@ -23,7 +23,7 @@ class Clock {
   friend class Component;
   friend class Block;
   friend class Source;
-  friend class u::AudioInput;     // sets InputNeedsMoreTime of its domain
+  friend class u::AudioInput;    // sets InputNeedsMoreTime of its domain
   friend class ClockTestAccess;  // white-box checks of the domain tables in the core's tests
 
  public:
@@ -77,7 +77,8 @@ class Clock {
   // The sources of this clock and what they feed; true when one of them is drawn as a node.
   bool ClockComponentsToDOTfile(std::ostream& dot_file, std::vector<bool>& ComponentDoneTable,
                                 int64_t max_components_number, std::vector<bool>& UsedMacrosTable,
-                                std::vector<Macro_ptr>& MacrosList, std::vector<bool>& UsedClocksTable,
+                                std::vector<Macro_ptr>& MacrosList,
+                                std::vector<bool>& UsedClocksTable,
                                 std::vector<Clock_ptr>& ClocksList, Macro_ptr DrawnMacro);
   // Edges to the drawn components notified by this clock; true when one was written.
   bool ClockNotificationsToDOTfile(std::ostream& dot_file, std::vector<bool>& ComponentDoneTable,
@@ -88,18 +89,18 @@ class Clock {
   static void SetInputNeedsMoreTime(uint32_t MasterClockIndex);
 
   // Per-clock state, read by the diagram export and the listings.
-  uint64_t cycle_length;       // base ticks per cycle
-  uint32_t MasterClockIndex;   // domain index; NoDomain for a clock that joined none
-  Clock_ptr ParentClock;       // null for a master clock
-  int64_t L;                   // runs L/M times as fast as ParentClock (0/0 for a master)
+  uint64_t cycle_length;      // base ticks per cycle
+  uint32_t MasterClockIndex;  // domain index; NoDomain for a clock that joined none
+  Clock_ptr ParentClock;      // null for a master clock
+  int64_t L;                  // runs L/M times as fast as ParentClock (0/0 for a master)
   int64_t M;
-  Clock_ptr Next;              // next clock of the domain, in creation order
-  std::vector<Source_ptr> SourcesTable;                 // polling order
+  Clock_ptr Next;                        // next clock of the domain, in creation order
+  std::vector<Source_ptr> SourcesTable;  // polling order
   uint32_t NoOfSources;
   std::vector<Component_ptr> ComponentsNotifications_Table;  // notification order
   uint32_t NoOfComponents;
-  uint32_t CurrentSource;      // sources that emitted in the current instant (table front)
-  uint32_t n;                  // completed cycles
+  uint32_t CurrentSource;          // sources that emitted in the current instant (table front)
+  uint32_t n;                      // completed cycles
   long double SamplingRate;        // -1 until set
   long double GlobalSamplingRate;  // rate of the domain's base tick; -1 until set
 
@@ -107,7 +108,7 @@ class Clock {
   static constexpr uint32_t NoDomain = 0xFFFFFFFF;
 
  private:
-  Clock();                                  // master clock of the last slot
+  Clock();                                        // master clock of the last slot
   explicit Clock(unsigned new_MasterClockIndex);  // master clock of the given slot
   void Init(Clock_ptr Parent, int64_t L_in, int64_t M_in, uint32_t slot, bool IsMaster);
 
@@ -142,11 +143,11 @@ class Clock {
   // The state of one domain slot. Each slot lives in its own allocation, so a reference to it
   // stays valid while a routine called from Execute opens a new domain (which grows Domains).
   struct Domain {
-    Clock_ptr MasterClock = nullptr;         // null: free slot
-    Clock_ptr First = nullptr;               // head of the domain's clock list
+    Clock_ptr MasterClock = nullptr;  // null: free slot
+    Clock_ptr First = nullptr;        // head of the domain's clock list
     uint32_t NoOfClocks = 0;
-    uint64_t global_cycle_length = 1;        // common period in base ticks
-    uint64_t current_discrete_time = 0;      // time of the next instant, modulo the period
+    uint64_t global_cycle_length = 1;    // common period in base ticks
+    uint64_t current_discrete_time = 0;  // time of the next instant, modulo the period
     uint64_t global_discrete_time_to_next_step = 0;
     // Every clock's next_cycle_start agrees with the time, the cycle lengths and the clock list.
     // Whatever changes one of these clears it; the next step then recomputes with divisions.
@@ -157,16 +158,16 @@ class Clock {
     // divisions; the clocks' next_cycle_start values are not kept up meanwhile.
     struct Instant {
       uint64_t step;
-      uint64_t next_time;   // time of the following instant
-      Clock_ptr clock;      // the first due clock
-      Clock_ptr second;     // the second due clock, null when only one is due
+      uint64_t next_time;  // time of the following instant
+      Clock_ptr clock;     // the first due clock
+      Clock_ptr second;    // the second due clock, null when only one is due
       uint32_t first;
       uint32_t count;
-      uint32_t next;        // entry of the following instant
+      uint32_t next;  // entry of the following instant
     };
     enum class ScheduleState : uint8_t { unknown, built, unavailable };
     ScheduleState schedule = ScheduleState::unknown;
-    uint32_t NextInstant = 0;                 // entry of current_discrete_time
+    uint32_t NextInstant = 0;  // entry of current_discrete_time
     uint32_t NoOfInstants = 0;
     std::vector<Instant> Instants;
     std::vector<Clock_ptr> Due;
@@ -175,15 +176,16 @@ class Clock {
     std::vector<Clock_ptr> SignalActivatedClocksList;
     std::vector<uint64_t> SignalActivatedClocks_cycles_List;
     int32_t SignalActivatedClocksListLength = 0;
-    bool Terminated = true;                  // no run in progress
+    bool Terminated = true;  // no run in progress
     bool InputNeedsMoreTime = false;
     // How many Execute calls are running the domain right now (a clock must not join a domain
     // under a running Execute: that would replace the active list it walks).
     uint32_t ExecuteDepth = 0;
   };
 
-  // The per-instant steps of Execute (the inline ones are defined, and used, in scheduler.cpp only).
-  // Fills a domain's active list with the clocks due now and steps its time to the next instant.
+  // The per-instant steps of Execute (the inline ones are defined, and used, in scheduler.cpp
+  // only). Fills a domain's active list with the clocks due now and steps its time to the next
+  // instant.
   static inline void StepDomain(Domain& dom);
   static void StepWithNextCycleStarts(Domain& dom);
   static void BuildSchedule(Domain& dom);
@@ -201,8 +203,9 @@ class Clock {
   // stop at the sleep limit, the instant is stuck; not_run: no pass of the new instant has run.
   enum class PassEnd { again, instant_done, sleep_limit, stuck, not_run };
   static inline PassEnd EndPass(Domain& dom, bool emitted, uint64_t& idle_counter,
-                                 uint32_t& idle_queue_passes);
-  [[gnu::noinline]] static bool RunOneSourceInstants(Clock_ptr c, uint64_t& ticks, int32_t& processed);
+                                uint32_t& idle_queue_passes);
+  [[gnu::noinline]] static bool RunOneSourceInstants(Clock_ptr c, uint64_t& ticks,
+                                                     int32_t& processed);
   // polled: inside an instant, its one clock just polled; started: at the start of an instant;
   // passed: after the first pass of an instant with several due clocks (processed: emitted).
   enum class PlainEnd { polled, started, passed };
@@ -211,8 +214,8 @@ class Clock {
   static inline bool ContinueAfterTableChange(Clock_ptr c, bool ok, int32_t& processed);
   static inline bool PollOnlySource(Clock_ptr c, uint64_t seen, int32_t& processed);
   [[gnu::noinline]] static bool RunFirstPassOfMany(Domain& dom, const Domain::Instant& e);
-  [[gnu::noinline]] static PlainEnd RunPlainScheduledInstants(Domain& dom, uint64_t& ticks, bool& done,
-                                                              int32_t& processed);
+  [[gnu::noinline]] static PlainEnd RunPlainScheduledInstants(Domain& dom, uint64_t& ticks,
+                                                              bool& done, int32_t& processed);
   [[gnu::noinline]] static PlainEnd RunScheduledInstants(Domain& dom, uint64_t& ticks, bool& done,
                                                          int32_t& processed);
   template <bool lone>
@@ -228,7 +231,7 @@ class Clock {
   // starts, while the domain's next_cycle_starts_valid holds.
   uint64_t next_cycle_start;
 
-  static uint32_t NoOfMasterClocks;        // number of domain slots
+  static uint32_t NoOfMasterClocks;  // number of domain slots
   static std::vector<std::unique_ptr<Domain>> Domains;
   // Grows with every emission and every step of any Execute: a pass of the queue of
   // signal-activated clocks that leaves it unchanged made no progress anywhere.

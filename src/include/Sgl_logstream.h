@@ -22,7 +22,14 @@ namespace Sgl {
 namespace e {
 
 // Manipulators of a log line.
-enum class LogMode : int32_t { first = 0, second = 1, pause = 2, pause_off = 3, Info = 4, Error = 5 };
+enum class LogMode : int32_t {
+  first = 0,
+  second = 1,
+  pause = 2,
+  pause_off = 3,
+  Info = 4,
+  Error = 5
+};
 
 // Output flags of the log (bit set).
 enum class LogState : uint32_t {
@@ -145,7 +152,9 @@ extern logstream log;
 
 namespace e {
 // Defined next to LogMode so that argument-dependent lookup finds them from any namespace.
-inline logstream& operator<<(logstream& os, const LogMode& log_mode) { return LogModeInsert(os, log_mode); }
+inline logstream& operator<<(logstream& os, const LogMode& log_mode) {
+  return LogModeInsert(os, log_mode);
+}
 // After text the chain has the type of a plain output stream: only a logstream reacts, any
 // other stream ignores the manipulator.
 inline std::ostream& operator<<(std::ostream& os, const LogMode& log_mode) {

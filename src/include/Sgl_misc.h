@@ -44,7 +44,8 @@ namespace f {
 
 // --- Linear equation solvers (A·X = B, Size = B_in.size(); A_in needs Size rows of at least
 // Size values). On bad sizes they log an error and leave X untouched.
-void SolveMatrixEqu(const std::vector<Float_vector>& A_in, Float_vector& X, const Float_vector& B_in);
+void SolveMatrixEqu(const std::vector<Float_vector>& A_in, Float_vector& X,
+                    const Float_vector& B_in);
 // Float interface, computed in long double.
 void SolveMatrixEqu_prec(const std::vector<Float_vector>& A_in, Float_vector& X_in,
                          const Float_vector& B_in);

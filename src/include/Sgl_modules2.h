@@ -4,11 +4,11 @@
 #pragma once
 
 #include "comm/Sgl_comm_types.h"
-#include "comm/psk_coding.h"
 #include "comm/constellations.h"
-#include "comm/serial_parallel.h"
-#include "comm/gain.h"
-#include "comm/snr.h"
-#include "comm/fft_block.h"
 #include "comm/farrow.h"
+#include "comm/fft_block.h"
+#include "comm/gain.h"
+#include "comm/psk_coding.h"
+#include "comm/serial_parallel.h"
+#include "comm/snr.h"
 #include "comm/timing.h"

@@ -117,7 +117,13 @@ enum class SampleType : int32_t {
 };
 
 // There is deliberately no value 2.
-enum class FileType : int32_t { FT_raw = 0, FT_flt = 1, FT_flt_no_scaling = 3, FT_wav = 4, FT_tape = 5 };
+enum class FileType : int32_t {
+  FT_raw = 0,
+  FT_flt = 1,
+  FT_flt_no_scaling = 3,
+  FT_wav = 4,
+  FT_tape = 5
+};
 
 enum class OffsetMode : int32_t { standard = 0, skip = 1 };
 
@@ -146,8 +152,10 @@ inline ComponentType operator&(ComponentType left, ComponentType right) {
 
 // Sound-driver callbacks: member routines of the audio blocks taking the sample type of the raw
 // data and the raw bytes; true when the buffer was taken.
-typedef bool (u::AudioInput::*input_callback_function)(const e::SampleType&, const std::vector<uint8_t>&);
-typedef bool (u::AudioOutput::*output_callback_function)(const e::SampleType&, const std::vector<uint8_t>&);
+typedef bool (u::AudioInput::*input_callback_function)(const e::SampleType&,
+                                                       const std::vector<uint8_t>&);
+typedef bool (u::AudioOutput::*output_callback_function)(const e::SampleType&,
+                                                         const std::vector<uint8_t>&);
 
 // --- Constants --------------------------------------------------------------------------------
 
@@ -271,15 +279,16 @@ inline Float abs2(const Complex& val) { return val.im * val.im + val.re * val.re
 // --- Shorthands for block and source routines -------------------------------------------------
 
 // Parameters of a block input routine; most routines ignore some of them.
-#define INPUT_EXECUTE_ARGS                                                        \
-  [[maybe_unused]] Sgl::Block_ptr block, [[maybe_unused]] uint32_t InputNo,       \
+#define INPUT_EXECUTE_ARGS                                                  \
+  [[maybe_unused]] Sgl::Block_ptr block, [[maybe_unused]] uint32_t InputNo, \
       [[maybe_unused]] Sgl::Float value, [[maybe_unused]] Sgl::Component_ptr Caller
 // Parameters of a source output routine.
-#define OUTPUT_EXECUTE_ARGS [[maybe_unused]] Sgl::Source_ptr source, [[maybe_unused]] Sgl::Clock_ptr clock
+#define OUTPUT_EXECUTE_ARGS \
+  [[maybe_unused]] Sgl::Source_ptr source, [[maybe_unused]] Sgl::Clock_ptr clock
 // Calls the stored input routine of receiver `target` with its pointer and the caller
 // converted to the base pointer types.
-#define EXECUTE_PTR(target, InputNo, value, Caller)                                         \
-  (target)->Execute_ptr(static_cast<Sgl::Block_ptr>(target), (InputNo), (value),            \
+#define EXECUTE_PTR(target, InputNo, value, Caller)                              \
+  (target)->Execute_ptr(static_cast<Sgl::Block_ptr>(target), (InputNo), (value), \
                         static_cast<Sgl::Component_ptr>(Caller))
 // Direct call of a named input routine.
 #define EXECUTE_INPUT_CALLBACK(routine, block, InputNo, value, Caller) \

@@ -78,8 +78,8 @@ TEST(AlsaObject, OpensWithTheFormatOfTheRequestedWidth) {
     scripted.device.refuse_float = c.refuse_float;
     Sgl::ALSA_object_t sound;
     EXPECT_EQ(sound.open_PCM_device_4_input(1, c.bits, 8000, kFrames), 8000) << c.bits;
-    EXPECT_EQ(scripted.device.format, Sgl::alsa_detail::FormatFor(c.bits / 8, sound.IsLittleEndian,
-                                                                  c.refuse_float))
+    EXPECT_EQ(scripted.device.format,
+              Sgl::alsa_detail::FormatFor(c.bits / 8, sound.IsLittleEndian, c.refuse_float))
         << c.bits;
     if (Sgl::alsa_detail::kLittleEndian) {
       EXPECT_EQ(scripted.device.format, c.format) << c.bits;
@@ -154,7 +154,8 @@ TEST(AlsaObject, StartsPlaybackWithTheSecondBufferThenWritesEachBuffer) {
   EXPECT_EQ(dev.Count("prepare"), 1u);
   const std::vector<int16_t> played = Samples<int16_t>(dev.written);
   ASSERT_EQ(played.size(), 5u * kFrames);
-  for (int k = 0; k < 5; ++k) EXPECT_EQ(played[k * kFrames], static_cast<int16_t>(4095.875f * k)) << k;
+  for (int k = 0; k < 5; ++k)
+    EXPECT_EQ(played[k * kFrames], static_cast<int16_t>(4095.875f * k)) << k;
 }
 
 TEST(AlsaObject, ClosingAfterOneBufferPlaysItAndDrainsBlocking) {
@@ -300,8 +301,10 @@ TEST(AlsaObject, OpenFailuresReportTheirStepAndCode) {
       Sgl::ALSA_object_t sound;
       EXPECT_EQ(sound.open_PCM_device_4_output(1, c.bits, 8000, kFrames), -1) << c.name;
       EXPECT_TRUE(HasPlain(log, c.plain_line)) << c.name << "\n" << log.Dump();
-      EXPECT_TRUE(HasPlain(log, "Device has not been opened. Error code: " + std::to_string(c.code)))
-          << c.name << "\n" << log.Dump();
+      EXPECT_TRUE(
+          HasPlain(log, "Device has not been opened. Error code: " + std::to_string(c.code)))
+          << c.name << "\n"
+          << log.Dump();
       if (c.code == -2) {
         EXPECT_TRUE(HasPlain(log, "Closing ALSA device")) << log.Dump();
       }

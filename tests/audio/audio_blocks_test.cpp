@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "ALSA_support.h"
-#include "Sgl_clocks.h"
 #include "Sgl_IO.h"
+#include "Sgl_clocks.h"
 #include "fake_alsa.h"
 #include "log_capture.h"
 
@@ -67,8 +67,8 @@ class AlsaDevice : public ::testing::Test {
   void UseFile(const std::string& name, const std::string& in = std::string()) {
     out_path = Cwd() + "/" + name + ".raw";
     remove(out_path.c_str());
-    std::string text = "pcm.!default { type file slave.pcm \"silent\" format \"raw\" file \"" +
-                       out_path + "\"";
+    std::string text =
+        "pcm.!default { type file slave.pcm \"silent\" format \"raw\" file \"" + out_path + "\"";
     if (!in.empty()) text += " infile \"" + in + "\"";
     Use(name, text + " }\npcm.silent { type null }\n");
   }
@@ -87,9 +87,9 @@ class AlsaDevice : public ::testing::Test {
 };
 
 TEST(AudioBufferSize, ScalesTheReferenceBuffer) {
-  const std::pair<unsigned long, uint32_t> rates[] = {
-      {8000, 682},   {11025, 940},  {16000, 1365}, {22050, 1881},
-      {44100, 3763}, {48000, 4096}, {96000, 8192}, {0, 0}};
+  const std::pair<unsigned long, uint32_t> rates[] = {{8000, 682},   {11025, 940},  {16000, 1365},
+                                                      {22050, 1881}, {44100, 3763}, {48000, 4096},
+                                                      {96000, 8192}, {0, 0}};
   for (const auto& [rate, frames] : rates) {
     EXPECT_EQ(Sgl::f::GetAudioBufferSize(rate, Sgl::e::AudioBufferType::output), frames) << rate;
     EXPECT_EQ(Sgl::f::GetAudioBufferSize(rate, Sgl::e::AudioBufferType::input), frames) << rate;
@@ -222,7 +222,8 @@ TEST_F(AlsaDevice, CaptureStartsWithThreeChunksOfSilence) {
     source[i] = static_cast<int16_t>((static_cast<int>(i) * 37) % 65536 - 32768);
   source[3 * chunk * 2] = 32767;
   std::ofstream(in_path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(source.data()), static_cast<std::streamsize>(2 * source.size()));
+      .write(reinterpret_cast<const char*>(source.data()),
+             static_cast<std::streamsize>(2 * source.size()));
   UseFile("capture", in_path);
 
   sgltest::sleeps.clear();

@@ -23,23 +23,23 @@ struct FakeDevice {
   int buffer_size_result = 0;
   int channels_result = 0;
   bool refuse_float = false;
-  unsigned settle_channels = 0;           // 0: what was asked
-  snd_pcm_uframes_t settle_period = 0;    // 0: what was asked
+  unsigned settle_channels = 0;         // 0: what was asked
+  snd_pcm_uframes_t settle_period = 0;  // 0: what was asked
   int recover_result = 0;
   // Each transfer takes the next entry: a negative error, or the most frames it moves.
   // With the script empty a transfer moves everything asked for.
   std::deque<long> write_script;
   std::deque<long> read_script;
-  std::vector<uint8_t> capture_source;    // bytes handed out by reads; zeros after the end
+  std::vector<uint8_t> capture_source;  // bytes handed out by reads; zeros after the end
 
   // Records.
-  std::vector<std::string> events;        // open, prepare, nonblock0/1, drain, close, recover
+  std::vector<std::string> events;  // open, prepare, nonblock0/1, drain, close, recover
   std::vector<snd_pcm_format_t> formats_asked;
   unsigned channels = 0;
   snd_pcm_format_t format = SND_PCM_FORMAT_UNKNOWN;
   snd_pcm_uframes_t buffer_size = 0;
   std::vector<uint8_t> written;
-  std::vector<long> write_sizes;          // frames moved by each successful write
+  std::vector<long> write_sizes;  // frames moved by each successful write
   size_t read_pos = 0;
   int waits = 0;
 
@@ -61,14 +61,26 @@ inline int Open(snd_pcm_t** pcm, const char*, snd_pcm_stream_t, int) {
   *pcm = Handle();
   return 0;
 }
-inline int Close(snd_pcm_t*) { fake->events.push_back("close"); return 0; }
-inline int Drain(snd_pcm_t*) { fake->events.push_back("drain"); return 0; }
+inline int Close(snd_pcm_t*) {
+  fake->events.push_back("close");
+  return 0;
+}
+inline int Drain(snd_pcm_t*) {
+  fake->events.push_back("drain");
+  return 0;
+}
 inline int Nonblock(snd_pcm_t*, int on) {
   fake->events.push_back(on ? "nonblock1" : "nonblock0");
   return 0;
 }
-inline int Prepare(snd_pcm_t*) { fake->events.push_back("prepare"); return 0; }
-inline int Wait(snd_pcm_t*, int) { ++fake->waits; return 1; }
+inline int Prepare(snd_pcm_t*) {
+  fake->events.push_back("prepare");
+  return 0;
+}
+inline int Wait(snd_pcm_t*, int) {
+  ++fake->waits;
+  return 1;
+}
 inline int Recover(snd_pcm_t*, int, int) {
   fake->events.push_back("recover");
   return fake->recover_result;
@@ -93,7 +105,8 @@ inline snd_pcm_sframes_t Readi(snd_pcm_t*, void* buffer, snd_pcm_uframes_t size)
   uint8_t* bytes = static_cast<uint8_t*>(buffer);
   const size_t want = static_cast<size_t>(n) * fake->FrameBytes();
   for (size_t i = 0; i < want; ++i, ++fake->read_pos)
-    bytes[i] = fake->read_pos < fake->capture_source.size() ? fake->capture_source[fake->read_pos] : 0;
+    bytes[i] =
+        fake->read_pos < fake->capture_source.size() ? fake->capture_source[fake->read_pos] : 0;
   return n;
 }
 inline int Any(snd_pcm_t*, snd_pcm_hw_params_t*) { return 0; }
@@ -130,10 +143,10 @@ inline int GetFormat(const snd_pcm_hw_params_t*, snd_pcm_format_t* format) {
 }  // namespace fake_calls
 
 inline const Sgl::alsa_detail::Calls kFakeCalls = {
-    fake_calls::Open,     fake_calls::Close,   fake_calls::Drain,      fake_calls::Nonblock,
-    fake_calls::Prepare,  fake_calls::Wait,    fake_calls::Recover,    fake_calls::Writei,
-    fake_calls::Readi,    fake_calls::Any,     fake_calls::Access,     fake_calls::Format,
-    fake_calls::Channels, fake_calls::Rate,    fake_calls::BufferSize, fake_calls::Period,
+    fake_calls::Open,     fake_calls::Close,       fake_calls::Drain,      fake_calls::Nonblock,
+    fake_calls::Prepare,  fake_calls::Wait,        fake_calls::Recover,    fake_calls::Writei,
+    fake_calls::Readi,    fake_calls::Any,         fake_calls::Access,     fake_calls::Format,
+    fake_calls::Channels, fake_calls::Rate,        fake_calls::BufferSize, fake_calls::Period,
     fake_calls::Params,   fake_calls::GetChannels, fake_calls::GetFormat,
 };
 

@@ -14,23 +14,52 @@ TEST(AudioMixer, ConstructionAndDestructionLog) {
   const std::string ctor = "TAudioMixer::TAudioMixer";
   const std::string out = "TAudioMixer::MemorizeMixerSettings_OUT";
   const std::string ni = "Not yet implemented on this platform";
-  const std::string expected =
-      "I|" + ctor + "|Mixer initialization start\n"
-      "E|" + ctor + "|Not supported on this platform\n"
-      "I|" + ctor + "|Finished mixer configuration detection\n"
-      "I|" + ctor + "|MemorizeMixerSettings_WAVEIN\n"
-      "E|TAudioMixer::MemorizeMixerSettings_WAVEIN|" + ni + "\n"
-      "I|" + ctor + "|MemorizeMixerSettings_OUT\n"
-      "I|" + out + "|Saving Master Line Controls State\n"
-      "I|" + out + "|Saving Master Line Controls Volume\n"
-      "E|TAudioMixer::GetDestLineVolume|" + ni + "\n"
-      "E|TAudioMixer::GetDestLineVolume|" + ni + "\n"
-      "I|" + out + "|Saving Master Line connections Controls\n"
-      "I|" + out + "|GetNumberOfDestLines() = 0\n"
-      "I|" + out + "|Finished Saving Master Line connections Controls\n"
-      "I|" + ctor + "|Constructor finaly reached the end\n"
-      "E|TAudioMixer::RestoreMixerSettings_WAVEIN|" + ni + "\n"
-      "E|TAudioMixer::ForgetMixerSettings_WAVEIN|" + ni + "\n";
+  const std::string expected = "I|" + ctor +
+                               "|Mixer initialization start\n"
+                               "E|" +
+                               ctor +
+                               "|Not supported on this platform\n"
+                               "I|" +
+                               ctor +
+                               "|Finished mixer configuration detection\n"
+                               "I|" +
+                               ctor +
+                               "|MemorizeMixerSettings_WAVEIN\n"
+                               "E|TAudioMixer::MemorizeMixerSettings_WAVEIN|" +
+                               ni +
+                               "\n"
+                               "I|" +
+                               ctor +
+                               "|MemorizeMixerSettings_OUT\n"
+                               "I|" +
+                               out +
+                               "|Saving Master Line Controls State\n"
+                               "I|" +
+                               out +
+                               "|Saving Master Line Controls Volume\n"
+                               "E|TAudioMixer::GetDestLineVolume|" +
+                               ni +
+                               "\n"
+                               "E|TAudioMixer::GetDestLineVolume|" +
+                               ni +
+                               "\n"
+                               "I|" +
+                               out +
+                               "|Saving Master Line connections Controls\n"
+                               "I|" +
+                               out +
+                               "|GetNumberOfDestLines() = 0\n"
+                               "I|" +
+                               out +
+                               "|Finished Saving Master Line connections Controls\n"
+                               "I|" +
+                               ctor +
+                               "|Constructor finaly reached the end\n"
+                               "E|TAudioMixer::RestoreMixerSettings_WAVEIN|" +
+                               ni +
+                               "\n"
+                               "E|TAudioMixer::ForgetMixerSettings_WAVEIN|" +
+                               ni + "\n";
   EXPECT_EQ(log.Dump(), expected);
   EXPECT_EQ(log.lines().size(), 16u);
   EXPECT_EQ(log.ErrorCount(), 6u);
@@ -93,7 +122,8 @@ TEST(AudioMixer, FixedAnswers) {
   EXPECT_EQ(mixer.GetNumberOfSourceLines(), 0);
   EXPECT_EQ(mixer.GetNumberOfDestLines(), 0);
   EXPECT_EQ(mixer.GetDestLineName(0), "");
-  EXPECT_EQ(mixer.GetDestLineState(Sgl::AM_MasterControl, 0), Sgl::e::AM_MutedState::MUTED_INACTIVE);
+  EXPECT_EQ(mixer.GetDestLineState(Sgl::AM_MasterControl, 0),
+            Sgl::e::AM_MutedState::MUTED_INACTIVE);
   EXPECT_FALSE(mixer.SetDestLineState(Sgl::AM_MasterControl, Sgl::e::AM_MutedState::MUTED_NO,
                                       Sgl::e::AM_MutedState::MUTED_NO));
   EXPECT_FALSE(mixer.SetDestLineVolume(Sgl::AM_MasterControl, 0.5, 0.5));
@@ -101,8 +131,9 @@ TEST(AudioMixer, FixedAnswers) {
 
   EXPECT_EQ(mixer.GetDestLineVolume(0, 1), -2.0);
   EXPECT_EQ(TAudioMixer::GetMixerControlType(0), "");
-  EXPECT_EQ(log.Dump(), "E|TAudioMixer::GetDestLineVolume|Not yet implemented on this platform\n"
-                        "E|TAudioMixer::GetMixerControlType|Not yet implemented on this platform\n");
+  EXPECT_EQ(log.Dump(),
+            "E|TAudioMixer::GetDestLineVolume|Not yet implemented on this platform\n"
+            "E|TAudioMixer::GetMixerControlType|Not yet implemented on this platform\n");
   EXPECT_EQ(mixer.Memorized_OUT_MasterVolume[0], -2.0);
   EXPECT_EQ(mixer.Memorized_OUT_MasterVolume[1], -2.0);
   EXPECT_TRUE(mixer.MixerSettingsMemorized_OUT);

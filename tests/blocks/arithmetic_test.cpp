@@ -45,7 +45,8 @@ TEST_P(AdditionCases, Sums) {
   PlaybackSource source(master, lines == 0 ? 1 : lines, c.frames);
   RecordingSink sink(add->GetNoOfOutputs());
   for (const Link& link : c.links)
-    ASSERT_TRUE(source.Output("out" + std::to_string(link.source_line + 1)) >> add->Input(link.port))
+    ASSERT_TRUE(source.Output("out" + std::to_string(link.source_line + 1)) >>
+                add->Input(link.port))
         << link.port;
   ASSERT_TRUE(add->Output("out") >> sink.Input("in"));
   Sgl::Clock::Execute(master, c.frames.size() / (lines == 0 ? 1 : lines));
@@ -61,36 +62,62 @@ Sgl::Complex kRotateAndDouble[] = {Sgl::Complex(0.0f, 1.0f), Sgl::Complex(2.0f, 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AdditionCases,
     ::testing::Values(
-        AdditionCase{"two_real", [] { return std::make_unique<Sgl::u::Addition>(2u, 0u); },
-                     {{0, "in1"}, {1, "in2"}}, {}, Floats({1, 2.5, 10, 20}), Floats({3.5, 30})},
+        AdditionCase{"two_real",
+                     [] { return std::make_unique<Sgl::u::Addition>(2u, 0u); },
+                     {{0, "in1"}, {1, "in2"}},
+                     {},
+                     Floats({1, 2.5, 10, 20}),
+                     Floats({3.5, 30})},
         AdditionCase{"constant_second_input",
-                     [] { return std::make_unique<Sgl::u::Addition>(2u); }, {{0, "in1"}},
-                     {{"in2", Sgl::Complex(1.5f)}}, Floats({1, 2, 3}), Floats({2.5, 3.5, 4.5})},
+                     [] { return std::make_unique<Sgl::u::Addition>(2u); },
+                     {{0, "in1"}},
+                     {{"in2", Sgl::Complex(1.5f)}},
+                     Floats({1, 2, 3}),
+                     Floats({2.5, 3.5, 4.5})},
         // With one real line the complex input sits on lines 1 (re) and 2 (im).
-        AdditionCase{"real_and_complex", [] { return std::make_unique<Sgl::u::Addition>(1u, 1u); },
-                     {{0, "in1"}, {1, "in2.re"}, {2, "in2.im"}}, {}, Floats({1, 2, 3}),
+        AdditionCase{"real_and_complex",
+                     [] { return std::make_unique<Sgl::u::Addition>(1u, 1u); },
+                     {{0, "in1"}, {1, "in2.re"}, {2, "in2.im"}},
+                     {},
+                     Floats({1, 2, 3}),
                      Floats({3, 3})},
         AdditionCase{"real_weights",
                      [] { return std::make_unique<Sgl::u::Addition>(2u, kRealWeights); },
-                     {{0, "in1"}, {1, "in2"}}, {}, Floats({3, 1}), Floats({5})},
+                     {{0, "in1"}, {1, "in2"}},
+                     {},
+                     Floats({3, 1}),
+                     Floats({5})},
         AdditionCase{"complex_weights_on_real_inputs",
                      [] { return std::make_unique<Sgl::u::Addition>(2u, kSwapWeights); },
-                     {{0, "in1"}, {1, "in2"}}, {}, Floats({7, 5}), Floats({5, 7})},
+                     {{0, "in1"}, {1, "in2"}},
+                     {},
+                     Floats({7, 5}),
+                     Floats({5, 7})},
         AdditionCase{"complex_weight_rotates",
                      [] { return std::make_unique<Sgl::u::Addition>(0u, 1u, kRotate); },
-                     {{0, "cplx_in1.re"}, {1, "cplx_in1.im"}}, {}, Floats({2, 3}), Floats({-3, 2})},
+                     {{0, "cplx_in1.re"}, {1, "cplx_in1.im"}},
+                     {},
+                     Floats({2, 3}),
+                     Floats({-3, 2})},
         AdditionCase{"real_weights_on_mixed_inputs",
                      [] { return std::make_unique<Sgl::u::Addition>(1u, 1u, kMixedRealWeights); },
-                     {{0, "in1"}, {1, "in2.re"}, {2, "in2.im"}}, {}, Floats({1, 2, 4}),
+                     {{0, "in1"}, {1, "in2.re"}, {2, "in2.im"}},
+                     {},
+                     Floats({1, 2, 4}),
                      Floats({8, 12})},
         // (a, b)*(0, 1) + (1, 2)*(2, 0) with the constant folded in like a sample.
         AdditionCase{"complex_constant_weighted",
                      [] { return std::make_unique<Sgl::u::Addition>(0u, 2u, kRotateAndDouble); },
-                     {{0, "in1.re"}, {1, "in1.im"}}, {{"cplx_in2", Sgl::Complex(1.0f, 2.0f)}},
-                     Floats({3, 5}), Floats({2 - 5, 4 + 3})},
+                     {{0, "in1.re"}, {1, "in1.im"}},
+                     {{"cplx_in2", Sgl::Complex(1.0f, 2.0f)}},
+                     Floats({3, 5}),
+                     Floats({2 - 5, 4 + 3})},
         AdditionCase{"all_inputs_constant_never_emits",
-                     [] { return std::make_unique<Sgl::u::Addition>(1u); }, {},
-                     {{"in1", Sgl::Complex(4.0f)}}, Floats({0, 0}), Floats({})}),
+                     [] { return std::make_unique<Sgl::u::Addition>(1u); },
+                     {},
+                     {{"in1", Sgl::Complex(4.0f)}},
+                     Floats({0, 0}),
+                     Floats({})}),
     [](const ::testing::TestParamInfo<AdditionCase>& info) { return info.param.name; });
 
 TEST_F(BlocksTest, AdditionPortsAndNullWeights) {
@@ -158,25 +185,19 @@ INSTANTIATE_TEST_SUITE_P(
         AmplifierCase{"real_gain_complex_channel",
                       [] { return std::make_unique<Sgl::u::Amplifier>(2.0f, 1u, true); }, 2, false,
                       Floats({1, -3}), Arrivals{{0, 2}, {1, -6}}},
-        AmplifierCase{"complex_gain_real_channel",
-                      [] {
-                        return std::make_unique<Sgl::u::Amplifier>(Sgl::Complex(0.0f, 1.0f), 1u,
-                                                                   false);
-                      },
-                      1, false, Floats({5}), Arrivals{{0, 0}, {1, 5}}},
+        AmplifierCase{
+            "complex_gain_real_channel",
+            [] { return std::make_unique<Sgl::u::Amplifier>(Sgl::Complex(0.0f, 1.0f), 1u, false); },
+            1, false, Floats({5}), Arrivals{{0, 0}, {1, 5}}},
         // (a, b)(g.re, g.im) after both lines, whichever arrives first.
-        AmplifierCase{"complex_gain_complex_channel_reversed",
-                      [] {
-                        return std::make_unique<Sgl::u::Amplifier>(Sgl::Complex(2.0f, 3.0f), 1u,
-                                                                   true);
-                      },
-                      2, true, Floats({1, 4}), Arrivals{{0, 2 - 12}, {1, 8 + 3}}},
-        AmplifierCase{"two_complex_channels_wait_for_all",
-                      [] {
-                        return std::make_unique<Sgl::u::Amplifier>(Sgl::Complex(0.0f, 1.0f), 2u,
-                                                                   true);
-                      },
-                      4, true, Floats({1, 2, 3, 4}), Arrivals{{0, -2}, {1, 1}, {2, -4}, {3, 3}}}),
+        AmplifierCase{
+            "complex_gain_complex_channel_reversed",
+            [] { return std::make_unique<Sgl::u::Amplifier>(Sgl::Complex(2.0f, 3.0f), 1u, true); },
+            2, true, Floats({1, 4}), Arrivals{{0, 2 - 12}, {1, 8 + 3}}},
+        AmplifierCase{
+            "two_complex_channels_wait_for_all",
+            [] { return std::make_unique<Sgl::u::Amplifier>(Sgl::Complex(0.0f, 1.0f), 2u, true); },
+            4, true, Floats({1, 2, 3, 4}), Arrivals{{0, -2}, {1, 1}, {2, -4}, {3, 3}}}),
     [](const ::testing::TestParamInfo<AmplifierCase>& info) { return info.param.name; });
 
 TEST_F(BlocksTest, AmplifierPorts) {

@@ -59,9 +59,9 @@ uint64_t GeneratorSetHash() {
   }
   {
     Sgl::u::Multiplication mul(1, 2);
-    hash = Fnv1a(hash, blockstest::Drive(mul, Ports({"in1", "in2.re", "in2.im", "in3.re",
-                                                     "in3.im"}),
-                                         Noise(5 * n, 33)));
+    hash =
+        Fnv1a(hash, blockstest::Drive(mul, Ports({"in1", "in2.re", "in2.im", "in3.re", "in3.im"}),
+                                      Noise(5 * n, 33)));
   }
   {
     Sgl::u::Power power(true, 5);

@@ -55,7 +55,8 @@ const std::vector<FilterCase> kFilterCases = {
      0x19a952c482f88489ull},
     {"fir_real_in_complex_h_33", Make<Sgl::u::FIR>(false, ComplexNoise(33, 5)), 1, 6,
      0x2e2edf16351c70edull},
-    {"fir_complex_in_real_h_21", Make<Sgl::u::FIR>(true, Noise(21, 7)), 2, 8, 0xf260e80452443003ull},
+    {"fir_complex_in_real_h_21", Make<Sgl::u::FIR>(true, Noise(21, 7)), 2, 8,
+     0xf260e80452443003ull},
     // Polyphase selection and shaping.
     {"fir_selected_n0_1_M_3_L_2", Make<Sgl::u::FIR>(Noise(40, 9), 1, 3, 2), 1, 10,
      0xd81432965b4c7238ull},
@@ -103,14 +104,16 @@ const std::vector<FilterCase> kMoreFilterCases = {
     // |a[k]| beyond a[0] below |a[0]|.
     {"iir_real_order12",
      [](Sgl::Clock_ptr) {
-       Sgl::Float_vector a{1.0f, -0.3f, 0.1f, -0.08f, 0.06f, -0.05f, 0.04f, -0.03f, 0.03f, -0.02f, 0.02f, -0.01f, 0.01f};
+       Sgl::Float_vector a{1.0f,   -0.3f, 0.1f,   -0.08f, 0.06f,  -0.05f, 0.04f,
+                           -0.03f, 0.03f, -0.02f, 0.02f,  -0.01f, 0.01f};
        Sgl::Float_vector b = Noise(13, 31);
        return std::make_unique<Sgl::u::IIR>(a, b);
      },
      1, 32, 0xb31837fbbc38b46full},
     {"iir_complex_in_real_h_order10",
      [](Sgl::Clock_ptr) {
-       Sgl::Float_vector a{1.0f, -0.4f, 0.15f, -0.1f, 0.05f, -0.04f, 0.03f, -0.02f, 0.02f, -0.01f, 0.01f};
+       Sgl::Float_vector a{1.0f,  -0.4f,  0.15f, -0.1f,  0.05f, -0.04f,
+                           0.03f, -0.02f, 0.02f, -0.01f, 0.01f};
        Sgl::Float_vector b = Noise(11, 33);
        return std::make_unique<Sgl::u::IIR>(true, a, b);
      },
@@ -167,8 +170,9 @@ std::vector<Sgl::Float> Outputs(const FilterCase& c) {
   return sink.All();
 }
 
-class FilterBitIdentity : public BlocksTest,
-                          public ::testing::WithParamInterface<std::tuple<FilterCase, Sgl::vec::Variant>> {};
+class FilterBitIdentity
+    : public BlocksTest,
+      public ::testing::WithParamInterface<std::tuple<FilterCase, Sgl::vec::Variant>> {};
 
 // Every variant of the vector kernels gives the pinned bits (the blocks pick their routines
 // when they are built).
@@ -181,21 +185,23 @@ TEST_P(FilterBitIdentity, OutputsHaveThePinnedBits) {
   EXPECT_EQ(hash, c.hash) << std::hex << c.name << ": hash 0x" << hash;
 }
 
-INSTANTIATE_TEST_SUITE_P(Filters, FilterBitIdentity,
-                         ::testing::Combine(::testing::ValuesIn(kFilterCases),
-                                            ::testing::ValuesIn(sgltest::AllVariants())),
-                         [](const ::testing::TestParamInfo<std::tuple<FilterCase, Sgl::vec::Variant>>& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  sgltest::VariantName(std::get<1>(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Filters, FilterBitIdentity,
+    ::testing::Combine(::testing::ValuesIn(kFilterCases),
+                       ::testing::ValuesIn(sgltest::AllVariants())),
+    [](const ::testing::TestParamInfo<std::tuple<FilterCase, Sgl::vec::Variant>>& info) {
+      return std::string(std::get<0>(info.param).name) + "_" +
+             sgltest::VariantName(std::get<1>(info.param));
+    });
 
-INSTANTIATE_TEST_SUITE_P(MoreFilters, FilterBitIdentity,
-                         ::testing::Combine(::testing::ValuesIn(kMoreFilterCases),
-                                            ::testing::ValuesIn(sgltest::AllVariants())),
-                         [](const ::testing::TestParamInfo<std::tuple<FilterCase, Sgl::vec::Variant>>& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  sgltest::VariantName(std::get<1>(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    MoreFilters, FilterBitIdentity,
+    ::testing::Combine(::testing::ValuesIn(kMoreFilterCases),
+                       ::testing::ValuesIn(sgltest::AllVariants())),
+    [](const ::testing::TestParamInfo<std::tuple<FilterCase, Sgl::vec::Variant>>& info) {
+      return std::string(std::get<0>(info.param).name) + "_" +
+             sgltest::VariantName(std::get<1>(info.param));
+    });
 
 // Hash of the outputs of the whole table, in order, in one process.
 uint64_t FilterSetHash() {

@@ -126,18 +126,17 @@ TEST_P(KitRefusal, KeepsTheFormsMessage) {
   KitBlock block(1, {c.port});
   EXPECT_TRUE(block.Defined().empty());
   ASSERT_EQ(capture.ErrorCount(), 1u) << capture.Dump();
-  EXPECT_NE(capture.lines()[0].message.find(c.message_part), std::string::npos)
-      << capture.Dump();
+  EXPECT_NE(capture.lines()[0].message.find(c.message_part), std::string::npos) << capture.Dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, KitRefusal,
-    ::testing::Values(
-        RefusalCase{"single", {"x", 5, 1}, "Input number:5, too large"},
-        RefusalCase{"pair", {"x", 3, 2}, "Input number:3, (realis) too large"},
-        RefusalCase{"pair_imaginary", {"x", 0, 2}, "Input number 1 (imaginaris) too large"},
-        RefusalCase{"listed_single", {"x", 5, 1, true}, "Input number:0, too large"},
-        RefusalCase{"list", {"x", 0, 3}, "Input number:1, too large"}),
+    ::testing::Values(RefusalCase{"single", {"x", 5, 1}, "Input number:5, too large"},
+                      RefusalCase{"pair", {"x", 3, 2}, "Input number:3, (realis) too large"},
+                      RefusalCase{
+                          "pair_imaginary", {"x", 0, 2}, "Input number 1 (imaginaris) too large"},
+                      RefusalCase{"listed_single", {"x", 5, 1, true}, "Input number:0, too large"},
+                      RefusalCase{"list", {"x", 0, 3}, "Input number:1, too large"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
@@ -166,15 +165,15 @@ TEST_P(KitPair, CompleteOnceBothLinesArrived) {
 
 INSTANTIATE_TEST_SUITE_P(
     Orders, KitPair,
-    ::testing::Values(PairCase{"real_first", {{0, 1.5f}, {1, -2.0f}}, {false, true}, 1.5f, -2.0f},
-                      PairCase{"imag_first", {{1, 3.0f}, {0, 4.0f}}, {false, true}, 4.0f, 3.0f},
-                      PairCase{"two_pairs",
-                               {{0, 1.0f}, {1, 2.0f}, {1, 5.0f}, {0, 6.0f}},
-                               {false, true, false, true},
-                               6.0f,
-                               5.0f},
-                      PairCase{"half_pair", {{0, 1.0f}, {1, 2.0f}, {0, 7.0f}}, {false, true, false},
-                               7.0f, 2.0f}),
+    ::testing::Values(
+        PairCase{"real_first", {{0, 1.5f}, {1, -2.0f}}, {false, true}, 1.5f, -2.0f},
+        PairCase{"imag_first", {{1, 3.0f}, {0, 4.0f}}, {false, true}, 4.0f, 3.0f},
+        PairCase{"two_pairs",
+                 {{0, 1.0f}, {1, 2.0f}, {1, 5.0f}, {0, 6.0f}},
+                 {false, true, false, true},
+                 6.0f,
+                 5.0f},
+        PairCase{"half_pair", {{0, 1.0f}, {1, 2.0f}, {0, 7.0f}}, {false, true, false}, 7.0f, 2.0f}),
     [](const ::testing::TestParamInfo<PairCase>& info) { return std::string(info.param.name); });
 
 TEST(KitPair, RestartsAtTheGivenCount) {
@@ -341,7 +340,9 @@ TEST_P(KitKernels, PhaseSumContiguous) {
   for (uint32_t K = static_cast<uint32_t>(GetParam()) + 1, last = K + 4; K < last; ++K) {
     const auto s = Noise(K, 16);
     const auto h = Noise(K, 17);
-    EXPECT_EQ(kit::PhaseSumContiguous(s.data(), h.data(), K), kit::PhaseSum(s.data(), h.data(), 0, 1, K)) << K;
+    EXPECT_EQ(kit::PhaseSumContiguous(s.data(), h.data(), K),
+              kit::PhaseSum(s.data(), h.data(), 0, 1, K))
+        << K;
   }
 }
 

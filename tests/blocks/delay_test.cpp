@@ -39,8 +39,10 @@ TEST_P(LoopDelayCases, DelaysEveryLine) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoopDelayCases,
     ::testing::Values(
-        DelayCase{"delay3_input_first", 3, 1, false, Floats({1, 2, 3, 4, 5}), Floats({0, 0, 0, 1, 2})},
-        DelayCase{"delay3_output_first", 3, 1, true, Floats({1, 2, 3, 4, 5}), Floats({0, 0, 0, 1, 2})},
+        DelayCase{"delay3_input_first", 3, 1, false, Floats({1, 2, 3, 4, 5}),
+                  Floats({0, 0, 0, 1, 2})},
+        DelayCase{"delay3_output_first", 3, 1, true, Floats({1, 2, 3, 4, 5}),
+                  Floats({0, 0, 0, 1, 2})},
         DelayCase{"delay0_taken_as_1", 0, 1, false, Floats({1, 2, 3}), Floats({0, 1, 2})},
         DelayCase{"lines0_taken_as_1", 2, 0, true, Floats({1, 2, 3}), Floats({0, 0, 1})},
         DelayCase{"two_lines", 1, 2, false, Floats({1, -1, 2, -2}), Floats({0, 0, 1, -1})},
@@ -116,7 +118,8 @@ TEST_F(BlocksTest, LoopDelayPorts) {
   Sgl::u::LoopDelay one(master, 1, 0);
   EXPECT_EQ(one.GetName(), "LoopDelay");
   for (const char* port : {"in.re", "in1", "in"}) EXPECT_FALSE(one.Input(port).is_null()) << port;
-  for (const char* port : {"out.re", "out1", "out"}) EXPECT_FALSE(one.Output(port).is_null()) << port;
+  for (const char* port : {"out.re", "out1", "out"})
+    EXPECT_FALSE(one.Output(port).is_null()) << port;
   log_.clear();
   EXPECT_TRUE(one.Input("in.im").is_null());
   Sgl::u::LoopDelay three(master, 1, 3);

@@ -11,8 +11,8 @@ namespace {
 
 using BlocksTest = sgltest::DiagramTest;
 using sgltest::Floats;
-using sgltest::PlaybackSource;
 using sgltest::Noise;
+using sgltest::PlaybackSource;
 using sgltest::RecordingSink;
 using sgltest::RunThrough;
 
@@ -59,7 +59,8 @@ TEST_P(RunningReference, EveryLineMatches) {
     std::vector<std::string> args{c.mode};
     if (std::string(c.mode) == "leaky") args.push_back(std::to_string(c.lambda));
     const std::vector<double> ref = sgltest::RunOracle("running.py", {line}, args);
-    EXPECT_TRUE(sgltest::ArraysNear(ref, sink.Line(k), 1e-4)) << std::string(c.name) + " line " + std::to_string(k);
+    EXPECT_TRUE(sgltest::ArraysNear(ref, sink.Line(k), 1e-4))
+        << std::string(c.name) + " line " + std::to_string(k);
   }
 }
 
@@ -92,10 +93,12 @@ TEST_P(DiffAccExact, Outputs) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DiffAccExact,
     ::testing::Values(
-        ExactCase{"diff_first_equals_input", [] { return std::make_unique<Sgl::u::Differator>(1, false); },
-                  1, Floats({3, 5, 4}), Floats({3, 2, -1})},
-        ExactCase{"sum_first_equals_input", [] { return std::make_unique<Sgl::u::Accumulator>(1, false); },
-                  1, Floats({3, 5, 4}), Floats({3, 8, 12})},
+        ExactCase{"diff_first_equals_input",
+                  [] { return std::make_unique<Sgl::u::Differator>(1, false); }, 1,
+                  Floats({3, 5, 4}), Floats({3, 2, -1})},
+        ExactCase{"sum_first_equals_input",
+                  [] { return std::make_unique<Sgl::u::Accumulator>(1, false); }, 1,
+                  Floats({3, 5, 4}), Floats({3, 8, 12})},
         ExactCase{"diff_of_ramp_is_constant",
                   [] { return std::make_unique<Sgl::u::Differator>(1, false); }, 1,
                   Floats({1, 2, 3, 4}), Floats({1, 1, 1, 1})},
@@ -103,18 +106,20 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { return std::make_unique<Sgl::u::Accumulator>(1, false); }, 1,
                   Floats({1, 1, 1, 1}), Floats({1, 2, 3, 4})},
         ExactCase{"leak_0_passes_through",
-                  [] { return std::make_unique<Sgl::u::Accumulator>(0.0f, 1, false); },
-                  1, Floats({3, 5, 4}), Floats({3, 5, 4})},
+                  [] { return std::make_unique<Sgl::u::Accumulator>(0.0f, 1, false); }, 1,
+                  Floats({3, 5, 4}), Floats({3, 5, 4})},
         ExactCase{"leak_1_emits_zero",
-                  [] { return std::make_unique<Sgl::u::Accumulator>(1.0f, 1, false); },
-                  1, Floats({3, 5, 4}), Floats({0, 0, 0})},
-        ExactCase{"diff_preset", [] {
+                  [] { return std::make_unique<Sgl::u::Accumulator>(1.0f, 1, false); }, 1,
+                  Floats({3, 5, 4}), Floats({0, 0, 0})},
+        ExactCase{"diff_preset",
+                  [] {
                     auto d = std::make_unique<Sgl::u::Differator>(1, false);
                     d->SetInitialState(10.0f);
                     return d;
                   },
                   1, Floats({3, 5}), Floats({-7, 2})},
-        ExactCase{"sum_preset_complex_form_on_complex_input", [] {
+        ExactCase{"sum_preset_complex_form_on_complex_input",
+                  [] {
                     auto a = std::make_unique<Sgl::u::Accumulator>(1, true);
                     a->SetInitialState(Sgl::Complex(1.0f, 2.0f));
                     return a;
@@ -152,7 +157,8 @@ TEST_F(BlocksTest, DiffAccInitialStateMessages) {
 
   Sgl::u::Accumulator two(2, false);
   two.SetInitialState(Sgl::Float_vector{5.0f});
-  EXPECT_TRUE(log_.Has("Sgl::u::Accumulator::SetInitialState", "length(1) < size of internal state(2)"));
+  EXPECT_TRUE(
+      log_.Has("Sgl::u::Accumulator::SetInitialState", "length(1) < size of internal state(2)"));
   EXPECT_EQ(log_.ErrorCount(), 0u);
 
   // The refused preset left the state at zero; the accepted one applies.

@@ -37,7 +37,8 @@ std::vector<Sgl::Float> Drive(BlockType& block, const std::vector<std::string>& 
   FrameSource source(master, lines, frames, reversed);
   RecordingSink sink(static_cast<unsigned>(block.Output(out).Outputs.size()));
   for (unsigned k = 0; k < lines; ++k)
-    EXPECT_TRUE(source.Output("out" + std::to_string(k + 1)) >> block.Input(inputs[k])) << inputs[k];
+    EXPECT_TRUE(source.Output("out" + std::to_string(k + 1)) >> block.Input(inputs[k]))
+        << inputs[k];
   EXPECT_TRUE(block.Output(out) >> sink.Input("in"));
   Sgl::Clock::Execute(master, frames.size() / lines);
   return sink.All();
@@ -46,17 +47,16 @@ std::vector<Sgl::Float> Drive(BlockType& block, const std::vector<std::string>& 
 // As Drive, but records each listed one-line output port on its own sink line: returns
 // (index in `outputs`, value) in arrival order.
 template <typename BlockType>
-Arrivals DriveLines(BlockType& block,
-                                                        const std::vector<std::string>& inputs,
-                                                        const std::vector<Sgl::Float>& frames,
-                                                        const std::vector<std::string>& outputs,
-                                                        bool reversed = false) {
+Arrivals DriveLines(BlockType& block, const std::vector<std::string>& inputs,
+                    const std::vector<Sgl::Float>& frames, const std::vector<std::string>& outputs,
+                    bool reversed = false) {
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   const unsigned lines = static_cast<unsigned>(inputs.size());
   FrameSource source(master, lines, frames, reversed);
   RecordingSink sink(static_cast<unsigned>(outputs.size()));
   for (unsigned k = 0; k < lines; ++k)
-    EXPECT_TRUE(source.Output("out" + std::to_string(k + 1)) >> block.Input(inputs[k])) << inputs[k];
+    EXPECT_TRUE(source.Output("out" + std::to_string(k + 1)) >> block.Input(inputs[k]))
+        << inputs[k];
   for (unsigned k = 0; k < outputs.size(); ++k)
     EXPECT_TRUE(block.Output(outputs[k]) >> sink.Input("in" + std::to_string(k + 1))) << outputs[k];
   Sgl::Clock::Execute(master, frames.size() / lines);

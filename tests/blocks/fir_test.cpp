@@ -12,12 +12,11 @@ namespace {
 using BlocksTest = sgltest::DiagramTest;
 using sgltest::Floats;
 using sgltest::FromPairs;
-using sgltest::PlaybackSource;
 using sgltest::Noise;
 using sgltest::Part;
+using sgltest::PlaybackSource;
 using sgltest::RecordingSink;
 using sgltest::RunThrough;
-
 
 struct FirCase {
   const char* name;
@@ -48,11 +47,15 @@ TEST_P(FirReference, MatchesLfilter) {
   }
   EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
 
-  const std::vector<double> ref = sgltest::RunOracle(
-      "lfilter.py",
-      {Part(x, c.complex_input, 0), Part(x, c.complex_input, 1), Part(h_flat, c.complex_coefs, 0),
-       Part(h_flat, c.complex_coefs, 1), {}, {}},
-      {std::to_string(c.n0), std::to_string(c.M), std::to_string(c.L)});
+  const std::vector<double> ref =
+      sgltest::RunOracle("lfilter.py",
+                         {Part(x, c.complex_input, 0),
+                          Part(x, c.complex_input, 1),
+                          Part(h_flat, c.complex_coefs, 0),
+                          Part(h_flat, c.complex_coefs, 1),
+                          {},
+                          {}},
+                         {std::to_string(c.n0), std::to_string(c.M), std::to_string(c.L)});
   const std::vector<double> expected = FromPairs(ref, c.complex_input || c.complex_coefs);
   double scale = 0;
   for (Sgl::Float v : h_flat) scale += std::fabs(v);
@@ -118,8 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "n0 (=-3) must be in range <0, N_in-1>"},
         ImpulseCase{"M_0_taken_as_1", Floats({1, 2}), 0, 0, 1, Floats({1, 2, 0}),
                     "M (=0) must be in range > 0"},
-        ImpulseCase{"L_0_taken_as_1", Floats({1, 2}), 0, 1, 0, Floats({1, 2, 0}),
-                    "L must be >= 1"},
+        ImpulseCase{"L_0_taken_as_1", Floats({1, 2}), 0, 1, 0, Floats({1, 2, 0}), "L must be >= 1"},
         ImpulseCase{"shaping_two_taps_L_3", Floats({0.5, -2}), 0, 1, 3,
                     Floats({0.5, 0, 0, -2, 0, 0}), ""},
         // No coefficient at or after n0: zeros, never a read past the vector.
@@ -152,7 +154,8 @@ TEST_P(FirUnsupportedShaping, KeepsDefaultRoutine) {
   const unsigned in_lines = c.complex_input ? 2 : 1;
   std::vector<Sgl::Float> y;
   if (c.complex_coefs) {
-    Sgl::u::FIR fir(c.complex_input, Sgl::Complex_vector(c.taps, Sgl::Complex(1.0f, 0.0f)), 0, 1, 2);
+    Sgl::u::FIR fir(c.complex_input, Sgl::Complex_vector(c.taps, Sgl::Complex(1.0f, 0.0f)), 0, 1,
+                    2);
     y = RunThrough(fir, in_lines, std::vector<Sgl::Float>(3 * in_lines, 1.0f));
   } else {
     Sgl::u::FIR fir(c.complex_input, Sgl::Float_vector(c.taps, 1.0f), 0, 1, 2);

@@ -39,7 +39,8 @@ TEST_P(ConstCases, EmitsEveryCycle) {
   EXPECT_EQ(source->GetName(), "Const");
   EXPECT_EQ(source->Output("out").Outputs, c.out_lines);
   std::vector<Sgl::Float> expected;
-  for (int n = 0; n < 3; ++n) expected.insert(expected.end(), c.per_cycle.begin(), c.per_cycle.end());
+  for (int n = 0; n < 3; ++n)
+    expected.insert(expected.end(), c.per_cycle.begin(), c.per_cycle.end());
   EXPECT_EQ(Record(*source, master, 3), expected);
   EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
 }
@@ -47,22 +48,28 @@ TEST_P(ConstCases, EmitsEveryCycle) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConstCases,
     ::testing::Values(
-        ConstCase{"real", [](Sgl::Clock_ptr c) { return std::make_unique<Sgl::u::Const>(c, 2.5f); },
-                  {0}, Floats({2.5})},
+        ConstCase{"real",
+                  [](Sgl::Clock_ptr c) { return std::make_unique<Sgl::u::Const>(c, 2.5f); },
+                  {0},
+                  Floats({2.5})},
         ConstCase{"two_values",
                   [](Sgl::Clock_ptr c) { return std::make_unique<Sgl::u::Const>(c, 1.0f, -1.0f); },
-                  {0, 1}, Floats({1, -1})},
+                  {0, 1},
+                  Floats({1, -1})},
         ConstCase{"complex",
                   [](Sgl::Clock_ptr c) {
                     return std::make_unique<Sgl::u::Const>(c, Sgl::Complex(1.0f, -1.0f));
                   },
-                  {0, 1}, Floats({1, -1})},
+                  {0, 1},
+                  Floats({1, -1})},
         ConstCase{"real_vector",
                   [](Sgl::Clock_ptr c) { return std::make_unique<Sgl::u::Const>(c, 3u, kThree); },
-                  {0, 1, 2}, Floats({1, 2, 3})},
+                  {0, 1, 2},
+                  Floats({1, 2, 3})},
         ConstCase{"complex_vector",
                   [](Sgl::Clock_ptr c) { return std::make_unique<Sgl::u::Const>(c, 2u, kTwo); },
-                  {0, 1, 2, 3}, Floats({1, 2, 3, 4})}),
+                  {0, 1, 2, 3},
+                  Floats({1, 2, 3, 4})}),
     [](const ::testing::TestParamInfo<ConstCase>& info) { return info.param.name; });
 
 TEST_F(BlocksTest, ConstPortsClockAndNullValues) {

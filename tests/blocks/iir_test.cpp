@@ -12,9 +12,9 @@ namespace {
 using BlocksTest = sgltest::DiagramTest;
 using sgltest::Floats;
 using sgltest::FromPairs;
-using sgltest::PlaybackSource;
 using sgltest::Noise;
 using sgltest::Part;
+using sgltest::PlaybackSource;
 using sgltest::RecordingSink;
 using sgltest::RunThrough;
 

@@ -13,7 +13,7 @@ using sgltest::RecordingSink;
 // the block emits.
 template <typename BlockType>
 std::vector<Sgl::Float> RunMultirate(Sgl::Clock_ptr master, BlockType& block, unsigned lines,
-                            const std::vector<Sgl::Float>& frames) {
+                                     const std::vector<Sgl::Float>& frames) {
   PlaybackSource source(master, lines, frames);
   RecordingSink sink(static_cast<unsigned>(block.Output("out").Outputs.size()));
   EXPECT_TRUE(source.Output("out") >> block.Input("in"));
@@ -45,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DecimatorCase{"M0_taken_as_1", 0, 1, Floats({1, 2, 3}), Floats({1, 2, 3})},
                       DecimatorCase{"two_lines_same_set", 2, 2, Floats({1, -1, 2, -2, 3, -3}),
                                     Floats({1, -1, 3, -3})},
-                      DecimatorCase{"no_lines_taken_as_1", 2, 0, Floats({5, 6, 7}), Floats({5, 7})}),
+                      DecimatorCase{"no_lines_taken_as_1", 2, 0, Floats({5, 6, 7}),
+                                    Floats({5, 7})}),
     [](const ::testing::TestParamInfo<DecimatorCase>& info) { return info.param.name; });
 
 TEST_F(BlocksTest, RawDecimatorLayoutAndDerivedClock) {

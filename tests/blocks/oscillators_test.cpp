@@ -26,7 +26,7 @@ std::string Arg(Sgl::Float v) {
 struct DdsCase {
   const char* name;
   bool complex;
-  bool with_inputs;   // "puls" fed per cycle, "ampl" and "phase" constant
+  bool with_inputs;  // "puls" fed per cycle, "ampl" and "phase" constant
   Sgl::Float A, omega, phase;
   size_t n;
   double omega_noise;  // with inputs: amplitude of the noise added to omega per cycle
@@ -149,8 +149,8 @@ TEST_F(BlocksTest, DdsWithInputsRefusesSettersAndWaitsForInputs) {
   dds.SetAmplitude(2.0f);
   EXPECT_TRUE(log_.Has("Sgl::u::DDScos::SetAngularFrequency",
                        "Cannot change frequency - associated with input"));
-  EXPECT_TRUE(log_.Has("Sgl::u::DDScos::SetAmplitude",
-                       "Cannot change amplitude - associated with input"));
+  EXPECT_TRUE(
+      log_.Has("Sgl::u::DDScos::SetAmplitude", "Cannot change amplitude - associated with input"));
   EXPECT_EQ(log_.ErrorCount(), 0u);
   // Polled before its inputs: not ready, nothing emitted.
   RecordingSink sink(2);
@@ -222,9 +222,9 @@ TEST_P(DcoReference, FollowsTheFloatRegisters) {
   ASSERT_TRUE(dco.Output("out.im") >> sink.Input("in2"));
   ASSERT_TRUE(dco.Output("freq") >> sink.Input("in3"));
   Sgl::Clock::Execute(master, fe.size());
-  const std::vector<double> ref = sgltest::RunOracle(
-      "oscillators.py", {blockstest::ToDouble(fe), blockstest::ToDouble(pe)},
-      {"dco", Arg(c.wo), Arg(c.d_wo), Arg(c.freq_alfa), Arg(c.phase_alfa)});
+  const std::vector<double> ref =
+      sgltest::RunOracle("oscillators.py", {blockstest::ToDouble(fe), blockstest::ToDouble(pe)},
+                         {"dco", Arg(c.wo), Arg(c.d_wo), Arg(c.freq_alfa), Arg(c.phase_alfa)});
   const size_t n = fe.size();
   ASSERT_EQ(ref.size(), 3 * n);
   blockstest::ExpectNear({ref.begin(), ref.begin() + n}, sink.Line(0), 2e-6, "cos");

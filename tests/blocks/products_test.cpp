@@ -27,7 +27,6 @@ struct ProductCase {
 
 class ProductCases : public BlocksTest, public ::testing::WithParamInterface<ProductCase> {};
 
-
 TEST_P(ProductCases, Multiplies) {
   const ProductCase& c = GetParam();
   std::unique_ptr<Sgl::Block> block = c.make();
@@ -51,25 +50,62 @@ std::unique_ptr<Sgl::Block> RealMul(unsigned r) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProductCases,
     ::testing::Values(
-        ProductCase{"two_real", [] { return Mul(2, 0); }, {}, {"in1", "in2"},
-                    Floats({3, 4, -2, 0.5}), false, Floats({12, -1})},
-        ProductCase{"two_real_reversed", [] { return Mul(2, 0); }, {}, {"in1", "in2"},
-                    Floats({3, 4, -2, 0.5}), true, Floats({12, -1})},
-        ProductCase{"real_times_complex", [] { return Mul(1, 1); }, {}, {"in1", "in2.re", "in2.im"},
-                    Floats({2, 3, -5}), false, Floats({6, -10})},
-        ProductCase{"complex_times_complex", [] { return Mul(0, 2); }, {},
-                    {"in1.re", "in1.im", "cplx_in2.re", "cplx_in2.im"}, Floats({1, 2, 3, 4}), true,
+        ProductCase{"two_real",
+                    [] { return Mul(2, 0); },
+                    {},
+                    {"in1", "in2"},
+                    Floats({3, 4, -2, 0.5}),
+                    false,
+                    Floats({12, -1})},
+        ProductCase{"two_real_reversed",
+                    [] { return Mul(2, 0); },
+                    {},
+                    {"in1", "in2"},
+                    Floats({3, 4, -2, 0.5}),
+                    true,
+                    Floats({12, -1})},
+        ProductCase{"real_times_complex",
+                    [] { return Mul(1, 1); },
+                    {},
+                    {"in1", "in2.re", "in2.im"},
+                    Floats({2, 3, -5}),
+                    false,
+                    Floats({6, -10})},
+        ProductCase{"complex_times_complex",
+                    [] { return Mul(0, 2); },
+                    {},
+                    {"in1.re", "in1.im", "cplx_in2.re", "cplx_in2.im"},
+                    Floats({1, 2, 3, 4}),
+                    true,
                     Floats({1 * 3 - 2 * 4, 1 * 4 + 2 * 3})},
         // Constant (0, 1) on "in3" rotates the product of in1 and in2 by 90 degrees every cycle.
-        ProductCase{"constant_rotation", [] { return Mul(0, 3); }, {{"in3", Sgl::Complex(0, 1)}},
-                    {"in1.re", "in1.im", "in2.re", "in2.im"}, Floats({1, 0, 2, 0, 0, 1, 0, 1}),
-                    false, Floats({0, 2, 0, -1})},
-        ProductCase{"real_constant_every_cycle", [] { return RealMul(2); }, {{"in2", 3.0f}},
-                    {"real_in1"}, Floats({1, 2, -4}), false, Floats({3, 6, -12})},
-        ProductCase{"real_three_restarts_at_one", [] { return RealMul(3); }, {},
-                    {"in1", "in2", "in3"}, Floats({2, 3, 4, 1, 1, 5}), false, Floats({24, 5})},
-        ProductCase{"real_constant_product", [] { return RealMul(3); },
-                    {{"in1", 2.0f}, {"in3", -0.5f}}, {"in2"}, Floats({4, 8}), false,
+        ProductCase{"constant_rotation",
+                    [] { return Mul(0, 3); },
+                    {{"in3", Sgl::Complex(0, 1)}},
+                    {"in1.re", "in1.im", "in2.re", "in2.im"},
+                    Floats({1, 0, 2, 0, 0, 1, 0, 1}),
+                    false,
+                    Floats({0, 2, 0, -1})},
+        ProductCase{"real_constant_every_cycle",
+                    [] { return RealMul(2); },
+                    {{"in2", 3.0f}},
+                    {"real_in1"},
+                    Floats({1, 2, -4}),
+                    false,
+                    Floats({3, 6, -12})},
+        ProductCase{"real_three_restarts_at_one",
+                    [] { return RealMul(3); },
+                    {},
+                    {"in1", "in2", "in3"},
+                    Floats({2, 3, 4, 1, 1, 5}),
+                    false,
+                    Floats({24, 5})},
+        ProductCase{"real_constant_product",
+                    [] { return RealMul(3); },
+                    {{"in1", 2.0f}, {"in3", -0.5f}},
+                    {"in2"},
+                    Floats({4, 8}),
+                    false,
                     Floats({-4, -8})}),
     [](const ::testing::TestParamInfo<ProductCase>& info) { return info.param.name; });
 
@@ -182,8 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
         PowerCase{"cplx_real_negative", P(true, -0.5f), true, Floats({3, 4}), Floats({1, 0}),
                   kRealErrSrc, kRealErr},
         // Not convertible to int: taken as no exponent instead of an undefined conversion.
-        PowerCase{"cplx_real_nan", P(true, kNaN), true, Floats({3, 4}), Floats({1, 0}),
-                  kRealErrSrc, kRealErr}),
+        PowerCase{"cplx_real_nan", P(true, kNaN), true, Floats({3, 4}), Floats({1, 0}), kRealErrSrc,
+                  kRealErr}),
     [](const ::testing::TestParamInfo<PowerCase>& info) { return info.param.name; });
 
 TEST_F(BlocksTest, PowerLayoutAndPairWait) {

@@ -168,13 +168,13 @@ TEST_P(LfsrReference, SourceAndTester) {
   }
   std::vector<unsigned> taps = c.taps;
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
-  Sgl::u::LFSR lfsr(master, c.reg_len, static_cast<unsigned>(taps.size()), taps.data(),
-                    state.get(), -1.0f, 1.0f);
+  Sgl::u::LFSR lfsr(master, c.reg_len, static_cast<unsigned>(taps.size()), taps.data(), state.get(),
+                    -1.0f, 1.0f);
   RecordingSink sink(1);
   ASSERT_TRUE(lfsr.Output("out") >> sink.Input("in"));
   Sgl::Clock::Execute(master, c.n);
-  const std::vector<double> bits = sgltest::RunOracle(
-      "lfsr.py", {state_bits}, {"source", TapList(taps), std::to_string(c.n)});
+  const std::vector<double> bits =
+      sgltest::RunOracle("lfsr.py", {state_bits}, {"source", TapList(taps), std::to_string(c.n)});
   ASSERT_EQ(bits.size(), c.n);
   std::vector<Sgl::Float> expected;
   for (double b : bits) expected.push_back(b != 0 ? 1.0f : -1.0f);
@@ -189,8 +189,8 @@ TEST_P(LfsrReference, SourceAndTester) {
   Sgl::u::LFSR_tester tester(c.reg_len, static_cast<unsigned>(taps.size()), taps.data(), -1.0f,
                              1.0f);
   const std::vector<Sgl::Float> flags = blockstest::Drive(tester, {"in"}, received);
-  const std::vector<double> ref = sgltest::RunOracle("lfsr.py", {received_bits},
-                                                     {"tester", TapList(taps)});
+  const std::vector<double> ref =
+      sgltest::RunOracle("lfsr.py", {received_bits}, {"tester", TapList(taps)});
   ASSERT_EQ(ref.size(), c.n);
   std::vector<Sgl::Float> expected_flags;
   for (double f : ref) expected_flags.push_back(f != 0 ? 1.0f : -1.0f);
@@ -283,8 +283,7 @@ TEST_P(LfsrRefused, EmitsLowerLevel) {
   std::vector<unsigned> taps = c.taps;
   unsigned* t = c.null_taps ? nullptr : taps.data();
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
-  Sgl::u::LFSR lfsr(master, c.reg_len, static_cast<unsigned>(taps.size()), t, nullptr, -1.0f,
-                    1.0f);
+  Sgl::u::LFSR lfsr(master, c.reg_len, static_cast<unsigned>(taps.size()), t, nullptr, -1.0f, 1.0f);
   EXPECT_TRUE(log_.HasError("Sgl::u::LFSR::LFSR", c.message)) << log_.Dump();
   Sgl::u::LFSR_tester tester(c.reg_len, static_cast<unsigned>(taps.size()), t, -1.0f, 1.0f);
   EXPECT_TRUE(log_.HasError("Sgl::u::LFSR_tester::LFSR_tester", c.message)) << log_.Dump();
@@ -299,8 +298,8 @@ TEST_P(LfsrRefused, EmitsLowerLevel) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LfsrRefused,
     ::testing::Values(
-        RefusedLfsr{"no_stages", 0, {1}, false,
-                    "reg_length == 0 - the register needs at least one stage"},
+        RefusedLfsr{
+            "no_stages", 0, {1}, false, "reg_length == 0 - the register needs at least one stage"},
         RefusedLfsr{"tap_zero", 5, {0, 5}, false, "tap 0 outside the stages 1..5"},
         RefusedLfsr{"tap_beyond", 5, {3, 6}, false, "tap 6 outside the stages 1..5"},
         RefusedLfsr{"null_taps", 5, {3, 5}, true, "taps_idx == NULL for 2 taps"}),

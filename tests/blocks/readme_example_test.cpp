@@ -16,8 +16,8 @@ std::vector<Sgl::Float> results;
 
 // The user routine of the sink block: also called once at creation (Callback_Init) and once
 // at destruction (Callback_Delete); every other call brings one complete set of inputs.
-void Collect(unsigned inputs, Sgl::Float_ptr in, unsigned, Sgl::Float_ptr, Sgl::void_ptr*,
-             unsigned, Sgl::Component_ptr) {
+void Collect(unsigned inputs, Sgl::Float_ptr in, unsigned, Sgl::Float_ptr, Sgl::void_ptr*, unsigned,
+             Sgl::Component_ptr) {
   if (inputs != Sgl::Callback_Init && inputs != Sgl::Callback_Delete) results.push_back(in[0]);
 }
 
@@ -60,7 +60,8 @@ TEST(ReadmeExample, ReadmeShowsThisCode) {
     text << file.rdbuf();
     return text.str();
   };
-  const std::string test_source = read(std::string(SGL_ORACLE_DIR) + "/../blocks/readme_example_test.cpp");
+  const std::string test_source =
+      read(std::string(SGL_ORACLE_DIR) + "/../blocks/readme_example_test.cpp");
   const std::string readme = read(std::string(SGL_ORACLE_DIR) + "/../../README.md");
   const std::string begin = "// README-BEGIN\n", end = "// README-END";
   const size_t from = test_source.find(begin);

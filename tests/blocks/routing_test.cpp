@@ -53,10 +53,20 @@ INSTANTIATE_TEST_SUITE_P(
         SelectorCase{"huge_negative_takes_last", false, 5, -3, kFive, FiveWith(-1e10f),
                      Floats({50})},
         SelectorCase{"negative_offset", false, 5, -2, kFive, FiveWith(1), Floats({40})},
-        SelectorCase{"every_cycle_anew", false, 2, 0, {"in1", "ind", "in2"},
-                     Floats({1, 1, 2, 3, 0, 4}), Floats({2, 3})},
-        SelectorCase{"complex_pair", true, 2, 0, {"ind", "in1.re", "in1.im", "in2.re", "in2.im"},
-                     Floats({1, 1, 2, 3, 4, 0, 5, 6, 7, 8}), Floats({3, 4, 5, 6})}),
+        SelectorCase{"every_cycle_anew",
+                     false,
+                     2,
+                     0,
+                     {"in1", "ind", "in2"},
+                     Floats({1, 1, 2, 3, 0, 4}),
+                     Floats({2, 3})},
+        SelectorCase{"complex_pair",
+                     true,
+                     2,
+                     0,
+                     {"ind", "in1.re", "in1.im", "in2.re", "in2.im"},
+                     Floats({1, 1, 2, 3, 4, 0, 5, 6, 7, 8}),
+                     Floats({3, 4, 5, 6})}),
     [](const ::testing::TestParamInfo<SelectorCase>& info) { return info.param.name; });
 
 TEST_F(BlocksTest, SelectorLayoutAndWaitForIndex) {
@@ -116,17 +126,38 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SwitchCases,
     ::testing::Values(
         SwitchCase{"never_selected", false, 2, 3, {}, kIn2, kOut3, Floats({5, 7}), {}},
-        SwitchCase{"second_to_first", false, 2, 3, {{1, 0}}, kIn2, kOut3, Floats({5, 7, 1, 2}),
+        SwitchCase{"second_to_first",
+                   false,
+                   2,
+                   3,
+                   {{1, 0}},
+                   kIn2,
+                   kOut3,
+                   Floats({5, 7, 1, 2}),
                    {{0, 7.0f}, {0, 2.0f}}},
-        SwitchCase{"first_to_last", false, 2, 3, {{0, 2}}, kIn2, kOut3, Floats({5, 7}),
-                   {{2, 5.0f}}},
-        SwitchCase{"input_out_of_range", false, 2, 3, {{1, 0}, {2, 0}}, kIn2, kOut3,
-                   Floats({5, 7}), {}},
+        SwitchCase{
+            "first_to_last", false, 2, 3, {{0, 2}}, kIn2, kOut3, Floats({5, 7}), {{2, 5.0f}}},
+        SwitchCase{
+            "input_out_of_range", false, 2, 3, {{1, 0}, {2, 0}}, kIn2, kOut3, Floats({5, 7}), {}},
         SwitchCase{"output_out_of_range", false, 2, 3, {{1, 3}}, kIn2, kOut3, Floats({5, 7}), {}},
-        SwitchCase{"complex_to_second", true, 2, 2, {{0, 1}}, kCplxIn2, kCplxOut2,
-                   Floats({1, 2, 3, 4}), {{2, 1.0f}, {3, 2.0f}}},
-        SwitchCase{"zero_counts_become_one", false, 0, 0, {{0, 0}}, {"in1"}, {"out1"},
-                   Floats({9}), {{0, 9.0f}}}),
+        SwitchCase{"complex_to_second",
+                   true,
+                   2,
+                   2,
+                   {{0, 1}},
+                   kCplxIn2,
+                   kCplxOut2,
+                   Floats({1, 2, 3, 4}),
+                   {{2, 1.0f}, {3, 2.0f}}},
+        SwitchCase{"zero_counts_become_one",
+                   false,
+                   0,
+                   0,
+                   {{0, 0}},
+                   {"in1"},
+                   {"out1"},
+                   Floats({9}),
+                   {{0, 9.0f}}}),
     [](const ::testing::TestParamInfo<SwitchCase>& info) { return info.param.name; });
 
 TEST_F(BlocksTest, SwitchLayout) {
@@ -167,15 +198,19 @@ TEST_P(CrossSwitchCases, Routes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CrossSwitchCases,
-    ::testing::Values(
-        CrossCase{"crossed", false, Floats({0.5, 1, 2}), {{0, 2.0f}, {1, 1.0f}}},
-        CrossCase{"zero_straight", false, Floats({0, 1, 2}), {{0, 1.0f}, {1, 2.0f}}},
-        CrossCase{"negative_straight", false, Floats({-1, 1, 2}), {{0, 1.0f}, {1, 2.0f}}},
-        CrossCase{"nan_straight", false, {kNaN, 1, 2}, {{0, 1.0f}, {1, 2.0f}}},
-        CrossCase{"complex_straight", true, Floats({0, 1, 2, 3, 4}),
-                  {{0, 1.0f}, {1, 2.0f}, {2, 3.0f}, {3, 4.0f}}},
-        CrossCase{"complex_crossed", true, Floats({1, 1, 2, 3, 4}),
-                  {{0, 3.0f}, {1, 4.0f}, {2, 1.0f}, {3, 2.0f}}}),
+    ::testing::Values(CrossCase{"crossed", false, Floats({0.5, 1, 2}), {{0, 2.0f}, {1, 1.0f}}},
+                      CrossCase{"zero_straight", false, Floats({0, 1, 2}), {{0, 1.0f}, {1, 2.0f}}},
+                      CrossCase{
+                          "negative_straight", false, Floats({-1, 1, 2}), {{0, 1.0f}, {1, 2.0f}}},
+                      CrossCase{"nan_straight", false, {kNaN, 1, 2}, {{0, 1.0f}, {1, 2.0f}}},
+                      CrossCase{"complex_straight",
+                                true,
+                                Floats({0, 1, 2, 3, 4}),
+                                {{0, 1.0f}, {1, 2.0f}, {2, 3.0f}, {3, 4.0f}}},
+                      CrossCase{"complex_crossed",
+                                true,
+                                Floats({1, 1, 2, 3, 4}),
+                                {{0, 3.0f}, {1, 4.0f}, {2, 1.0f}, {3, 2.0f}}}),
     [](const ::testing::TestParamInfo<CrossCase>& info) { return info.param.name; });
 
 TEST_F(BlocksTest, CrossSwitchLayout) {
@@ -193,7 +228,7 @@ TEST_F(BlocksTest, CrossSwitchLayout) {
 struct MuxCase {
   const char* name;
   bool complex;
-  unsigned inputs;  // as given to the constructor
+  unsigned inputs;    // as given to the constructor
   unsigned channels;  // after the minimum of 2
 };
 
@@ -214,9 +249,9 @@ TEST_P(MultiplexerReference, InterleavesOnAFasterClock) {
   ASSERT_TRUE(mux.Output("out") >> sink.Input("in"));
   EXPECT_EQ(sink.GetBlockInputClock(0), mux.GetOutputClock(0));
   EXPECT_EQ(Sgl::Clock::Execute(master, cycles), 0u);
-  const std::vector<double> ref = sgltest::RunOracle(
-      "interleave.py", {blockstest::ToDouble(x)},
-      {"mux", std::to_string(c.channels), std::to_string(width)});
+  const std::vector<double> ref =
+      sgltest::RunOracle("interleave.py", {blockstest::ToDouble(x)},
+                         {"mux", std::to_string(c.channels), std::to_string(width)});
   EXPECT_EQ(blockstest::ToDouble(sink.All()), ref);
   EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
 }
@@ -257,9 +292,9 @@ TEST_P(DemultiplexerReference, DistributesInTurn) {
       if (c.complex) per_channel.push_back(sink.Line(ch * width + 1)[i]);
     }
   }
-  const std::vector<double> ref = sgltest::RunOracle(
-      "interleave.py", {blockstest::ToDouble(x)},
-      {"demux", std::to_string(c.channels), std::to_string(width)});
+  const std::vector<double> ref =
+      sgltest::RunOracle("interleave.py", {blockstest::ToDouble(x)},
+                         {"demux", std::to_string(c.channels), std::to_string(width)});
   EXPECT_EQ(blockstest::ToDouble(per_channel), ref);
 }
 

@@ -29,27 +29,23 @@ TEST_P(DelayReference, ShiftsEveryLine) {
   const std::vector<Sgl::Float> x = blockstest::Noise(cycles * lines, c.delay + 7 * lines);
   Sgl::u::Delay delay(c.delay, c.lines, c.cyclic);
   const std::vector<Sgl::Float> y = blockstest::RunThrough(delay, lines, x);
-  const std::vector<double> ref = sgltest::RunOracle(
-      "interleave.py", {blockstest::ToDouble(x)},
-      {"delay", std::to_string(c.delay), std::to_string(lines)});
+  const std::vector<double> ref =
+      sgltest::RunOracle("interleave.py", {blockstest::ToDouble(x)},
+                         {"delay", std::to_string(c.delay), std::to_string(lines)});
   EXPECT_EQ(blockstest::ToDouble(y), ref);
   EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DelayReference,
-                         ::testing::Values(DelayCase{"d0", 0, 1, false},
-                                           DelayCase{"d1", 1, 1, false},
-                                           DelayCase{"d1_cyclic_flag", 1, 2, true},
-                                           DelayCase{"d3_shift", 3, 1, false},
-                                           DelayCase{"d3_cyclic", 3, 1, true},
-                                           DelayCase{"d0_three_lines", 0, 3, true},
-                                           DelayCase{"d7_shift_three_lines", 7, 3, false},
-                                           DelayCase{"d7_cyclic_three_lines", 7, 3, true},
-                                           DelayCase{"d2_no_lines", 2, 0, false},
-                                           DelayCase{"longer_than_run", 50, 2, true}),
-                         [](const ::testing::TestParamInfo<DelayCase>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DelayReference,
+    ::testing::Values(DelayCase{"d0", 0, 1, false}, DelayCase{"d1", 1, 1, false},
+                      DelayCase{"d1_cyclic_flag", 1, 2, true}, DelayCase{"d3_shift", 3, 1, false},
+                      DelayCase{"d3_cyclic", 3, 1, true}, DelayCase{"d0_three_lines", 0, 3, true},
+                      DelayCase{"d7_shift_three_lines", 7, 3, false},
+                      DelayCase{"d7_cyclic_three_lines", 7, 3, true},
+                      DelayCase{"d2_no_lines", 2, 0, false},
+                      DelayCase{"longer_than_run", 50, 2, true}),
+    [](const ::testing::TestParamInfo<DelayCase>& info) { return info.param.name; });
 
 TEST_F(BlocksTest, DelayExactSequencesAndLayout) {
   Sgl::u::Delay d1(1, 1, false);
@@ -140,8 +136,8 @@ TEST_F(BlocksTest, SampleSelectorGateReference) {
   const Arrivals y = DriveLines(gate, {"in1", "in2", "act"}, frames, {"out1", "out2"});
   std::vector<double> act_d = blockstest::ToDouble(act);
   act_d[0] = 0;
-  const std::vector<double> ref = sgltest::RunOracle(
-      "interleave.py", {blockstest::ToDouble(data), act_d}, {"gate", "2"});
+  const std::vector<double> ref =
+      sgltest::RunOracle("interleave.py", {blockstest::ToDouble(data), act_d}, {"gate", "2"});
   ASSERT_EQ(y.size(), ref.size());
   for (size_t i = 0; i < y.size(); ++i) {
     EXPECT_EQ(y[i].first, i % 2);
@@ -194,8 +190,8 @@ TEST_F(BlocksTest, SampleSelectorLatchRepeats) {
 TEST_F(BlocksTest, SampleSelectorTriggeredWaitsForASet) {
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::SampleSelector same(master, Sgl::Clock::GetClock(master, 2, 1), true, 1);
-  EXPECT_TRUE(log_.Has("Sgl::u::SampleSelector",
-                       "ParentClock and OutputClock have the same MasterClock"));
+  EXPECT_TRUE(
+      log_.Has("Sgl::u::SampleSelector", "ParentClock and OutputClock have the same MasterClock"));
   EXPECT_FALSE(same.OutputExecute_ptr(&same, master));
 }
 
@@ -265,21 +261,18 @@ TEST_P(HoldReference, OneDomainFourToOne) {
   ASSERT_TRUE(hold.Output("out") >> sink.Input("in"));
   EXPECT_EQ(sink.GetBlockInputClock(0), master);
   EXPECT_EQ(Sgl::Clock::Execute(master, 4 * cycles), 0u);
-  const std::vector<double> ref = sgltest::RunOracle(
-      "interleave.py", {blockstest::ToDouble(x)},
-      {c.use_zeros ? "zeros" : "hold", "4", std::to_string(c.lines)});
+  const std::vector<double> ref =
+      sgltest::RunOracle("interleave.py", {blockstest::ToDouble(x)},
+                         {c.use_zeros ? "zeros" : "hold", "4", std::to_string(c.lines)});
   EXPECT_EQ(blockstest::ToDouble(sink.All()), ref);
   EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HoldReference,
-                         ::testing::Values(HoldCase{"hold_one", false, 1},
-                                           HoldCase{"zeros_one", true, 1},
-                                           HoldCase{"hold_three", false, 3},
-                                           HoldCase{"zeros_two", true, 2}),
-                         [](const ::testing::TestParamInfo<HoldCase>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HoldReference,
+    ::testing::Values(HoldCase{"hold_one", false, 1}, HoldCase{"zeros_one", true, 1},
+                      HoldCase{"hold_three", false, 3}, HoldCase{"zeros_two", true, 2}),
+    [](const ::testing::TestParamInfo<HoldCase>& info) { return info.param.name; });
 
 // Two domains: each output cycle emits the latest set the other domain completed; before the
 // first set, zeros.

@@ -9,16 +9,16 @@ namespace {
 using BlocksTest = sgltest::DiagramTest;
 using sgltest::Floats;
 using sgltest::FromPairs;
-using sgltest::PlaybackSource;
 using sgltest::Noise;
 using sgltest::Part;
+using sgltest::PlaybackSource;
 using sgltest::RecordingSink;
 
 // Runs `frames` through the converter: the source on the master clock, the sink on the
 // converter's own output clock.
 std::vector<Sgl::Float> RunConverter(Sgl::Clock_ptr master, Sgl::u::SamplingRateConversion& src,
-                            unsigned in_lines, const std::vector<Sgl::Float>& frames,
-                            bool reversed = false) {
+                                     unsigned in_lines, const std::vector<Sgl::Float>& frames,
+                                     bool reversed = false) {
   PlaybackSource source(master, in_lines, frames, reversed);
   RecordingSink sink(static_cast<unsigned>(src.Output("out").Outputs.size()));
   EXPECT_TRUE(source.Output("out") >> src.Input("in"));
@@ -56,11 +56,11 @@ TEST_P(SrcReference, MatchesUpfirdn) {
   }
   EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
 
-  const std::vector<double> ref = sgltest::RunOracle(
-      "upfirdn.py",
-      {Part(x, c.complex_input, 0), Part(x, c.complex_input, 1), Part(h_flat, c.complex_coefs, 0),
-       Part(h_flat, c.complex_coefs, 1)},
-      {std::to_string(c.L), std::to_string(c.M)});
+  const std::vector<double> ref =
+      sgltest::RunOracle("upfirdn.py",
+                         {Part(x, c.complex_input, 0), Part(x, c.complex_input, 1),
+                          Part(h_flat, c.complex_coefs, 0), Part(h_flat, c.complex_coefs, 1)},
+                         {std::to_string(c.L), std::to_string(c.M)});
   const std::vector<double> expected = FromPairs(ref, c.complex_input || c.complex_coefs);
   EXPECT_TRUE(sgltest::ArraysNear(expected, y, 1e-5 * c.taps)) << c.name;
 }
@@ -99,14 +99,15 @@ TEST_P(SrcExact, Outputs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SrcExact,
-    ::testing::Values(
-        ExactCase{"repeat_twice", 2, 1, Floats({1, 1}), Floats({1, 2, 3}), Floats({1, 1, 2, 2, 3, 3})},
-        ExactCase{"padded_halfband", 2, 1, Floats({0.5, 1, 0.5}), Floats({1, 0, 0}),
-                  Floats({0.5, 1, 0.5, 0, 0, 0})},
-        ExactCase{"keep_even_inputs", 1, 2, Floats({1}), Floats({1, 2, 3, 4, 5}), Floats({1, 3, 5})},
-        // Phases 0, 2 | 1 | 0, 2 | 1: each output is the newest input times h[phase].
-        ExactCase{"phases_3_2", 3, 2, Floats({1, 10, 100}), Floats({1, 2, 3, 4}),
-                  Floats({1, 100, 20, 3, 300, 40})}),
+    ::testing::Values(ExactCase{"repeat_twice", 2, 1, Floats({1, 1}), Floats({1, 2, 3}),
+                                Floats({1, 1, 2, 2, 3, 3})},
+                      ExactCase{"padded_halfband", 2, 1, Floats({0.5, 1, 0.5}), Floats({1, 0, 0}),
+                                Floats({0.5, 1, 0.5, 0, 0, 0})},
+                      ExactCase{"keep_even_inputs", 1, 2, Floats({1}), Floats({1, 2, 3, 4, 5}),
+                                Floats({1, 3, 5})},
+                      // Phases 0, 2 | 1 | 0, 2 | 1: each output is the newest input times h[phase].
+                      ExactCase{"phases_3_2", 3, 2, Floats({1, 10, 100}), Floats({1, 2, 3, 4}),
+                                Floats({1, 100, 20, 3, 300, 40})}),
     [](const ::testing::TestParamInfo<ExactCase>& info) { return info.param.name; });
 
 // Real samples and taps: every output has the bits of the plain polyphase sum, first
@@ -142,11 +143,13 @@ TEST_P(SrcSameBits, AsThePlainPolyphaseSum) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ratios, SrcSameBits,
-                         ::testing::Values(BitsCase{3, 2, 48}, BitsCase{3, 2, 47}, BitsCase{5, 2, 31},
-                                           BitsCase{7, 2, 21}, BitsCase{4, 1, 9}, BitsCase{4, 1, 4},
-                                           BitsCase{2, 1, 1}, BitsCase{5, 3, 40}, BitsCase{2, 3, 20}),
+                         ::testing::Values(BitsCase{3, 2, 48}, BitsCase{3, 2, 47},
+                                           BitsCase{5, 2, 31}, BitsCase{7, 2, 21},
+                                           BitsCase{4, 1, 9}, BitsCase{4, 1, 4}, BitsCase{2, 1, 1},
+                                           BitsCase{5, 3, 40}, BitsCase{2, 3, 20}),
                          [](const ::testing::TestParamInfo<BitsCase>& info) {
-                           return std::to_string(info.param.L) + "_" + std::to_string(info.param.M) + "_" +
+                           return std::to_string(info.param.L) + "_" +
+                                  std::to_string(info.param.M) + "_" +
                                   std::to_string(info.param.taps);
                          });
 
@@ -200,11 +203,10 @@ TEST_P(SrcRefused, LogsAndRunsSafely) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SrcRefused,
-    ::testing::Values(RefusedCase{"L_0", 0, 1, Floats({1}), "L (=0) must be >= 1", Floats({1, 2, 3})},
-                      RefusedCase{"M_0", 2, 0, Floats({1}), "M (=0) must be >= 1",
-                                  Floats({1, 0, 2, 0, 3, 0})},
-                      RefusedCase{"empty_filter", 3, 2, Floats({}), "empty filter",
-                                  Floats({0, 0, 0, 0, 0})}),
+    ::testing::Values(
+        RefusedCase{"L_0", 0, 1, Floats({1}), "L (=0) must be >= 1", Floats({1, 2, 3})},
+        RefusedCase{"M_0", 2, 0, Floats({1}), "M (=0) must be >= 1", Floats({1, 0, 2, 0, 3, 0})},
+        RefusedCase{"empty_filter", 3, 2, Floats({}), "empty filter", Floats({0, 0, 0, 0, 0})}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
 TEST_F(BlocksTest, SrcWithoutParentClockNeverTouchesItsBuffers) {
@@ -284,6 +286,7 @@ TEST_F(BlocksTest, SrcInitAgainDropsThePairsOfTheFirstSetUp) {
   const std::vector<Sgl::Float> y = sink.All();
   ASSERT_FALSE(y.empty());
   ASSERT_LE(y.size(), fresh.size());
-  EXPECT_EQ(y, std::vector<Sgl::Float>(fresh.begin(), fresh.begin() + static_cast<std::ptrdiff_t>(y.size())));
+  EXPECT_EQ(y, std::vector<Sgl::Float>(fresh.begin(),
+                                       fresh.begin() + static_cast<std::ptrdiff_t>(y.size())));
 }
 }  // namespace

@@ -5,9 +5,9 @@
 // Selected by the test name: ctest -R BitIdentity
 #include <cstring>
 
-#include "vector_variants.h"
 #include "Sgl_lib.h"
 #include "diagram_test.h"
+#include "vector_variants.h"
 
 namespace {
 
@@ -74,7 +74,8 @@ uint64_t CommSetHash() {
     Sgl::Clock_ptr fast = Sgl::Clock::GetClock(master, 3, 1);
     std::vector<Sgl::Float_vector> rows;
     const std::vector<Sgl::Float> flat = Noise(24, 6);
-    for (size_t k = 0; k < 6; ++k) rows.emplace_back(flat.begin() + 4 * k, flat.begin() + 4 * k + 4);
+    for (size_t k = 0; k < 6; ++k)
+      rows.emplace_back(flat.begin() + 4 * k, flat.begin() + 4 * k + 4);
     Sgl::u::Farrow farrow(true, rows, master, fast);
     FrameSource signal(master, 2, Noise(2 * samples, 7));
     FrameSource eps(fast, 1, Noise(3 * samples, 8));

@@ -10,8 +10,8 @@ namespace {
 using BlocksTest = sgltest::DiagramTest;
 using sgltest::Floats;
 using FrameSource = sgltest::PlaybackSource;
-using sgltest::RecordingSink;
 using Sgl::e::ModulationType;
+using sgltest::RecordingSink;
 
 const double kPi = 3.14159265358979323846;
 const Sgl::Float kNaN = std::numeric_limits<Sgl::Float>::quiet_NaN();
@@ -44,13 +44,13 @@ struct ConstellationCase {
 };
 
 // Square grid of 16-QAM, symbols 0 .. 15 (Gray labelled on both axes).
-const std::vector<Point> kQAM16 = {
-    {-1.5, -1.5}, {-0.5, -1.5}, {1.5, -1.5}, {0.5, -1.5}, {0.5, -0.5}, {1.5, -0.5},
-    {-0.5, -0.5}, {-1.5, -0.5}, {-1.5, 1.5}, {-0.5, 1.5}, {1.5, 1.5},  {0.5, 1.5},
-    {0.5, 0.5},   {1.5, 0.5},   {-0.5, 0.5}, {-1.5, 0.5}};
+const std::vector<Point> kQAM16 = {{-1.5, -1.5}, {-0.5, -1.5}, {1.5, -1.5},  {0.5, -1.5},
+                                   {0.5, -0.5},  {1.5, -0.5},  {-0.5, -0.5}, {-1.5, -0.5},
+                                   {-1.5, 1.5},  {-0.5, 1.5},  {1.5, 1.5},   {0.5, 1.5},
+                                   {0.5, 0.5},   {1.5, 0.5},   {-0.5, 0.5},  {-1.5, 0.5}};
 const std::vector<Point> kQAM4 = {{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}};
-const std::vector<Point> kASK8 = {{0, 0},         {1.0 / 7, 0}, {2.0 / 7, 0}, {3.0 / 7, 0},
-                                  {4.0 / 7, 0},   {5.0 / 7, 0}, {6.0 / 7, 0}, {1, 0}};
+const std::vector<Point> kASK8 = {{0, 0},       {1.0 / 7, 0}, {2.0 / 7, 0}, {3.0 / 7, 0},
+                                  {4.0 / 7, 0}, {5.0 / 7, 0}, {6.0 / 7, 0}, {1, 0}};
 const std::vector<Point> kASK4 = {{0, 0}, {1.0 / 3, 0}, {2.0 / 3, 0}, {1, 0}};
 
 class ConstellationCases : public BlocksTest,
@@ -77,7 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
         ConstellationCase{"PSK2_real", ModulationType::PSK, 1, 0.0f, true, OnCircle({0, 1}, 0)},
         ConstellationCase{"PSK2_offset_complex", ModulationType::PSK, 1, 0.3f, false,
                           OnCircle({0, 1}, 0.3f)},
-        ConstellationCase{"PSK4_on_axes", ModulationType::PSK, 2, 0.0f, false,
+        ConstellationCase{"PSK4_on_axes",
+                          ModulationType::PSK,
+                          2,
+                          0.0f,
+                          false,
                           {{1, 0}, {0, 1}, {0, -1}, {-1, 0}}},
         ConstellationCase{"PSK8_angle_labels", ModulationType::PSK, 3, 0.0f, false,
                           OnCircle({0, 1, 3, 2, 6, 7, 5, 4}, 0)},
@@ -247,9 +251,14 @@ INSTANTIATE_TEST_SUITE_P(
         MapperCase{"threshold_half_is_one", ModulationType::PSK, 1, 0.0f,
                    Floats({0.5, 0.49999, -3, 7}), false, Floats({-1, 1, 1, -1})},
         MapperCase{"nan_is_zero", ModulationType::PSK, 1, 0.0f, {kNaN}, false, Floats({1})},
-        MapperCase{"ASK_symbol_5", ModulationType::ASK, 3, 0.0f, Floats({1, 0, 1}), true,
-                   {5.0f / 7.0f}},
-        MapperCase{"ASK_rotated", ModulationType::ASK, 1, 0.6f, Floats({1}), false,
+        MapperCase{
+            "ASK_symbol_5", ModulationType::ASK, 3, 0.0f, Floats({1, 0, 1}), true, {5.0f / 7.0f}},
+        MapperCase{"ASK_rotated",
+                   ModulationType::ASK,
+                   1,
+                   0.6f,
+                   Floats({1}),
+                   false,
                    {std::cos(0.6f), std::sin(0.6f)}},
         MapperCase{"QAM16_symbol_2_either_order", ModulationType::QAM, 4, 0.0f,
                    Floats({0, 1, 0, 0, 0, 1, 0, 0}), true, Floats({1.5, -1.5, 1.5, -1.5})},
@@ -286,13 +295,21 @@ TEST_P(DemapperCases, Decides) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DemapperCases,
     ::testing::Values(
-        DemapperCase{"BPSK_zero_and_positive_are_bit0", ModulationType::PSK, 1,
-                     Floats({0.0, 0.2, -0.5}), {{0, 0}, {0, 0}, {0, 1}}},
-        DemapperCase{"halfway_takes_lower_symbol", ModulationType::QAM, 2, Floats({0, -0.5, 0, 0.5}),
+        DemapperCase{"BPSK_zero_and_positive_are_bit0",
+                     ModulationType::PSK,
+                     1,
+                     Floats({0.0, 0.2, -0.5}),
+                     {{0, 0}, {0, 0}, {0, 1}}},
+        DemapperCase{"halfway_takes_lower_symbol",
+                     ModulationType::QAM,
+                     2,
+                     Floats({0, -0.5, 0, 0.5}),
                      {{0, 0}, {1, 0}, {0, 0}, {1, 1}}},
-        DemapperCase{"nan_is_symbol_0", ModulationType::QAM, 2, {kNaN, 0.5f},
-                     {{0, 0}, {1, 0}}},
-        DemapperCase{"symbol_6_of_8_lsb_first", ModulationType::ASK, 3, {6.0f / 7.0f},
+        DemapperCase{"nan_is_symbol_0", ModulationType::QAM, 2, {kNaN, 0.5f}, {{0, 0}, {1, 0}}},
+        DemapperCase{"symbol_6_of_8_lsb_first",
+                     ModulationType::ASK,
+                     3,
+                     {6.0f / 7.0f},
                      {{0, 0}, {1, 1}, {2, 1}}}),
     [](const ::testing::TestParamInfo<DemapperCase>& info) { return info.param.name; });
 

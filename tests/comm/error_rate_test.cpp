@@ -133,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Links, ErrorRates, ::testing::ValuesIn(AllPoints()),
                                   std::to_string(static_cast<int>(info.param.ebn0_db)) + "dB";
                          });
 
-// The library's BPSK error-rate helper against scipy's erfc, Q(sqrt(2 Eb/N0)) = erfc(sqrt(Eb/N0))/2.
+// The library's BPSK error-rate helper against scipy's erfc, Q(sqrt(2 Eb/N0)) =
+// erfc(sqrt(Eb/N0))/2.
 TEST(ErrorRateFormula, Bpsk4BerMatchesScipy) {
   std::vector<double> roots;
   const std::vector<double> ebn0 = {0.1, 0.5, 1.0, 2.0, 4.0, 8.0};

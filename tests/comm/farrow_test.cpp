@@ -65,7 +65,8 @@ TEST_P(FarrowLagrange, MatchesDirectEvaluation) {
   const size_t inputs = 120, outputs = inputs * c.speedup;
   const unsigned lines = c.complex ? 2 : 1;
   Sgl::Clock_ptr in_clock = Sgl::Clock::CreateMasterClock();
-  Sgl::Clock_ptr out_clock = c.speedup == 1 ? in_clock : Sgl::Clock::GetClock(in_clock, c.speedup, 1);
+  Sgl::Clock_ptr out_clock =
+      c.speedup == 1 ? in_clock : Sgl::Clock::GetClock(in_clock, c.speedup, 1);
   const std::vector<Sgl::Float> x = Noise(inputs * lines, 31);
   std::vector<Sgl::Float> eps = Noise(outputs, 32);
   for (auto& e : eps) e = 0.5f * (e + 1.0f);  // [0, 1)
@@ -98,11 +99,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, FarrowLagrange,
                                            LagrangeCase{"quintic_complex", 6, true, 1},
                                            LagrangeCase{"cubic_twice_as_fast", 4, false, 2},
                                            LagrangeCase{"cubic_complex_three_times", 4, true, 3}),
-                         [](const ::testing::TestParamInfo<LagrangeCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<LagrangeCase>& info) {
+                           return info.param.name;
+                         });
 
 // Plays one signal sample and one eps per cycle on a single clock; returns the outputs.
 std::vector<Sgl::Float> RunSameClock(bool complex, const std::vector<Sgl::Float_vector>& matrix,
-                                     const std::vector<Sgl::Float>& x, const std::vector<Sgl::Float>& eps) {
+                                     const std::vector<Sgl::Float>& x,
+                                     const std::vector<Sgl::Float>& eps) {
   Sgl::Clock_ptr clock = Sgl::Clock::CreateMasterClock();
   const unsigned lines = complex ? 2 : 1;
   Sgl::u::Farrow farrow(complex, matrix, clock, clock);
@@ -149,9 +153,11 @@ TEST_F(BlocksTest, FarrowLayoutAndReadiness) {
   EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
 
   EXPECT_TRUE(farrow.OutputExecute_ptr(as_source, clock));
-  EXPECT_TRUE(log_.HasError("Sgl::u::Farrow::OutputExecute", "WARNING: InputClock not expected !!!"));
+  EXPECT_TRUE(
+      log_.HasError("Sgl::u::Farrow::OutputExecute", "WARNING: InputClock not expected !!!"));
   EXPECT_TRUE(farrow.OutputExecute_ptr(as_source, other));
-  EXPECT_TRUE(log_.HasError("Sgl::u::Farrow::OutputExecute", "WARNING: Unexpected clock called !!!"));
+  EXPECT_TRUE(
+      log_.HasError("Sgl::u::Farrow::OutputExecute", "WARNING: Unexpected clock called !!!"));
 }
 
 struct RefusedFarrow {
@@ -167,7 +173,8 @@ class FarrowRefused : public BlocksTest, public ::testing::WithParamInterface<Re
 TEST_P(FarrowRefused, LogsAndKeepsTheDiagramRunning) {
   const RefusedFarrow& c = GetParam();
   Sgl::Clock_ptr clock = Sgl::Clock::CreateMasterClock();
-  Sgl::u::Farrow farrow(false, c.matrix, c.input_clock ? clock : nullptr, c.output_clock ? clock : nullptr);
+  Sgl::u::Farrow farrow(false, c.matrix, c.input_clock ? clock : nullptr,
+                        c.output_clock ? clock : nullptr);
   EXPECT_TRUE(log_.HasError("Sgl::u::Farrow", c.error)) << log_.Dump();
   FrameSource signal(clock, 1, Floats({1, 2, 3}));
   FrameSource delays(clock, 1, Floats({0, 0, 0}));
@@ -179,17 +186,28 @@ TEST_P(FarrowRefused, LogsAndKeepsTheDiagramRunning) {
   EXPECT_EQ(Sgl::Clock::Execute(clock, 3), 0u);
   EXPECT_EQ(sink.All(), c.emits_zeros ? Floats({0, 0, 0}) : Floats({}));
   // Only the block without any routine reports the samples it gets.
-  EXPECT_EQ(log_.HasError("Sgl::Block::Execute", "WARNING: Block uses DummyExecute"), !c.input_clock);
+  EXPECT_EQ(log_.HasError("Sgl::Block::Execute", "WARNING: Block uses DummyExecute"),
+            !c.input_clock);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FarrowRefused,
     ::testing::Values(
-        RefusedFarrow{"no_input_clock", false, true, {{1}}, "Undefined InputClock (AutoUpdate not implemented yet)", false},
+        RefusedFarrow{"no_input_clock",
+                      false,
+                      true,
+                      {{1}},
+                      "Undefined InputClock (AutoUpdate not implemented yet)",
+                      false},
         RefusedFarrow{"no_output_clock", true, false, {{1}}, "Undefined OutputClock", false},
         RefusedFarrow{"no_rows", true, true, {}, "Empty coefficient matrix", true},
         RefusedFarrow{"empty_first_row", true, true, {{}, {1}}, "Empty coefficient matrix", true},
-        RefusedFarrow{"ragged", true, true, {{1, 0}, {1}}, "Row 1 of the coefficient matrix has 1 values, row 0 has 2", true}),
+        RefusedFarrow{"ragged",
+                      true,
+                      true,
+                      {{1, 0}, {1}},
+                      "Row 1 of the coefficient matrix has 1 values, row 0 has 2",
+                      true}),
     [](const ::testing::TestParamInfo<RefusedFarrow>& info) { return info.param.name; });
 
 }  // namespace

@@ -36,7 +36,8 @@ std::vector<Sgl::Float> RunFft(Sgl::u::FFT& fft, unsigned K, bool complex,
   RecordingSink sink(2 * K);
   for (unsigned i = 0; i < fed.size(); ++i) {
     const unsigned j = fed[i];
-    const std::string in = complex ? Name("in", j / 2 + 1, j % 2 ? ".im" : ".re") : Name("in", j + 1);
+    const std::string in =
+        complex ? Name("in", j / 2 + 1, j % 2 ? ".im" : ".re") : Name("in", j + 1);
     EXPECT_TRUE(source.Output(Name("out", i + 1)) >> fft.Input(in));
   }
   for (unsigned k = 1; k <= K; ++k) {
@@ -81,9 +82,12 @@ TEST_P(FftReference, MatchesNumpyFft) {
 INSTANTIATE_TEST_SUITE_P(Cases, FftReference,
                          ::testing::Values(FftCase{"real_2", 2, false}, FftCase{"real_3", 3, false},
                                            FftCase{"real_8", 8, false}, FftCase{"cplx_5", 5, true},
-                                           FftCase{"cplx_16", 16, true}, FftCase{"cplx_12", 12, true},
+                                           FftCase{"cplx_16", 16, true},
+                                           FftCase{"cplx_12", 12, true},
                                            FftCase{"cplx_256", 256, true}),
-                         [](const ::testing::TestParamInfo<FftCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<FftCase>& info) {
+                           return info.param.name;
+                         });
 
 struct ExampleCase {
   const char* name;
@@ -114,12 +118,13 @@ std::vector<Sgl::Float> Rotor(unsigned K) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FftExamples,
-    ::testing::Values(ExampleCase{"ones", 4, false, Floats({1, 1, 1, 1}), Floats({4, 0, 0, 0, 0, 0, 0, 0})},
-                      ExampleCase{"impulse", 4, false, Floats({1, 0, 0, 0}), Floats({1, 0, 1, 0, 1, 0, 1, 0})},
-                      ExampleCase{"alternating", 4, false, Floats({1, -1, 1, -1}),
-                                  Floats({0, 0, 0, 0, 4, 0, 0, 0})},
-                      ExampleCase{"rotor_8", 8, true, Rotor(8),
-                                  Floats({0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})}),
+    ::testing::Values(
+        ExampleCase{"ones", 4, false, Floats({1, 1, 1, 1}), Floats({4, 0, 0, 0, 0, 0, 0, 0})},
+        ExampleCase{"impulse", 4, false, Floats({1, 0, 0, 0}), Floats({1, 0, 1, 0, 1, 0, 1, 0})},
+        ExampleCase{"alternating", 4, false, Floats({1, -1, 1, -1}),
+                    Floats({0, 0, 0, 0, 4, 0, 0, 0})},
+        ExampleCase{"rotor_8", 8, true, Rotor(8),
+                    Floats({0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})}),
     [](const ::testing::TestParamInfo<ExampleCase>& info) { return info.param.name; });
 
 TEST_F(BlocksTest, FftEmitsOutputLinesInOrder) {
@@ -166,7 +171,8 @@ TEST_F(BlocksTest, FftRefusesSizesBelowTwo) {
   for (unsigned K : {0u, 1u}) {
     log_.clear();
     Sgl::u::FFT fft(K, false);
-    EXPECT_TRUE(log_.HasError("Sgl::u::FFT::FFT", "K_in (=" + std::to_string(K) + ") must be at least 2"))
+    EXPECT_TRUE(
+        log_.HasError("Sgl::u::FFT::FFT", "K_in (=" + std::to_string(K) + ") must be at least 2"))
         << log_.Dump();
     if (K == 1) {
       EXPECT_EQ(RunFft(fft, 1, false, Floats({3, 4})), Floats({0, 0, 0, 0}));

@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AgcCase{"alfa_1", 1.0f, 5.0f, 0.5f, Noise(200, 5), false},
                       AgcCase{"alfa_0_fixed_gain", 0.0f, 4.0f, 1.0f, Noise(200, 6), false},
                       // Estimate 0: zero input on a zero start, then signal.
-                      AgcCase{"zero_start", 0.5f, 0.0f, 1.0f, ZerosThen(5, Floats({1, 0, 0, 2})), false},
+                      AgcCase{"zero_start", 0.5f, 0.0f, 1.0f, ZerosThen(5, Floats({1, 0, 0, 2})),
+                              false},
                       // Estimate decays through the subnormal range to 0.
                       AgcCase{"decay_to_zero", 0.5f, 4.0f, 1.0f,
                               ZerosThen(0, std::vector<Sgl::Float>(600, 0.0f)), false},
@@ -132,7 +133,8 @@ struct CompressorCase {
   std::vector<const char*> infos;
 };
 
-class CompressorRecursion : public BlocksTest, public ::testing::WithParamInterface<CompressorCase> {};
+class CompressorRecursion : public BlocksTest,
+                            public ::testing::WithParamInterface<CompressorCase> {};
 
 TEST_P(CompressorRecursion, MatchesFloatRecursionBitForBit) {
   const CompressorCase& c = GetParam();
@@ -161,8 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
         CompressorCase{"a0_1_passes", 6, 2, 2, 1.0f, 0.0f, false, {}},
         CompressorCase{"size_0", 0, 0, 0, 2.0f, 0.0f, false, {"BufferSize_in <= 0"}},
         CompressorCase{"delay_below_minus_1", 4, -5, 0, 2.0f, 0.0f, false, {"OutputDelay_in < -1"}},
-        CompressorCase{"delay_too_large", 4, 7, 3, 2.0f, 0.0f, true,
-                       {"OutputDelay_in >= BufferSize_in"}}),
+        CompressorCase{
+            "delay_too_large", 4, 7, 3, 2.0f, 0.0f, true, {"OutputDelay_in >= BufferSize_in"}}),
     [](const ::testing::TestParamInfo<CompressorCase>& info) { return info.param.name; });
 
 TEST_F(BlocksTest, CompressorWorkedExample) {

@@ -10,8 +10,8 @@ namespace {
 using BlocksTest = sgltest::DiagramTest;
 using sgltest::Floats;
 using FrameSource = sgltest::PlaybackSource;
-using sgltest::RecordingSink;
 using Sgl::e::PSK_type;
+using sgltest::RecordingSink;
 using Arrivals = std::vector<std::pair<unsigned, Sgl::Float>>;
 
 const Sgl::Float kNaN = std::numeric_limits<Sgl::Float>::quiet_NaN();
@@ -94,8 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                    Arrivals{{1, -1}, {0, 1}, {1, 1}, {0, -1}}, false},
         CodingCase{"DQPSK_falls_back", PSK_type::DQPSK, Floats({1, 0}), false,
                    Symbols({1, 0, -1, 0}), true},
-        CodingCase{"pi4_QPSK_falls_back", PSK_type::pi4_QPSK, Floats({0}), false,
-                   Symbols({-1, 0}), true},
+        CodingCase{"pi4_QPSK_falls_back", PSK_type::pi4_QPSK, Floats({0}), false, Symbols({-1, 0}),
+                   true},
         CodingCase{"out_of_range_falls_back", static_cast<PSK_type>(42), Floats({1}), false,
                    Symbols({1, 0}), true}),
     [](const ::testing::TestParamInfo<CodingCase>& info) { return info.param.name; });
@@ -155,12 +155,16 @@ INSTANTIATE_TEST_SUITE_P(
         CodingCase{"QPSK_A_largest_component", PSK_type::QPSK_A,
                    Floats({0.7, -0.7, -0.2, 0.9, -1, 0.2, 0.1, -0.3}), false,
                    Arrivals{{0, 0}, {1, 0}, {0, 1}, {1, 0}, {0, 1}, {1, 1}, {0, 0}, {1, 1}}, false},
-        CodingCase{"QPSK_A_nan", PSK_type::QPSK_A, {kNaN, 1, 1, kNaN}, true,
-                   Arrivals{{0, 1}, {1, 0}, {0, 0}, {1, 1}}, false},
+        CodingCase{"QPSK_A_nan",
+                   PSK_type::QPSK_A,
+                   {kNaN, 1, 1, kNaN},
+                   true,
+                   Arrivals{{0, 1}, {1, 0}, {0, 0}, {1, 1}},
+                   false},
         CodingCase{"QPSK_B_each_line_at_once", PSK_type::QPSK_B, Floats({0.5, -0.5, -1, 2}), true,
                    Arrivals{{1, 0}, {0, 1}, {1, 1}, {0, 0}}, false},
-        CodingCase{"DQPSK_falls_back", PSK_type::DQPSK, Floats({-1, 0, 1, 0}), false,
-                   Bits({0, 1}), true},
+        CodingCase{"DQPSK_falls_back", PSK_type::DQPSK, Floats({-1, 0, 1, 0}), false, Bits({0, 1}),
+                   true},
         CodingCase{"pi4_QPSK_falls_back", PSK_type::pi4_QPSK, Floats({1, 0}), false, Bits({1}),
                    true}),
     [](const ::testing::TestParamInfo<CodingCase>& info) { return info.param.name; });
@@ -230,13 +234,14 @@ TEST_P(CodingLayout, NamesAndPorts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Variants, CodingLayout,
-    ::testing::Values(LayoutCase{PSK_type::BPSK, {{"in", {0}}, {"in1", {0}}}, {{"out", {0}}, {"out0", {0}}}},
-                      LayoutCase{PSK_type::DBPSK, {{"in", {0}}, {"in1", {0}}}, {{"out", {0}}, {"out0", {0}}}},
-                      LayoutCase{PSK_type::QPSK_A,
-                                 {{"in", {0, 1}}, {"in1", {0}}, {"in2", {1}}},
-                                 {{"out", {0, 1}}, {"out0", {0}}, {"out1", {1}}}},
-                      LayoutCase{PSK_type::QPSK_B,
-                                 {{"in", {0, 1}}, {"in1", {0}}, {"in2", {1}}},
-                                 {{"out", {0, 1}}, {"out0", {0}}, {"out1", {1}}}}));
+    ::testing::Values(
+        LayoutCase{PSK_type::BPSK, {{"in", {0}}, {"in1", {0}}}, {{"out", {0}}, {"out0", {0}}}},
+        LayoutCase{PSK_type::DBPSK, {{"in", {0}}, {"in1", {0}}}, {{"out", {0}}, {"out0", {0}}}},
+        LayoutCase{PSK_type::QPSK_A,
+                   {{"in", {0, 1}}, {"in1", {0}}, {"in2", {1}}},
+                   {{"out", {0, 1}}, {"out0", {0}}, {"out1", {1}}}},
+        LayoutCase{PSK_type::QPSK_B,
+                   {{"in", {0, 1}}, {"in1", {0}}, {"in2", {1}}},
+                   {{"out", {0, 1}}, {"out0", {0}}, {"out1", {1}}}}));
 
 }  // namespace

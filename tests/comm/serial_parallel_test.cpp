@@ -47,17 +47,27 @@ TEST_P(S2PCases, GathersWithOneCycleLag) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, S2PCases,
-    ::testing::Values(
-        S2PCase{"N3_first_vector_zeros", 3, 1, {}, Floats({1, 2, 3, 4, 5, 6, 7}),
-                Floats({0, 0, 0, 1, 2, 3, 4, 5, 6}), nullptr},
-        S2PCase{"N2_complex_samples", 2, 2, {}, Floats({1, -1, 2, -2, 3, -3, 4, -4, 5, -5}),
-                Floats({0, 0, 0, 0, 1, -1, 2, -2, 3, -3, 4, -4}), nullptr},
-        S2PCase{"first_vector_emitted_unchanged", 2, 1, Floats({8, 9}), Floats({1, 2, 3}),
-                Floats({8, 9, 1, 2}), nullptr},
-        S2PCase{"wrong_first_vector_gives_zeros", 2, 1, Floats({8, 9, 10}), Floats({1, 2, 3}),
-                Floats({0, 0, 1, 2}), "Wrong size of first_output_vector"},
-        S2PCase{"N1_passes_same_instant", 1, 1, Floats({8}), Floats({1, 2, 3}), Floats({1, 2, 3}),
-                nullptr}),
+    ::testing::Values(S2PCase{"N3_first_vector_zeros",
+                              3,
+                              1,
+                              {},
+                              Floats({1, 2, 3, 4, 5, 6, 7}),
+                              Floats({0, 0, 0, 1, 2, 3, 4, 5, 6}),
+                              nullptr},
+                      S2PCase{"N2_complex_samples",
+                              2,
+                              2,
+                              {},
+                              Floats({1, -1, 2, -2, 3, -3, 4, -4, 5, -5}),
+                              Floats({0, 0, 0, 0, 1, -1, 2, -2, 3, -3, 4, -4}),
+                              nullptr},
+                      S2PCase{"first_vector_emitted_unchanged", 2, 1, Floats({8, 9}),
+                              Floats({1, 2, 3}), Floats({8, 9, 1, 2}), nullptr},
+                      S2PCase{"wrong_first_vector_gives_zeros", 2, 1, Floats({8, 9, 10}),
+                              Floats({1, 2, 3}), Floats({0, 0, 1, 2}),
+                              "Wrong size of first_output_vector"},
+                      S2PCase{"N1_passes_same_instant", 1, 1, Floats({8}), Floats({1, 2, 3}),
+                              Floats({1, 2, 3}), nullptr}),
     [](const ::testing::TestParamInfo<S2PCase>& info) { return info.param.name; });
 
 struct PortCase {
@@ -74,7 +84,8 @@ TEST_F(BlocksTest, Serial2ParallelPortsAndClock) {
                               {"out1.im", {1}},      {"out1[2]", {1}}, {"out2", {2, 3}},
                               {"out2[1]", {2}},      {"out2.im", {3}}};
   for (const PortCase& p : outputs) EXPECT_EQ(pairs.Output(p.name).Outputs, p.lines) << p.name;
-  const PortCase inputs[] = {{"in", {0, 1}}, {"in.re", {0}}, {"in.im", {1}}, {"in1", {0}}, {"in2", {1}}};
+  const PortCase inputs[] = {
+      {"in", {0, 1}}, {"in.re", {0}}, {"in.im", {1}}, {"in1", {0}}, {"in2", {1}}};
   for (const PortCase& p : inputs) EXPECT_EQ(pairs.Input(p.name).Inputs, p.lines) << p.name;
   EXPECT_FALSE(pairs.SetConstInput("in1", 1.0f));
 
@@ -118,8 +129,11 @@ TEST_F(BlocksTest, Parallel2SerialPortsAndReadiness) {
   Sgl::u::Parallel2Serial natural(master, 3, 2);
   EXPECT_EQ(natural.GetName(), "Parallel2Serial");
   EXPECT_EQ(natural.GetOutputClock(0), Sgl::Clock::GetClock(master, 3, 1));
-  const PortCase inputs[] = {{"in", {0, 1, 2, 3, 4, 5}}, {"in2", {2, 3}}, {"in2.im", {3}},
-                             {"in2[1]", {2}},            {"in3.re", {4}}};
+  const PortCase inputs[] = {{"in", {0, 1, 2, 3, 4, 5}},
+                             {"in2", {2, 3}},
+                             {"in2.im", {3}},
+                             {"in2[1]", {2}},
+                             {"in3.re", {4}}};
   for (const PortCase& p : inputs) EXPECT_EQ(natural.Input(p.name).Inputs, p.lines) << p.name;
   const PortCase outputs[] = {{"out", {0, 1}}, {"out.re", {0}}, {"out.im", {1}}, {"out2", {1}}};
   for (const PortCase& p : outputs) EXPECT_EQ(natural.Output(p.name).Outputs, p.lines) << p.name;
@@ -127,8 +141,8 @@ TEST_F(BlocksTest, Parallel2SerialPortsAndReadiness) {
   EXPECT_FALSE(Sgl::u::Parallel2Serial::OutputExecute(&natural, master));
 
   Sgl::u::Parallel2Serial reversed(master, 3, 2, true);
-  const PortCase reversed_inputs[] = {{"in", {4, 5, 2, 3, 0, 1}}, {"in1", {4, 5}}, {"in1.im", {5}},
-                                      {"in3[2]", {1}}};
+  const PortCase reversed_inputs[] = {
+      {"in", {4, 5, 2, 3, 0, 1}}, {"in1", {4, 5}}, {"in1.im", {5}}, {"in3[2]", {1}}};
   for (const PortCase& p : reversed_inputs)
     EXPECT_EQ(reversed.Input(p.name).Inputs, p.lines) << p.name;
 

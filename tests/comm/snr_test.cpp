@@ -59,10 +59,13 @@ TEST_P(SnrBlock, WorkedExamples) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SnrBlock,
-    ::testing::Values(BlockCase{"window_4", 4, Floats({1, 0, 1, 0.1}), {0.0625 / 0.5625, 0.25 / 0.26}},
-                      BlockCase{"window_1", 1, Floats({2, 0.5, -3, 1}), {16.0, 9.0}},
-                      BlockCase{"sign_ignored", 3, Floats({-1, 0.1, 1, 0.1}),
-                                {1.0 / 9 / (4.0 / 9 + 0.01), 4.0 / 9 / (1.0 / 9 + 0.01)}}),
+    ::testing::Values(
+        BlockCase{"window_4", 4, Floats({1, 0, 1, 0.1}), {0.0625 / 0.5625, 0.25 / 0.26}},
+        BlockCase{"window_1", 1, Floats({2, 0.5, -3, 1}), {16.0, 9.0}},
+        BlockCase{"sign_ignored",
+                  3,
+                  Floats({-1, 0.1, 1, 0.1}),
+                  {1.0 / 9 / (4.0 / 9 + 0.01), 4.0 / 9 / (1.0 / 9 + 0.01)}}),
     [](const ::testing::TestParamInfo<BlockCase>& info) { return info.param.name; });
 
 TEST_F(BlocksTest, SnrBlockMatchesReferenceOnNoisySymbols) {
@@ -126,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // QPSK: v = (0.95 + 0.1) / 2 = 0.525; noise (0.475^2 + 0.425^2) * 2 / 2.
         FunctionCase{"bpsk_example", 2, Floats({1, 0.1, -0.9, -0.1}), 72.2,
-                     2 * 0.525 * 0.525 / (0.475 * 0.475 + 0.425 * 0.425 + 0.375 * 0.375 + 0.425 * 0.425) * 2},
+                     2 * 0.525 * 0.525 /
+                         (0.475 * 0.475 + 0.425 * 0.425 + 0.375 * 0.375 + 0.425 * 0.425) * 2},
         FunctionCase{"qpsk_noise_free", 2, Floats({1, 1, -1, 1}), 1.0,
                      std::numeric_limits<double>::infinity()},
         // Values beyond 2n are ignored.
@@ -136,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BlocksTest, SnrFunctionMatchesReferenceOnNoisySymbols) {
   const std::vector<Sgl::Float> noise = Noise(400, 5);
   std::vector<Sgl::Float> buffer(noise.size());
-  for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = (noise[i] > 0 ? 0.7f : -0.7f) + 0.1f * noise[(i * 7) % noise.size()];
+  for (size_t i = 0; i < buffer.size(); ++i)
+    buffer[i] = (noise[i] > 0 ? 0.7f : -0.7f) + 0.1f * noise[(i * 7) % noise.size()];
   const int n = 200;
   double mre = 0, mim = 0;
   for (int i = 0; i < n; ++i) {
@@ -149,7 +154,8 @@ TEST_F(BlocksTest, SnrFunctionMatchesReferenceOnNoisySymbols) {
   const double vq = (mre + mim) / 2;
   for (int i = 0; i < n; ++i) {
     nb += std::pow(std::fabs(buffer[2 * i]) - mre, 2) + std::pow(buffer[2 * i + 1], 2);
-    nq += std::pow(std::fabs(buffer[2 * i]) - vq, 2) + std::pow(std::fabs(buffer[2 * i + 1]) - vq, 2);
+    nq +=
+        std::pow(std::fabs(buffer[2 * i]) - vq, 2) + std::pow(std::fabs(buffer[2 * i + 1]) - vq, 2);
   }
   Sgl::Float bpsk = 0, qpsk = 0;
   Sgl::f::PSK_SNR_estimator(n, buffer, bpsk, qpsk);

@@ -18,7 +18,9 @@ using sgltest::RecordingSink;
 using sgltest::RunThrough;
 using Opt = Sgl::e::GardnerSamplingOptions;
 
-Opt operator|(Opt a, Opt b) { return static_cast<Opt>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b)); }
+Opt operator|(Opt a, Opt b) {
+  return static_cast<Opt>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
+}
 
 // ---------------------------------------------------------------------------------------------
 // TimingErrorDetector
@@ -60,7 +62,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, TedFormula,
                                            TedCase{"real_3", 3, false}, TedCase{"real_8", 8, false},
                                            TedCase{"cplx_2", 2, true}, TedCase{"cplx_5", 5, true},
                                            TedCase{"cplx_8", 8, true}),
-                         [](const ::testing::TestParamInfo<TedCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<TedCase>& info) {
+                           return info.param.name;
+                         });
 
 struct TedExample {
   const char* name;
@@ -79,11 +83,12 @@ TEST_P(TedExamples, Outputs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TedExamples,
-    ::testing::Values(TedExample{"even", 2, false, Floats({1, 2, 3, 4}), Floats({0, 2, 4, 6})},
-                      TedExample{"odd", 3, false, Floats({1, 2, 3, 4}), Floats({0, 1, 4.5, 7.5})},
-                      TedExample{"complex", 2, true, Floats({0, 1, 1, 0, 0, -1}), Floats({0, 0, 0, -1, 0, -2})},
-                      TedExample{"constant", 2, false, Floats({3, 3, 3, 3, 3}), Floats({0, 9, 0, 0, 0})},
-                      TedExample{"N_0", 0, false, Floats({3, 4}), Floats({0, 0})}),
+    ::testing::Values(
+        TedExample{"even", 2, false, Floats({1, 2, 3, 4}), Floats({0, 2, 4, 6})},
+        TedExample{"odd", 3, false, Floats({1, 2, 3, 4}), Floats({0, 1, 4.5, 7.5})},
+        TedExample{"complex", 2, true, Floats({0, 1, 1, 0, 0, -1}), Floats({0, 0, 0, -1, 0, -2})},
+        TedExample{"constant", 2, false, Floats({3, 3, 3, 3, 3}), Floats({0, 9, 0, 0, 0})},
+        TedExample{"N_0", 0, false, Floats({3, 4}), Floats({0, 0})}),
     [](const ::testing::TestParamInfo<TedExample>& info) { return info.param.name; });
 
 TEST_F(BlocksTest, TedLayoutAndNegativeN) {
@@ -98,7 +103,8 @@ TEST_F(BlocksTest, TedLayoutAndNegativeN) {
     EXPECT_TRUE(log_.HasError("Sgl::u::TimingErrorDetector::TimingErrorDetector",
                               "N (=-1) must not be negative"))
         << log_.Dump();
-    EXPECT_EQ(RunThrough(bad, complex ? 2 : 1, Floats({1, 2, 3, 4})), std::vector<Sgl::Float>(4, 0.0f));
+    EXPECT_EQ(RunThrough(bad, complex ? 2 : 1, Floats({1, 2, 3, 4})),
+              std::vector<Sgl::Float>(4, 0.0f));
   }
 }
 
@@ -155,7 +161,8 @@ TEST_P(GardnerIndices, ZeroLoopGainKeepsExactIndices) {
   const IndexCase& c = GetParam();
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   const Opt options = c.oqpsk ? Opt::OQPSK : Opt::none;
-  Sgl::u::GardnerSampling g(c.oqpsk ? master : nullptr, nullptr, c.period, 0.0f, 1.0f, c.channels, options);
+  Sgl::u::GardnerSampling g(c.oqpsk ? master : nullptr, nullptr, c.period, 0.0f, 1.0f, c.channels,
+                            options);
   const unsigned samples = 24;
   GardnerRig rig(g, master, c.channels, Ramp(c.channels, samples));
   std::vector<int> instants;
@@ -179,10 +186,11 @@ TEST_P(GardnerIndices, ZeroLoopGainKeepsExactIndices) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GardnerIndices,
-    ::testing::Values(IndexCase{"period_4", 4, 1, false, {2, 6, 10, 14, 18, 22}, {2, 6, 10, 14, 18, 22}},
-                      IndexCase{"period_5", 5, 1, false, {2.5, 7.5, 12.5, 17.5, 22.5}, {3, 8, 13, 18, 23}},
-                      IndexCase{"period_4_oqpsk", 4, 1, true, {4, 12, 20}, {4, 12, 20}},
-                      IndexCase{"three_channels", 4, 3, false, {2, 6, 10, 14, 18, 22}, {2, 6, 10, 14, 18, 22}}),
+    ::testing::Values(
+        IndexCase{"period_4", 4, 1, false, {2, 6, 10, 14, 18, 22}, {2, 6, 10, 14, 18, 22}},
+        IndexCase{"period_5", 5, 1, false, {2.5, 7.5, 12.5, 17.5, 22.5}, {3, 8, 13, 18, 23}},
+        IndexCase{"period_4_oqpsk", 4, 1, true, {4, 12, 20}, {4, 12, 20}},
+        IndexCase{"three_channels", 4, 3, false, {2, 6, 10, 14, 18, 22}, {2, 6, 10, 14, 18, 22}}),
     [](const ::testing::TestParamInfo<IndexCase>& info) { return info.param.name; });
 
 // Without an output clock: per input sample "offset" at its first line, the symbol when it
@@ -211,10 +219,12 @@ TEST_F(BlocksTest, GardnerActivationAndOffsetLines) {
 TEST_F(BlocksTest, GardnerTriggeredOutputClock) {
   Sgl::Clock_ptr in_clock = Sgl::Clock::CreateMasterClock();
   Sgl::Clock_ptr out_clock = Sgl::Clock::CreateMasterClock();
-  Sgl::u::GardnerSampling g(in_clock, out_clock, 5.0f, 0.0f, 1.0f, 2,
-                            Opt::activate_output_clock | Opt::use_activation_signal | Opt::use_delay_output);
+  Sgl::u::GardnerSampling g(
+      in_clock, out_clock, 5.0f, 0.0f, 1.0f, 2,
+      Opt::activate_output_clock | Opt::use_activation_signal | Opt::use_delay_output);
   EXPECT_EQ(g.Convert2ClockTrigger(), static_cast<Sgl::Clock_trigger_ptr>(&g));
-  for (unsigned line = 0; line < g.GetNoOfOutputs(); ++line) EXPECT_EQ(g.GetOutputClock(line), out_clock);
+  for (unsigned line = 0; line < g.GetNoOfOutputs(); ++line)
+    EXPECT_EQ(g.GetOutputClock(line), out_clock);
   GardnerRig rig(g, in_clock, 2, Ramp(2, 14));
   std::vector<int> instants;
   for (unsigned n = 0; n < 14; ++n) {
@@ -248,7 +258,8 @@ TEST_F(BlocksTest, GardnerClipsEachChannelsCorrection) {
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::GardnerSampling g(4.0f, 1.0f, 0.1f, 2);
   // y0 = sample 0, y1 = sample 2, y2 = sample 4; both channels give e = 0.25 * 10 * 20.
-  GardnerRig rig(g, master, 2, Floats({10, 0, 10, 0, 0, 0, 0, 0, 10, 0, 10, 0, 0, 0, 0, 0, -10, 0, -10, 0}));
+  GardnerRig rig(g, master, 2,
+                 Floats({10, 0, 10, 0, 0, 0, 0, 0, 10, 0, 10, 0, 0, 0, 0, 0, -10, 0, -10, 0}));
   Sgl::Clock::Execute(master, 5);
   EXPECT_FLOAT_EQ(g.GetSamplingPeriod(), 0.9f * 4.0f + 0.1f * (1.8f + 1.8f));
 }
@@ -267,7 +278,8 @@ TEST_P(GardnerRefused, LogsAndStaysHarmless) {
   Sgl::Clock_ptr a = Sgl::Clock::CreateMasterClock();
   Sgl::Clock_ptr b = Sgl::Clock::CreateMasterClock();
   Sgl::u::GardnerSampling g(c.input_clock ? a : nullptr, c.output_clock ? b : nullptr, 4.0f, 0.0f,
-                            1.0f, c.channels, Opt::activate_output_clock | Opt::use_activation_signal);
+                            1.0f, c.channels,
+                            Opt::activate_output_clock | Opt::use_activation_signal);
   EXPECT_TRUE(log_.HasError("Sgl::u::GardnerSampling::Init", c.error)) << log_.Dump();
   EXPECT_EQ(g.Convert2ClockTrigger(), nullptr);
   if (c.channels == 0) {
@@ -290,8 +302,10 @@ TEST_P(GardnerRefused, LogsAndStaysHarmless) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, GardnerRefused,
     ::testing::Values(
-        RefusedGardner{"no_output_clock", true, false, 1, "Can't activate output clock: InputClock or OutputClock is NULL"},
-        RefusedGardner{"no_input_clock", false, true, 1, "Can't activate output clock: InputClock or OutputClock is NULL"},
+        RefusedGardner{"no_output_clock", true, false, 1,
+                       "Can't activate output clock: InputClock or OutputClock is NULL"},
+        RefusedGardner{"no_input_clock", false, true, 1,
+                       "Can't activate output clock: InputClock or OutputClock is NULL"},
         RefusedGardner{"no_channels", true, true, 0, "NoOfChannels_in must be at least 1"}),
     [](const ::testing::TestParamInfo<RefusedGardner>& info) { return info.param.name; });
 
@@ -299,7 +313,8 @@ INSTANTIATE_TEST_SUITE_P(
 // the wrong phase and must end on the eye centre.
 double RaisedCosine(double t) {  // t in symbols, roll-off 0.5
   const double r = 0.5;
-  if (std::fabs(std::fabs(2 * r * t) - 1) < 1e-9) return M_PI / 4 * std::sin(M_PI / (2 * r)) / (M_PI / (2 * r));
+  if (std::fabs(std::fabs(2 * r * t) - 1) < 1e-9)
+    return M_PI / 4 * std::sin(M_PI / (2 * r)) / (M_PI / (2 * r));
   const double sinc = t == 0 ? 1 : std::sin(M_PI * t) / (M_PI * t);
   return sinc * std::cos(M_PI * r * t) / (1 - 4 * r * r * t * t);
 }
@@ -316,7 +331,8 @@ TEST_P(GardnerBpsk, SettlesOnTheEyeCentre) {
     double v = 0;
     const long k0 = static_cast<long>(std::floor((n - tau) / T));
     for (long k = k0 - 6; k <= k0 + 6; ++k)
-      if (k >= 0 && k < static_cast<long>(symbols)) v += bits[k] * RaisedCosine((n - tau - k * T) / T);
+      if (k >= 0 && k < static_cast<long>(symbols))
+        v += bits[k] * RaisedCosine((n - tau - k * T) / T);
     x.push_back(static_cast<Sgl::Float>(v));
     x.push_back(0.0f);
   }
@@ -325,7 +341,8 @@ TEST_P(GardnerBpsk, SettlesOnTheEyeCentre) {
                             Opt::use_activation_signal | Opt::use_delay_output);
   GardnerRig rig(g, master, 1, x);
   Sgl::Clock::Execute(master, samples);
-  const std::vector<Sgl::Float> act = rig.sink.Line(2), offset = rig.sink.Line(3), y = rig.sink.Line(0);
+  const std::vector<Sgl::Float> act = rig.sink.Line(2), offset = rig.sink.Line(3),
+                                y = rig.sink.Line(0);
   ASSERT_EQ(act.size(), samples);
   // Symbol instant of each output: its sample index less the offset at that sample.
   std::vector<double> phase_error;

@@ -8,8 +8,8 @@
 
 std::vector<Sgl::Float> results;
 
-void Collect(unsigned inputs, Sgl::Float_ptr in, unsigned, Sgl::Float_ptr, Sgl::void_ptr*,
-             unsigned, Sgl::Component_ptr) {
+void Collect(unsigned inputs, Sgl::Float_ptr in, unsigned, Sgl::Float_ptr, Sgl::void_ptr*, unsigned,
+             Sgl::Component_ptr) {
   if (inputs != Sgl::Callback_Init && inputs != Sgl::Callback_Delete) results.push_back(in[0]);
 }
 

@@ -43,9 +43,11 @@ TEST_P(MultiClockHandover, PerLineAndWithdrawn) {
     ASSERT_TRUE(src.Output("out") >> mc.Input("in"));
     EXPECT_TRUE(capture.Has("Sgl::Block::SetBlockInputClock",
                             "In block <mc> There is no group defined for output number 1"));
-    EXPECT_FALSE(capture.Has("Sgl::Block::SetBlockInputClock", "There is no group defined for output number 0"));
-    EXPECT_EQ(capture.HasError("SetBlockInputClock",
-                               "Input clock differs from output clock for (mc:0) probably at input (0)!!!"),
+    EXPECT_FALSE(capture.Has("Sgl::Block::SetBlockInputClock",
+                             "There is no group defined for output number 0"));
+    EXPECT_EQ(capture.HasError(
+                  "SetBlockInputClock",
+                  "Input clock differs from output clock for (mc:0) probably at input (0)!!!"),
               c.preset_line0);
     EXPECT_EQ(capture.ErrorCount(), c.preset_line0 ? 1u : 0u) << capture.Dump();
     // Each line keeps or gets its own clock and only its own receiver hears of it.

@@ -51,15 +51,15 @@ TEST_P(CycleLengths, RescaleAndReuse) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Core, CycleLengths,
-    ::testing::Values(
-        std::vector<Step>{{0, 1, 3, -1, {1, 3}, 3},
-                          {0, 2, 1, -1, {2, 6, 1}, 6},
-                          {0, 2, 1, 2, {2, 6, 1}, 6},
-                          {1, 3, 1, 0, {2, 6, 1}, 6}},
-        std::vector<Step>{{0, 4, 2, -1, {2, 1}, 2}},
-        std::vector<Step>{{0, 1, 2, -1, {1, 2}, 2}, {1, 1, 3, -1, {1, 2, 6}, 6}, {0, 3, 2, -1, {3, 6, 18, 2}, 18}}));
+INSTANTIATE_TEST_SUITE_P(Core, CycleLengths,
+                         ::testing::Values(std::vector<Step>{{0, 1, 3, -1, {1, 3}, 3},
+                                                             {0, 2, 1, -1, {2, 6, 1}, 6},
+                                                             {0, 2, 1, 2, {2, 6, 1}, 6},
+                                                             {1, 3, 1, 0, {2, 6, 1}, 6}},
+                                           std::vector<Step>{{0, 4, 2, -1, {2, 1}, 2}},
+                                           std::vector<Step>{{0, 1, 2, -1, {1, 2}, 2},
+                                                             {1, 1, 3, -1, {1, 2, 6}, 6},
+                                                             {0, 3, 2, -1, {3, 6, 18, 2}, 18}}));
 
 TEST_F(CoreTest, RemovingClocksShrinksAndRederives) {
   Sgl::Clock_ptr m = Clock::CreateMasterClock();
@@ -122,9 +122,10 @@ TEST_F(CoreTest, FreeClocksOfOneDomain) {
   EXPECT_EQ(Clock::GetNoOfClocks(), 1u);
   capture.clear();
   Clock::FreeClocks(a);  // already gone: found on no list, nothing of it is read
-  EXPECT_TRUE(capture.HasError("Sgl::Clock::FreeClocks",
-                               "Reference clock refers to Master Clock which it is not related to (it's possible "
-                               "that Reference clock is invalid or was deleted before)"));
+  EXPECT_TRUE(capture.HasError(
+      "Sgl::Clock::FreeClocks",
+      "Reference clock refers to Master Clock which it is not related to (it's possible "
+      "that Reference clock is invalid or was deleted before)"));
   EXPECT_EQ(Clock::GetNoOfClocks(), 1u);
   EXPECT_EQ(ClockTestAccess::Master(1), b);
 }
@@ -160,7 +161,9 @@ struct BadClockCase {
   bool null_parent;
   int64_t L, M;
 };
-void PrintTo(const BadClockCase& c, std::ostream* os) { *os << (c.null_parent ? "null " : "") << c.L << "/" << c.M; }
+void PrintTo(const BadClockCase& c, std::ostream* os) {
+  *os << (c.null_parent ? "null " : "") << c.L << "/" << c.M;
+}
 
 class BadClockArguments : public CoreTest, public ::testing::WithParamInterface<BadClockCase> {};
 
@@ -169,7 +172,8 @@ TEST_P(BadClockArguments, RefusedAndNeverExecuted) {
   Sgl::Clock_ptr m = Clock::CreateMasterClock();
   Sgl::Clock_ptr parent = c.null_parent ? nullptr : m;
   EXPECT_EQ(Clock::GetClock(parent, c.L, c.M), nullptr);
-  EXPECT_TRUE(capture.HasError("GetClock", c.null_parent ? "ParrentClock undefined" : "L and M must be at least 1"));
+  EXPECT_TRUE(capture.HasError(
+      "GetClock", c.null_parent ? "ParrentClock undefined" : "L and M must be at least 1"));
   capture.clear();
   auto* direct = new Clock(parent, c.L, c.M);
   EXPECT_EQ(capture.ErrorCount(), 1u) << capture.Dump();

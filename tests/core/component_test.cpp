@@ -29,7 +29,8 @@ TEST_F(CoreTest, RegistryStartsWithDummyAndClosesGaps) {
 
 TEST_F(CoreTest, RegistryGrowsPastOneSegmentInOrder) {
   std::vector<std::unique_ptr<TestBlock>> blocks;
-  for (int i = 0; i < 1100; ++i) blocks.push_back(std::make_unique<TestBlock>("b" + std::to_string(i)));
+  for (int i = 0; i < 1100; ++i)
+    blocks.push_back(std::make_unique<TestBlock>("b" + std::to_string(i)));
   ASSERT_EQ(Sgl::Component::GetNoOfComponentsInTable(), 1101);
   for (int i = 0; i < 1100; ++i) ASSERT_EQ(Sgl::Component::GetComponent(i + 1), blocks[i].get());
   blocks.erase(blocks.begin() + 10);
@@ -60,7 +61,8 @@ TEST_F(CoreTest, DefaultNamesTypesAndConversions) {
 
   // Input() of a pure source reports and gives the null port.
   EXPECT_TRUE(s.Input("in").is_null());
-  EXPECT_TRUE(capture.HasError("Sgl::Block::Input", "Block<Noname source> should not have Input() method called."));
+  EXPECT_TRUE(capture.HasError("Sgl::Block::Input",
+                               "Block<Noname source> should not have Input() method called."));
 }
 
 struct InputLayoutCase {
@@ -70,7 +72,9 @@ struct InputLayoutCase {
   bool odd;
   bool allowed;
 };
-void PrintTo(const InputLayoutCase& c, std::ostream* os) { *os << c.real << "r" << c.complex << "c"; }
+void PrintTo(const InputLayoutCase& c, std::ostream* os) {
+  *os << c.real << "r" << c.complex << "c";
+}
 
 class InputLayout : public CoreTest, public ::testing::WithParamInterface<InputLayoutCase> {};
 
@@ -125,8 +129,9 @@ TEST_F(CoreTest, OutputLinesAndOutputClocks) {
   capture.clear();
   s.RegisterOutputClock(nullptr, 0);
   s.RegisterOutputClock(a, 3);
-  EXPECT_TRUE(capture.HasError("Sgl::Source::RegisterOutputClock",
-                               "Attempt to register source <Noname source> to NULL clock (output_index = 0)"));
+  EXPECT_TRUE(capture.HasError(
+      "Sgl::Source::RegisterOutputClock",
+      "Attempt to register source <Noname source> to NULL clock (output_index = 0)"));
   EXPECT_TRUE(capture.HasError("Sgl::Source::RegisterOutputClock",
                                "Attempt to register source output with index out of range = 3"));
 }
@@ -219,7 +224,8 @@ TEST_F(CoreTest, PortNamesAndRedefinition) {
             "I|Sgl::Block::Input|Block<blk> has no input named <nope>\n"
             "I|Sgl::Block::Input|Available input names:\n"
             "I|Sgl::Block::Input|   \"state\"\n"
-            "E|Sgl::Block::Input|Use one of defined inputs or define new one using Sgl::Block::DefineInput function\n");
+            "E|Sgl::Block::Input|Use one of defined inputs or define new one using "
+            "Sgl::Block::DefineInput function\n");
   capture.clear();
   EXPECT_FALSE(b.UndefineInput("nope"));
   EXPECT_EQ(capture.Dump(), "I|UndefineInput|Name >nope< was not defined for block: >blk<\n");
@@ -263,13 +269,21 @@ INSTANTIATE_TEST_SUITE_P(
     Core, PortRangeErrors,
     ::testing::Values(
         DefineErrorCase{0, {3}, "DefineOutput", "Output number out too large for block: >blk<"},
-        DefineErrorCase{1, {5, 0}, "DefineOutput", "Output number (realis) out too large for block: blk"},
-        DefineErrorCase{1, {0, 5}, "DefineOutput", "Output number (imaginaris) out too large for block: blk"},
-        DefineErrorCase{2, {0, 5}, "DefineOutput", "Output number (1) out too large for block: blk"},
+        DefineErrorCase{
+            1, {5, 0}, "DefineOutput", "Output number (realis) out too large for block: blk"},
+        DefineErrorCase{
+            1, {0, 5}, "DefineOutput", "Output number (imaginaris) out too large for block: blk"},
+        DefineErrorCase{
+            2, {0, 5}, "DefineOutput", "Output number (1) out too large for block: blk"},
         DefineErrorCase{3, {1}, "DefineInput(\"x\")", "Input number:1, too large for block: blk"},
-        DefineErrorCase{4, {0, 1}, "DefineInput(\"x\")", "Input number 1 (imaginaris) too large for block: blk"},
-        DefineErrorCase{4, {2, 0}, "DefineInput(\"x\")", "Input number:2, (realis) too large for block: blk"},
-        DefineErrorCase{5, {0, 0, 4}, "DefineInput(\"x\")", "Input number:2, too large for block: blk"}));
+        DefineErrorCase{4,
+                        {0, 1},
+                        "DefineInput(\"x\")",
+                        "Input number 1 (imaginaris) too large for block: blk"},
+        DefineErrorCase{
+            4, {2, 0}, "DefineInput(\"x\")", "Input number:2, (realis) too large for block: blk"},
+        DefineErrorCase{
+            5, {0, 0, 4}, "DefineInput(\"x\")", "Input number:2, too large for block: blk"}));
 
 TEST_F(CoreTest, NullPortsRefuseNames) {
   Sgl::output::null().set_name("x");
@@ -281,7 +295,8 @@ TEST_F(CoreTest, NullPortsRefuseNames) {
             "E|Sgl::input::set_name|Attempt to set name to null input object\n");
 }
 
-// --- constant inputs -------------------------------------------------------------------------------
+// --- constant inputs
+// -------------------------------------------------------------------------------
 
 TEST_F(CoreTest, ConstantInputCompletesTheSetEveryInstant) {
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
@@ -302,9 +317,10 @@ TEST_F(CoreTest, ConstantInputCompletesTheSetEveryInstant) {
   capture.clear();
   EXPECT_FALSE(other.Output("out") >> add.Input("in2"));
   EXPECT_TRUE(capture.HasError("IsInputAvailable", "tried to connect to constant input (add:1)"));
-  EXPECT_TRUE(capture.HasError("Sgl::Component::SetOutput",
-                               "Cant't connect output (other:0) to input (add:1). Something is already "
-                               "connected to input (add:1)."));
+  EXPECT_TRUE(
+      capture.HasError("Sgl::Component::SetOutput",
+                       "Cant't connect output (other:0) to input (add:1). Something is already "
+                       "connected to input (add:1)."));
 }
 
 TEST_F(CoreTest, ConstantInputRefusals) {
@@ -314,20 +330,24 @@ TEST_F(CoreTest, ConstantInputRefusals) {
   EXPECT_FALSE(closed.SetConstInput("in1", 1.0f));
   EXPECT_FALSE(closed.SetConstInput("in1", Sgl::Complex(1, 2)));
   EXPECT_FALSE(none.SetConstInput("in", 1.0f));
-  EXPECT_TRUE(capture.HasError("Sgl::Block::SetConstInput", "Block >>closed<< doesn't support constant inputs !!!"));
-  EXPECT_TRUE(capture.HasError("Sgl::Block::SetConstInput", "Block >>closed<< doesn't support for constant inputs !!!"));
-  EXPECT_TRUE(capture.HasError("Sgl::Block::SetConstInput", "Block >>none<< doesn't support constant inputs !!!"));
+  EXPECT_TRUE(capture.HasError("Sgl::Block::SetConstInput",
+                               "Block >>closed<< doesn't support constant inputs !!!"));
+  EXPECT_TRUE(capture.HasError("Sgl::Block::SetConstInput",
+                               "Block >>closed<< doesn't support for constant inputs !!!"));
+  EXPECT_TRUE(capture.HasError("Sgl::Block::SetConstInput",
+                               "Block >>none<< doesn't support constant inputs !!!"));
   capture.clear();
   EXPECT_FALSE(open.SetConstInput("in2", 1.0f, 2.0f));  // no line after the last one: silent
   EXPECT_EQ(capture.lines().size(), 0u);
-  EXPECT_FALSE(open.SetConstInput("missing", 1.0f));    // only the lookup's lines
+  EXPECT_FALSE(open.SetConstInput("missing", 1.0f));  // only the lookup's lines
   EXPECT_TRUE(capture.HasError("Sgl::Block::Input", "Use one of defined inputs"));
   EXPECT_TRUE(open.SetConstInput("in1", Sgl::Complex(1, 2)));
   EXPECT_EQ(BlockPeek::Initial(&open), 2u);
   EXPECT_EQ(open.recalculations, 1u);
 }
 
-// --- diagram-export attributes ----------------------------------------------------------------------
+// --- diagram-export attributes
+// ----------------------------------------------------------------------
 
 TEST_F(CoreTest, NodeLabelAndEdgeAttributes) {
   TestBlock b("a b", 3, 2);

@@ -125,9 +125,10 @@ TEST_F(CoreTest, ConnectionRefusals) {
 
   capture.clear();
   EXPECT_FALSE(s2.Output("pair") >> a.Input("in"));
-  EXPECT_EQ(capture.Dump(),
-            "E|Sgl::_connect_class::connect|block <s2> has output <pair> with different number of output "
-            "lines (=2) from block <A> input <in> (=1)\n");
+  EXPECT_EQ(
+      capture.Dump(),
+      "E|Sgl::_connect_class::connect|block <s2> has output <pair> with different number of output "
+      "lines (=2) from block <A> input <in> (=1)\n");
   EXPECT_EQ(a.Connected(), 0u);
 
   capture.clear();
@@ -148,10 +149,11 @@ TEST_F(CoreTest, ConnectionRefusals) {
   ASSERT_TRUE(s1.Output("out") >> busy.Input("in"));
   capture.clear();
   EXPECT_FALSE(s2.Output("out2") >> busy.Input("in"));
-  EXPECT_EQ(capture.Dump(),
-            "E|IsInputAvailable|There is output (s1:0) already connected to this input (busy:0)\n"
-            "E|Sgl::Component::SetOutput|Cant't connect output (s2:1) to input (busy:0). Something is "
-            "already connected to input (busy:0).\n");
+  EXPECT_EQ(
+      capture.Dump(),
+      "E|IsInputAvailable|There is output (s1:0) already connected to this input (busy:0)\n"
+      "E|Sgl::Component::SetOutput|Cant't connect output (s2:1) to input (busy:0). Something is "
+      "already connected to input (busy:0).\n");
   EXPECT_EQ(Peek::Outs(&s1)[0], &busy);
   EXPECT_EQ(busy.Connected(), 1u);
   EXPECT_EQ(busy.FindOutputIndex_by_InputIndex(0), Sgl::FO_TheOnlyOutput);
@@ -183,12 +185,17 @@ TEST_F(CoreTest, SetOutputChecksInOrder) {
   EXPECT_FALSE(p.SetOutput(0, &b, 0));
   const std::string where = "E|Sgl::Component::SetOutput|";
   EXPECT_EQ(capture.Dump(),
-            where + "Can't connect output (P:1) to input (A:0). Such an output doesn't exist - too large output number.\n" +
+            where +
+                "Can't connect output (P:1) to input (A:0). Such an output doesn't exist - too "
+                "large output number.\n" +
                 where + "Can't connect to input. Output block not specified (NULL).\n" + where +
                 "Can't connect to input. Output component is the source (no inputs).\n" + where +
-                "Can't connect output (P:0) to input (A:1). Input (A:1) does not exist - too large input number.\n" +
-                "I|Sgl::Block::SetBlockInputClock|creating clock group >>all<< for block A\n" + where +
-                "Can't connect output (P:0) to input (B:0). Output (P:0) is already connected to (A:0).\n");
+                "Can't connect output (P:0) to input (A:1). Input (A:1) does not exist - too large "
+                "input number.\n" +
+                "I|Sgl::Block::SetBlockInputClock|creating clock group >>all<< for block A\n" +
+                where +
+                "Can't connect output (P:0) to input (B:0). Output (P:0) is already connected to "
+                "(A:0).\n");
 }
 
 TEST_F(CoreTest, UnconnectedOutputWarnsPerSample) {
@@ -196,7 +203,8 @@ TEST_F(CoreTest, UnconnectedOutputWarnsPerSample) {
   TestSource src("lonely", master);
   EXPECT_EQ(Sgl::Clock::Execute(master, 3), 0u);
   EXPECT_EQ(capture.ErrorCount(), 3u);
-  EXPECT_TRUE(capture.HasError("Sgl::Block::Execute", "WARNING: Unconnected output detected (lonely)"));
+  EXPECT_TRUE(
+      capture.HasError("Sgl::Block::Execute", "WARNING: Unconnected output detected (lonely)"));
 
   // A block that never set its routine warns under its own name.
   struct Lazy : Sgl::Block {
@@ -211,7 +219,8 @@ TEST_F(CoreTest, UnconnectedOutputWarnsPerSample) {
   capture.clear();
   Sgl::Clock::Execute(master, 1);
   EXPECT_EQ(capture.Dump(),
-            "E|Sgl::Block::Execute|WARNING: Block uses DummyExecute. Check block constructor if Execute_ptr is "
+            "E|Sgl::Block::Execute|WARNING: Block uses DummyExecute. Check block constructor if "
+            "Execute_ptr is "
             "set correctly (lazy)\n");
 }
 
@@ -230,7 +239,8 @@ TEST_F(CoreTest, ClearInputWithoutConnections) {
   EXPECT_TRUE(freeing.ClearInput(0));
   EXPECT_FALSE(keeping.ClearInput(0));
   EXPECT_FALSE(constant.ClearInput(0));
-  EXPECT_TRUE(capture.HasError("Sgl::Block::ClearInput", "ClearInput: Input (x:0) must have already been cleared !!!"));
+  EXPECT_TRUE(capture.HasError("Sgl::Block::ClearInput",
+                               "ClearInput: Input (x:0) must have already been cleared !!!"));
 }
 
 TEST_F(CoreTest, DestroyingBlocksWithConstantLinesLeavesNoDanglingFeeder) {
@@ -246,10 +256,12 @@ TEST_F(CoreTest, DestroyingBlocksWithConstantLinesLeavesNoDanglingFeeder) {
   EXPECT_EQ(Peek::Outs(&src)[0], Peek::Dummy());
   capture.clear();
   Sgl::Clock::Execute(master, 1);
-  EXPECT_TRUE(capture.HasError("Sgl::Block::Execute", "WARNING: Unconnected output detected (src)"));
+  EXPECT_TRUE(
+      capture.HasError("Sgl::Block::Execute", "WARNING: Unconnected output detected (src)"));
 }
 
-// --- clock propagation ----------------------------------------------------------------------------
+// --- clock propagation
+// ----------------------------------------------------------------------------
 
 // A block whose output runs at L/M of its input (groups "input" and "output").
 class RateBlock : public TestBlock {
@@ -278,7 +290,8 @@ TEST_F(CoreTest, ClocksTravelDownstreamAndWithdrawOnDisconnection) {
     EXPECT_EQ(rate_in.InClock(0), third);
     EXPECT_EQ(last.InClock(0), third);
     EXPECT_EQ(Peek::OutClocks(&decim)[0], third);
-    EXPECT_TRUE(capture.Has("Sgl::Block::SetBlockInputClock", "creating clock group >>all<< for block first"));
+    EXPECT_TRUE(capture.Has("Sgl::Block::SetBlockInputClock",
+                            "creating clock group >>all<< for block first"));
   }
   // The source is gone: every clock downstream is withdrawn, the group clocks stay.
   EXPECT_EQ(first.InClock(0), nullptr);
@@ -303,7 +316,8 @@ TEST_F(CoreTest, GroupClockConflictsAreReported) {
   capture.clear();
   sb.Output("out") >> add2.Input("in2");
   EXPECT_TRUE(capture.HasError("add2", "Group clock has been already set to different value."));
-  EXPECT_TRUE(capture.HasError("SetBlockInputClock", "Input clocks mismatch in block (add2) possibly at input (1)"));
+  EXPECT_TRUE(capture.HasError("SetBlockInputClock",
+                               "Input clocks mismatch in block (add2) possibly at input (1)"));
   EXPECT_EQ(Peek::OutClocks(&add2)[0], a);
 
   // An input line number out of range is refused without touching the tables.
@@ -311,7 +325,8 @@ TEST_F(CoreTest, GroupClockConflictsAreReported) {
   add.SetBlockInputClock(7, nullptr);
   add.SetBlockInputClock(7, a);
   EXPECT_EQ(capture.ErrorCount(), 2u);
-  EXPECT_TRUE(capture.HasError("Sgl::Block::SetBlockInputClock", "Input number 7 out of range for block: add"));
+  EXPECT_TRUE(capture.HasError("Sgl::Block::SetBlockInputClock",
+                               "Input number 7 out of range for block: add"));
 }
 
 TEST_F(CoreTest, ClockGroupLookups) {
@@ -335,8 +350,9 @@ TEST_F(CoreTest, ClockGroupLookups) {
   g.AddInput2Group("zzz", 9);
   EXPECT_EQ(g.FindClock4Input("output", 9), nullptr);
   EXPECT_EQ(capture.ErrorCount(), 2u);
-  EXPECT_TRUE(capture.HasError("Sgl::clock_groups::FindClock4Input",
-                               "there is no clocks' groups relation defined for given reference group and input index"));
+  EXPECT_TRUE(capture.HasError(
+      "Sgl::clock_groups::FindClock4Input",
+      "there is no clocks' groups relation defined for given reference group and input index"));
   g.AddClockRelation("output", "other", -1, -1);
   EXPECT_EQ(g.FindClock4Output("output", 1), nullptr);
 }
@@ -355,7 +371,8 @@ TEST_P(MultirateFactors, FromCycleLengths) {
   const FactorsCase& c = GetParam();
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::Clock_ptr in = Sgl::Clock::GetClock(master, c.in_L, c.in_M);
-  Sgl::Clock_ptr out = c.other_domain ? Sgl::Clock::CreateMasterClock() : Sgl::Clock::GetClock(master, c.out_L, c.out_M);
+  Sgl::Clock_ptr out = c.other_domain ? Sgl::Clock::CreateMasterClock()
+                                      : Sgl::Clock::GetClock(master, c.out_L, c.out_M);
   TestBlock b("b");
   int64_t L = 0, M = 0;
   EXPECT_EQ(b.GetMultirateFactorsFromClocks(in, out, L, M, true), c.result);
@@ -399,7 +416,8 @@ TEST_F(CoreTest, OutputClockConflictIsReported) {
   // The message holds two line breaks; the log ends a line at each of them.
   EXPECT_EQ(capture.Dump(),
             "I|Sgl::Block::SetBlockInputClock|creating clock group >>all<< for block hyb\n"
-            "E|SetBlockInputClock|Input clock differs from output clock for (hyb) probably at input (0) \n"
+            "E|SetBlockInputClock|Input clock differs from output clock for (hyb) probably at "
+            "input (0) \n"
             "I| >> Master clock index: 0; Output clock cycle_length based on input clock: 1|\n"
             "I| >> Master clock index: 0; Actual output clock cycle_length: 3|\n");
 }

@@ -20,7 +20,9 @@ class ClockTestAccess {
   static bool Terminated(uint32_t d) { return Clock::Domains[d]->Terminated; }
   static uint32_t NoOfMasterClocks() { return Clock::NoOfMasterClocks; }
   static Clock_ptr Master(uint32_t d) { return Clock::Domains[d]->MasterClock; }
-  static int32_t QueueLength(uint32_t d) { return Clock::Domains[d]->SignalActivatedClocksListLength; }
+  static int32_t QueueLength(uint32_t d) {
+    return Clock::Domains[d]->SignalActivatedClocksListLength;
+  }
 };
 }  // namespace Sgl
 
@@ -41,7 +43,9 @@ inline std::string Fmt(float v) {
 
 // Read access to protected fields of any component (the member-pointer idiom).
 struct Peek : Sgl::Component {
-  static const std::vector<Sgl::Block_ptr>& Outs(Sgl::Component_ptr c) { return c->*(&Peek::OutputBlocks); }
+  static const std::vector<Sgl::Block_ptr>& Outs(Sgl::Component_ptr c) {
+    return c->*(&Peek::OutputBlocks);
+  }
   static const std::vector<uint32_t>& OutInputs(Sgl::Component_ptr c) {
     return c->*(&Peek::OutputBlocks_InputNo);
   }
@@ -106,8 +110,8 @@ class TestSource : public Sgl::Source {
     ++self->emitted;
     self->seen_clocks.push_back(clock);
     for (uint32_t k = 0; k < self->NoOfOutputs; ++k)
-      EXECUTE_PTR(self->OutputBlocks[k], self->OutputBlocks_InputNo[k], static_cast<Sgl::Float>(self->emitted),
-                  self);
+      EXECUTE_PTR(self->OutputBlocks[k], self->OutputBlocks_InputNo[k],
+                  static_cast<Sgl::Float>(self->emitted), self);
     return true;
   }
 };
@@ -116,7 +120,8 @@ class TestSource : public Sgl::Source {
 // records it and emits the sum on each of its `outputs` lines.
 class TestBlock : public Sgl::Block {
  public:
-  TestBlock(const std::string& n, unsigned inputs = 1, unsigned outputs = 0, bool allow_constants = true) {
+  TestBlock(const std::string& n, unsigned inputs = 1, unsigned outputs = 0,
+            bool allow_constants = true) {
     SetName(n);
     SetNoOfInputs(inputs, allow_constants);
     SetNoOfOutputs(outputs, true);
@@ -135,9 +140,9 @@ class TestBlock : public Sgl::Block {
   uint32_t Connected() const { return NoOfInputsConnected; }
   void RecalculateInitials() override { ++recalculations; }
   using Sgl::Block::ClockGroups;
-  using Sgl::Block::SetBlockInputClock;
-  using Sgl::Block::GetMultirateFactorsFromClocks;
   using Sgl::Block::FindOutputIndex_by_InputIndex;
+  using Sgl::Block::GetMultirateFactorsFromClocks;
+  using Sgl::Block::SetBlockInputClock;
 
  private:
   static void InputRoutine(INPUT_EXECUTE_ARGS) {

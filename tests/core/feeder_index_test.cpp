@@ -28,7 +28,9 @@ struct Model {
   int names = 0;
   std::string last;  // the last connection tried
 
-  unsigned Pick(size_t n) { return static_cast<unsigned>(std::uniform_int_distribution<size_t>(0, n - 1)(rng)); }
+  unsigned Pick(size_t n) {
+    return static_cast<unsigned>(std::uniform_int_distribution<size_t>(0, n - 1)(rng));
+  }
   std::string Name(const char* stem) { return stem + std::to_string(names++); }
 
   // A random output port of some live component; null when there is none.
@@ -42,10 +44,12 @@ struct Model {
         break;
       case 1:
         for (auto& b : blocks)
-          if (b->GetNoOfOutputs() > 0 && Pick(2) == 0) return &b->Output("out" + std::to_string(1 + Pick(b->GetNoOfOutputs())));
+          if (b->GetNoOfOutputs() > 0 && Pick(2) == 0)
+            return &b->Output("out" + std::to_string(1 + Pick(b->GetNoOfOutputs())));
         break;
       case 2:
-        if (!splitters.empty()) return &splitters[Pick(splitters.size())]->Output(Pick(2) ? "out1" : "out2");
+        if (!splitters.empty())
+          return &splitters[Pick(splitters.size())]->Output(Pick(2) ? "out1" : "out2");
         break;
       default:
         if (!macros.empty()) {
@@ -88,18 +92,10 @@ struct Model {
 
   void Step() {
     switch (Pick(12)) {
-      case 0:
-        sources.push_back(std::make_unique<TestSource>(Name("s"), clock, 1 + Pick(2)));
-        break;
-      case 1:
-        blocks.push_back(std::make_unique<TestBlock>(Name("b"), 1 + Pick(3), Pick(3)));
-        break;
-      case 2:
-        splitters.push_back(std::make_unique<UserSplitter>());
-        break;
-      case 3:
-        macros.push_back(std::make_unique<TestMacro>(Name("M"), Pick(2) == 0));
-        break;
+      case 0: sources.push_back(std::make_unique<TestSource>(Name("s"), clock, 1 + Pick(2))); break;
+      case 1: blocks.push_back(std::make_unique<TestBlock>(Name("b"), 1 + Pick(3), Pick(3))); break;
+      case 2: splitters.push_back(std::make_unique<UserSplitter>()); break;
+      case 3: macros.push_back(std::make_unique<TestMacro>(Name("M"), Pick(2) == 0)); break;
       case 4:
       case 5:
       case 6:
@@ -123,7 +119,8 @@ struct Model {
           TestBlock& b = *blocks[Pick(blocks.size())];
           const unsigned line = Pick(b.GetNoOfInputs());
           last = "constant on " + b.GetName();
-          if (ComponentTestAccess::Unfed(&b, line)) b.SetConstInput("in" + std::to_string(1 + line), 0.5f);
+          if (ComponentTestAccess::Unfed(&b, line))
+            b.SetConstInput("in" + std::to_string(1 + line), 0.5f);
         }
         break;
       case 9:
@@ -167,9 +164,11 @@ TEST_F(CoreTest, FeederRecordsMatchTheRegistryScanInRandomDiagrams) {
         capture.clear();
         model.last.clear();
         model.Step();
-        ASSERT_TRUE(ComponentTestAccess::FeederIndexMatchesScan()) << "seed " << seed << " step " << step;
+        ASSERT_TRUE(ComponentTestAccess::FeederIndexMatchesScan())
+            << "seed " << seed << " step " << step;
         ASSERT_EQ(ComponentTestAccess::UnfedCopyReceiver(), "")
-            << "seed " << seed << " step " << step << " " << model.last << "\n" << capture.Dump();
+            << "seed " << seed << " step " << step << " " << model.last << "\n"
+            << capture.Dump();
       }
       for (long i = 0; i < Sgl::Component::GetNoOfComponentsInTable(); ++i)
         if (Sgl::Component::GetComponent(i)->GetName() == "Splitter") ++splitters_seen;
@@ -191,7 +190,8 @@ TEST_F(CoreTest, FeederRecordsMatchTheRegistryScanInRandomDiagrams) {
 TEST_F(CoreTest, RegistryKeepsOrderThroughRemovals) {
   const int64_t start = Sgl::Component::GetNoOfComponentsInTable();
   std::vector<std::unique_ptr<TestBlock>> blocks;
-  for (int k = 0; k < 3000; ++k) blocks.push_back(std::make_unique<TestBlock>("b" + std::to_string(k), 1));
+  for (int k = 0; k < 3000; ++k)
+    blocks.push_back(std::make_unique<TestBlock>("b" + std::to_string(k), 1));
   std::mt19937 rng(7);
   std::vector<bool> alive(blocks.size(), true);
   for (int round = 0; round < 2500; ++round) {

@@ -89,7 +89,8 @@ void ProvisionalInner(Scene& s) {
 INSTANTIATE_TEST_SUITE_P(
     Core, FeederSearch,
     ::testing::Values(
-        FeederCase{"NullTarget", [](Scene& s) { s.target = nullptr; }, false, Who::none, false, Who::none, 0},
+        FeederCase{"NullTarget", [](Scene& s) { s.target = nullptr; }, false, Who::none, false,
+                   Who::none, 0},
         FeederCase{"SourceIsNoBlock",
                    [](Scene& s) {
                      s.source = std::make_unique<TestSource>("src", s.clock);
@@ -120,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                    true, Who::none, true, Who::none, 0},
         // Only the boundary's record points at the line: fed for the first form, not for the
         // second, and both name the boundary.
-        FeederCase{"OnlyAProvisionalLink", ProvisionalInner, true, Who::boundary, false, Who::boundary, 0},
+        FeederCase{"OnlyAProvisionalLink", ProvisionalInner, true, Who::boundary, false,
+                   Who::boundary, 0},
         // The boundary's record comes first in the registry; the scan goes on to the producer.
         FeederCase{"ProducerAfterAProvisionalLink",
                    [](Scene& s) {

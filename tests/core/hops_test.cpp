@@ -45,7 +45,8 @@ class Hops : public CoreTest, public ::testing::WithParamInterface<HopCase> {};
 
 TEST_P(Hops, RecordsFollowTheOutputTables) {
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
-  GetParam().steps(master, [](const char* step) { EXPECT_EQ(HopTestAccess::Mismatch(), "") << step; });
+  GetParam().steps(master,
+                   [](const char* step) { EXPECT_EQ(HopTestAccess::Mismatch(), "") << step; });
 }
 
 const HopCase kHopCases[] = {
@@ -119,7 +120,9 @@ const HopCase kHopCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Core, Hops, ::testing::ValuesIn(kHopCases),
-                         [](const ::testing::TestParamInfo<HopCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<HopCase>& info) {
+                           return info.param.name;
+                         });
 
 // Samples emitted through the records reach the receivers the tables name after re-routing.
 TEST_F(CoreTest, EmittedSamplesFollowReRouting) {

@@ -9,7 +9,8 @@ namespace {
 
 enum class Order { ComponentsThenClocks, ClocksThenComponents, ClocksThenReverse, Interleaved };
 void PrintTo(Order o, std::ostream* os) {
-  const char* names[] = {"ComponentsThenClocks", "ClocksThenComponents", "ClocksThenReverse", "Interleaved"};
+  const char* names[] = {"ComponentsThenClocks", "ClocksThenComponents", "ClocksThenReverse",
+                         "Interleaved"};
   *os << names[static_cast<int>(o)];
 }
 

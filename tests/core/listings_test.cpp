@@ -71,36 +71,74 @@ TEST_F(ListingTest, ListOfAllComponents) {
   const std::string expected =
       "I|  Number of components|11\n"
       "I|  1:  >>source(outputs=1)|src\n"
-      "I|    OutputClocks[0]| = " + M + "\n"
-      "I|out  0 ==>  <" + Addr(splitter) + ">[  0]|Splitter\n"
+      "I|    OutputClocks[0]| = " +
+      M +
+      "\n"
+      "I|out  0 ==>  <" +
+      Addr(splitter) +
+      ">[  0]|Splitter\n"
       "I|  2:  >>block(inputs=2,outputs=1)|A\n"
-      "I|    InputClocks[0]|<" + Addr(a.get()) + "> = " + M + "\n"
-      "I|out  0 ==>  <" + Addr(b.get()) + ">[  0]|B\n"
+      "I|    InputClocks[0]|<" +
+      Addr(a.get()) + "> = " + M +
+      "\n"
+      "I|out  0 ==>  <" +
+      Addr(b.get()) +
+      ">[  0]|B\n"
       "I|  3:  >>block(inputs=1,outputs=0)|B\n"
-      "I|    InputClocks[0]|<" + Addr(b.get()) + "> = " + M + "\n"
+      "I|    InputClocks[0]|<" +
+      Addr(b.get()) + "> = " + M +
+      "\n"
       "I|  4:  >>block(inputs=1,outputs=0)|C\n"
-      "I|    InputClocks[0]|<" + Addr(c.get()) + "> = " + M + "\n"
+      "I|    InputClocks[0]|<" +
+      Addr(c.get()) + "> = " + M +
+      "\n"
       "I|  5:  >>mixed(inputs=1,outputs=0)|H\n"
-      "I|    InputClocks[0]| = " + none + "\n"
+      "I|    InputClocks[0]| = " +
+      none +
+      "\n"
       "I|    OutputClocks[0]|undefined (NoOfOutputs == 0)!\n"
       "I|  6:  >>source(outputs=1)|s2\n"
-      "I|    OutputClocks[0]| = " + H + "\n"
-      "I|out  0 ==>  <" + Addr(k.get()) + ">[  1]|K\n"
+      "I|    OutputClocks[0]| = " +
+      H +
+      "\n"
+      "I|out  0 ==>  <" +
+      Addr(k.get()) +
+      ">[  1]|K\n"
       "I|  7:  >>block(inputs=2,outputs=0)|K\n"
-      "I|    InputClocks[0]|<" + Addr(k.get()) + "> = " + none + "\n"
+      "I|    InputClocks[0]|<" +
+      Addr(k.get()) + "> = " + none +
+      "\n"
       "I|  8:  >>copy(inputs=1,outputs=1)|M<Input>\n"
-      "I|    InputClocks[0]|<" + Addr(in) + "> = " + none + "\n"
-      "I|out  0 ==>  <" + Addr(inner) + ">[  0]|M.inner\n"
+      "I|    InputClocks[0]|<" +
+      Addr(in) + "> = " + none +
+      "\n"
+      "I|out  0 ==>  <" +
+      Addr(inner) +
+      ">[  0]|M.inner\n"
       "I|  9:  >>copy(inputs=1,outputs=1)|M<Output>\n"
-      "I|    InputClocks[0]|<" + Addr(out) + "> = " + none + "\n"
-      "I|out  0 ==>  <" + dummy + ">[  0]|Noname block\n"
+      "I|    InputClocks[0]|<" +
+      Addr(out) + "> = " + none +
+      "\n"
+      "I|out  0 ==>  <" +
+      dummy +
+      ">[  0]|Noname block\n"
       "I| 10:  >>block(inputs=1,outputs=1)|M.inner\n"
-      "I|    InputClocks[0]|<" + Addr(inner) + "> = " + none + "\n"
-      "I|out  0 ==>  <" + dummy + ">[  0]|Noname block\n"
+      "I|    InputClocks[0]|<" +
+      Addr(inner) + "> = " + none +
+      "\n"
+      "I|out  0 ==>  <" +
+      dummy +
+      ">[  0]|Noname block\n"
       "I| 11:  >>auto(inputs=1,outputs=2)|Splitter\n"
-      "I|    InputClocks[0]|<" + Addr(splitter) + "> = " + M + "\n"
-      "I|out  0 ==>  <" + Addr(c.get()) + ">[  0]|C\n"
-      "I|out  1 ==>  <" + Addr(a.get()) + ">[  0]|A\n"
+      "I|    InputClocks[0]|<" +
+      Addr(splitter) + "> = " + M +
+      "\n"
+      "I|out  0 ==>  <" +
+      Addr(c.get()) +
+      ">[  0]|C\n"
+      "I|out  1 ==>  <" +
+      Addr(a.get()) +
+      ">[  0]|A\n"
       "I||\n";
   EXPECT_EQ(capture.Dump(), expected);
 }
@@ -109,9 +147,14 @@ TEST_F(ListingTest, CheckInputsOfAllComponents) {
   Sgl::log << std::setfill('#');
   Sgl::Component::CheckInputsOfAllComponents();
   auto mismatch = [](const std::string& n, int inputs, int connected) {
-    return "I|  >>block (" + n + "): NoOfInputsConnected + InitialNoOfInputsProcessed != NoOfInputs|\n"
-           "I|    NoOfInputs = " + std::to_string(inputs) + "|\n"
-           "I|    NoOfInputsConnected = " + std::to_string(connected) + "|\n"
+    return "I|  >>block (" + n +
+           "): NoOfInputsConnected + InitialNoOfInputsProcessed != NoOfInputs|\n"
+           "I|    NoOfInputs = " +
+           std::to_string(inputs) +
+           "|\n"
+           "I|    NoOfInputsConnected = " +
+           std::to_string(connected) +
+           "|\n"
            "E|    InitialNoOfInputsProcessed = 0|\n";
   };
   const std::string expected =
@@ -138,31 +181,37 @@ TEST_F(ListingTest, CheckInputsOfAllComponents) {
 
 TEST_F(ListingTest, ClockListings) {
   Sgl::Component::ListComponents();
-  EXPECT_EQ(capture.Dump(),
-            "I|Noname block|\nI|src|\nI|A|\nI|B|\nI|C|\nI|H|\nI|s2|\nI|K|\nI|M<Input>|\nI|M<Output>|\nI|M.inner|\n"
-            "I|Splitter|\n");
-  const std::string on_m = "I|  >>source|src\nI|  >>block|A\nI|  >>block|B\nI|  >>block|C\nI|  >>block|Splitter\n";
+  EXPECT_EQ(
+      capture.Dump(),
+      "I|Noname "
+      "block|\nI|src|\nI|A|\nI|B|\nI|C|\nI|H|\nI|s2|\nI|K|\nI|M<Input>|\nI|M<Output>|\nI|M.inner|\n"
+      "I|Splitter|\n");
+  const std::string on_m =
+      "I|  >>source|src\nI|  >>block|A\nI|  >>block|B\nI|  >>block|C\nI|  >>block|Splitter\n";
   const std::string on_h = "I|  >>source|s2\nI|  >>block|K\n";  // K's first line is constant
   const std::string on_none = "I|  >>block|M<Input>\nI|  >>block|M<Output>\nI|  >>block|M.inner\n";
   capture.clear();
   Clock::ListComponents();
-  EXPECT_EQ(capture.Dump(), "I|Sgl::Clock::ListComponents|Starting ...\n"
-                            "I|Sgl::Clock::ListComponents|Master clock (index = 0) / Number of Master clocks 1\n" +
-                                on_m + "I||\n" + on_h + "I||\n" +
-                                "I|Sgl::Clock::ListComponents|Master clock >>NULL<<\n" + on_none +
-                                "I|Sgl::Clock::ListComponents|End\nI||\n");
+  EXPECT_EQ(capture.Dump(),
+            "I|Sgl::Clock::ListComponents|Starting ...\n"
+            "I|Sgl::Clock::ListComponents|Master clock (index = 0) / Number of Master clocks 1\n" +
+                on_m + "I||\n" + on_h + "I||\n" +
+                "I|Sgl::Clock::ListComponents|Master clock >>NULL<<\n" + on_none +
+                "I|Sgl::Clock::ListComponents|End\nI||\n");
   capture.clear();
   Clock::ListComponents(m);
-  EXPECT_EQ(capture.Dump(), "I|Sgl::Clock::ListComponents|Starting ...\n"
-                            "I|Sgl::Clock::ListComponents|List for master clock with index: 0\n" +
-                                on_m + on_h + "I|Sgl::Clock::ListComponents|End\nI||\n");
+  EXPECT_EQ(capture.Dump(),
+            "I|Sgl::Clock::ListComponents|Starting ...\n"
+            "I|Sgl::Clock::ListComponents|List for master clock with index: 0\n" +
+                on_m + on_h + "I|Sgl::Clock::ListComponents|End\nI||\n");
   // Not a master clock: a derived clock, null, a released one.
   for (Sgl::Clock_ptr given : {h, static_cast<Sgl::Clock_ptr>(nullptr)}) {
     capture.clear();
     Clock::ListComponents(given);
-    EXPECT_EQ(capture.Dump(), "I|Sgl::Clock::ListComponents|Starting ...\n"
-                              "I|>> WARNING|Given Clock does not exists\n"
-                              "I|Sgl::Clock::ListComponents|End\nI||\n");
+    EXPECT_EQ(capture.Dump(),
+              "I|Sgl::Clock::ListComponents|Starting ...\n"
+              "I|>> WARNING|Given Clock does not exists\n"
+              "I|Sgl::Clock::ListComponents|End\nI||\n");
   }
   // After the clocks are released nothing of them is read.
   Sgl::Clock_ptr released = m;
@@ -174,7 +223,8 @@ TEST_F(ListingTest, ClockListings) {
   Clock::ListOfAllComponents(false);
   const auto& lines = capture.lines();
   ASSERT_GE(lines.size(), 4u);
-  EXPECT_EQ(lines[0].source + "|" + lines[0].message, "Sgl::Clock::ListOfAllComponents|Starting ...");
+  EXPECT_EQ(lines[0].source + "|" + lines[0].message,
+            "Sgl::Clock::ListOfAllComponents|Starting ...");
   EXPECT_EQ(lines[2].source + "|" + lines[2].message, "  1:  >>source(outputs=1)|src");
   EXPECT_EQ(lines[3].message, " = " + Addr(released) + "; Master Clock index = ? (clock released)");
   EXPECT_EQ(lines[lines.size() - 2].source, "Sgl::Clock::ListOfAllComponents");
@@ -193,7 +243,8 @@ TEST_F(CoreTest, ListingsOfAnEmptyRegistry) {
             "I|Sgl::Component::CheckInputsOfAllComponents|End\n");
   capture.clear();
   Clock::ListComponents();
-  EXPECT_EQ(capture.Dump(), "I|Sgl::Clock::ListComponents|Starting ...\nI|Sgl::Clock::ListComponents|End\nI||\n");
+  EXPECT_EQ(capture.Dump(),
+            "I|Sgl::Clock::ListComponents|Starting ...\nI|Sgl::Clock::ListComponents|End\nI||\n");
 }
 
 }  // namespace

@@ -203,7 +203,9 @@ TEST_P(MacroFanOut, EveryReceiverGetsEverySampleInEveryOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Core, MacroFanOut, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<FanCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<FanCase>& info) {
+                           return info.param.name;
+                         });
 
 // Connecting without splitting never replaces a receiver silently: it refuses, naming the
 // receiver the line already feeds.
@@ -252,12 +254,14 @@ TEST_P(MacroDirect, RefusesInsteadOfReplacing) {
 INSTANTIATE_TEST_SUITE_P(
     Core, MacroDirect,
     ::testing::Values(
-        DirectCase{"EndOfChainFeedsSplitter", true,
-                   "Can't connect output (A<Output>:0) to input (c:0). Output (A<Output>:0) is already "
-                   "connected to (Splitter:0)."},
-        DirectCase{"LineAboveFeedsInnerBlock", false,
-                   "Can't connect output (A<Output>:0) to input (c:0). Output (A<Input>:0) is already "
-                   "connected to (A.x0:0)."}),
+        DirectCase{
+            "EndOfChainFeedsSplitter", true,
+            "Can't connect output (A<Output>:0) to input (c:0). Output (A<Output>:0) is already "
+            "connected to (Splitter:0)."},
+        DirectCase{
+            "LineAboveFeedsInnerBlock", false,
+            "Can't connect output (A<Output>:0) to input (c:0). Output (A<Input>:0) is already "
+            "connected to (A.x0:0)."}),
     [](const ::testing::TestParamInfo<DirectCase>& info) { return info.param.name; });
 
 // A long chain of pass-through macros, wired from the far end, ending in a fan-out: the walks
@@ -267,7 +271,8 @@ TEST_F(CoreTest, LongBoundaryChainsResolve) {
   Sgl::Clock_ptr m = Clock::CreateMasterClock();
   {
     std::vector<std::unique_ptr<WiredMacro>> chain;
-    for (int k = 0; k < 40; ++k) chain.push_back(std::make_unique<WiredMacro>("P" + std::to_string(k), 0));
+    for (int k = 0; k < 40; ++k)
+      chain.push_back(std::make_unique<WiredMacro>("P" + std::to_string(k), 0));
     TestBlock a("a", 1), b("b", 1);
     TestSource src("src", m);
     EXPECT_TRUE(chain.back()->Output("ou1") >> a.Input("in"));

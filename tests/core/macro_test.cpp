@@ -40,7 +40,8 @@ TEST_F(CoreTest, MacroPortsAndBoundaryNames) {
   EXPECT_TRUE(m.Output("out1").is_null());
   // The copy constructor's own ports were removed.
   EXPECT_EQ(m.In()->GetNoOfOutputs(), 1u);
-  EXPECT_TRUE(capture.HasError("Sgl::Component::Output", "Block<M<Output>> has no output named <out1>"));
+  EXPECT_TRUE(
+      capture.HasError("Sgl::Component::Output", "Block<M<Output>> has no output named <out1>"));
 }
 
 TEST_F(CoreTest, MacroPortsRefusedBeforeInitStarted) {
@@ -52,7 +53,8 @@ TEST_F(CoreTest, MacroPortsRefusedBeforeInitStarted) {
   EXPECT_FALSE(u.DefineInput("x", 0));
   EXPECT_EQ(u.GetOutputClock(0), nullptr);
   EXPECT_EQ(u.GetName(), "U");
-  EXPECT_TRUE(capture.HasError("Sgl::Macro::Input", "Macro >>U<< has no ports before MacroInitStarted"));
+  EXPECT_TRUE(
+      capture.HasError("Sgl::Macro::Input", "Macro >>U<< has no ports before MacroInitStarted"));
 }
 
 // Which side of each boundary is connected first.
@@ -113,11 +115,12 @@ TEST_P(MacroOrder, SamplesFlowDirectlyThroughTheBoundaries) {
   EXPECT_EQ(capture.ErrorCount(), 0u) << capture.Dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Core, MacroOrder,
-                         ::testing::Values(OrderCase{true, true, true}, OrderCase{true, false, true},
-                                           OrderCase{false, true, true}, OrderCase{false, false, true},
-                                           OrderCase{true, true, false}, OrderCase{true, false, false},
-                                           OrderCase{false, true, false}, OrderCase{false, false, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Core, MacroOrder,
+    ::testing::Values(OrderCase{true, true, true}, OrderCase{true, false, true},
+                      OrderCase{false, true, true}, OrderCase{false, false, true},
+                      OrderCase{true, true, false}, OrderCase{true, false, false},
+                      OrderCase{false, true, false}, OrderCase{false, false, false}));
 
 // Two macros in a chain, src -> M1 -> M2 -> sink, wired in every order of the seven connections
 // (three outside the macros, one between them, and the two inside sides of each macro).
@@ -130,13 +133,14 @@ TEST_F(CoreTest, ChainedMacrosInEveryConnectionOrder) {
       TestSource src("src", m);
       TestBlock sink("sink", 1);
       TestMacro m1("M1", false), m2("M2", false);
-      const std::vector<std::function<bool()>> ops = {[&] { return src.Output("out") >> m1.Input("in"); },
-                                                      [&] { return m1.ConnectIn(); },
-                                                      [&] { return m1.ConnectOut(); },
-                                                      [&] { return m1.Output("out") >> m2.Input("in"); },
-                                                      [&] { return m2.ConnectIn(); },
-                                                      [&] { return m2.ConnectOut(); },
-                                                      [&] { return m2.Output("out") >> sink.Input("in"); }};
+      const std::vector<std::function<bool()>> ops = {
+          [&] { return src.Output("out") >> m1.Input("in"); },
+          [&] { return m1.ConnectIn(); },
+          [&] { return m1.ConnectOut(); },
+          [&] { return m1.Output("out") >> m2.Input("in"); },
+          [&] { return m2.ConnectIn(); },
+          [&] { return m2.ConnectOut(); },
+          [&] { return m2.Output("out") >> sink.Input("in"); }};
       for (int op : order) ASSERT_TRUE(ops[op]()) << op << capture.Dump();
       ASSERT_EQ(Peek::Outs(&src)[0], m1.inner.get());
       ASSERT_EQ(Peek::Outs(m1.inner.get())[0], m2.inner.get());
@@ -245,7 +249,8 @@ TEST_F(CoreTest, PassThroughMacroAndCopyLoops) {
   // The boundary blocks would feed each other in a circle.
   capture.clear();
   EXPECT_FALSE(p.Output("out") >> p.Input("in"));
-  EXPECT_TRUE(capture.HasError("Sgl::_connect_class::splitconnect", "Copy blocks would form a loop."));
+  EXPECT_TRUE(
+      capture.HasError("Sgl::_connect_class::splitconnect", "Copy blocks would form a loop."));
   EXPECT_TRUE(src.Output("out") >> p.Input("in"));
   EXPECT_EQ(Peek::Outs(&src)[0], &sink);
   EXPECT_EQ(Clock::Execute(m, 2), 0u);
@@ -267,10 +272,12 @@ TEST_F(CoreTest, MacroInputTakesOneProducer) {
     }
     capture.clear();
     EXPECT_FALSE(s2.Output("out") >> mac.Input("in"));
-    EXPECT_EQ(capture.Dump(),
-              "E|IsInputAvailable|There is output (s1:0) already connected to this input (M<Input>:0)\n"
-              "E|Sgl::Component::SetOutput|Cant't connect output (s2:0) to input (M<Input>:0). Something is "
-              "already connected to input (M<Input>:0).\n");
+    EXPECT_EQ(
+        capture.Dump(),
+        "E|IsInputAvailable|There is output (s1:0) already connected to this input (M<Input>:0)\n"
+        "E|Sgl::Component::SetOutput|Cant't connect output (s2:0) to input (M<Input>:0). Something "
+        "is "
+        "already connected to input (M<Input>:0).\n");
   }
   EXPECT_EQ(Peek::Outs(&s1)[0], mac.inner.get());
   EXPECT_EQ(Peek::Outs(&s2)[0], Peek::Dummy());
@@ -398,14 +405,16 @@ TEST_F(CoreTest, MacroStackErrors) {
             "I|  >>|A\n"
             "I|  >>|B\n"
             "I||\n"
-            "E|Sgl::MacroStack::RemoveMacroFromStack|Macro:>>A<< not found at the bottom of the stack!\n");
+            "E|Sgl::MacroStack::RemoveMacroFromStack|Macro:>>A<< not found at the bottom of the "
+            "stack!\n");
   EXPECT_EQ(MacroTestAccess::StackLength(), 2u);
   // Destroyed while still on the stack: the entry goes with it, and so does its place in the
   // records of the components built meanwhile.
   TestBlock built_inside("x");
   capture.clear();
   a.reset();
-  EXPECT_EQ(capture.Dump(), "E|Sgl::Macro::~Macro|Macro:>>A<< destroyed before MacroInitFinished\n");
+  EXPECT_EQ(capture.Dump(),
+            "E|Sgl::Macro::~Macro|Macro:>>A<< destroyed before MacroInitFinished\n");
   EXPECT_EQ(MacroTestAccess::StackLength(), 1u);
   EXPECT_EQ(ComponentTestAccess::Macros(&built_inside), std::vector<Sgl::Macro_ptr>{b.get()});
   b->MacroInitFinished();
@@ -470,9 +479,7 @@ TEST_P(MacroTeardown, InAnyOrder) {
           EXPECT_EQ(sink->Connected(), 0u);
         }
         break;
-      case Gone::Macro:
-        mac.reset();
-        break;
+      case Gone::Macro: mac.reset(); break;
       case Gone::Clocks:
         Clock::FreeClocks();
         m = nullptr;

@@ -9,7 +9,8 @@ class CopyTestAccess {
   static bool GetCopyOutput(u::Copy_ptr c, unsigned line, Block_ptr& block, unsigned& block_line) {
     return c->GetCopyOutput(line, block, block_line);
   }
-  static bool GetCopyInput(u::Copy_ptr c, unsigned line, Component_ptr& block, unsigned& block_line) {
+  static bool GetCopyInput(u::Copy_ptr c, unsigned line, Component_ptr& block,
+                           unsigned& block_line) {
     return c->GetCopyInput(line, block, block_line);
   }
   static uint32_t Connected(u::Copy_ptr c) { return c->NoOfInputsConnected; }
@@ -72,7 +73,9 @@ namespace coretest {
 
 // connect() without automatic splitting: one SetOutput per line.
 struct DirectConnect : Sgl::_connect_class {
-  static bool Connect(const Sgl::output& out, const Sgl::input& in) { return connect(out, in, false); }
+  static bool Connect(const Sgl::output& out, const Sgl::input& in) {
+    return connect(out, in, false);
+  }
 };
 
 // A macro around one TestBlock "<name>.inner" (one line in, one out). The inside connections

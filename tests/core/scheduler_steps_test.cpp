@@ -64,8 +64,10 @@ class DomainModel {
     std::vector<std::vector<Sgl::Clock_ptr>> instants;
     auto step = [&] {
       std::vector<Sgl::Clock_ptr> due = Step(reference);
-      if (!due.empty()) instants.push_back(due);
-      else ++empty_steps;
+      if (!due.empty())
+        instants.push_back(due);
+      else
+        ++empty_steps;
     };
     uint64_t ticks = cycles;
     if (!running_) {
@@ -84,7 +86,9 @@ class DomainModel {
   int empty_steps = 0;   // steps that found no clock due
 
  private:
-  static uint64_t TimeToNextCycle(uint64_t t, uint64_t cycle) { return (cycle - t % cycle) % cycle; }
+  static uint64_t TimeToNextCycle(uint64_t t, uint64_t cycle) {
+    return (cycle - t % cycle) % cycle;
+  }
   std::vector<Sgl::Clock_ptr> Step(Sgl::Clock_ptr any) {
     std::vector<Sgl::Clock_ptr> clocks;
     Clock::GetAlgorithmClocks(any, clocks, false);

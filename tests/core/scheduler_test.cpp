@@ -58,7 +58,8 @@ TEST_P(Multirate, EmissionCounts) {
   EXPECT_EQ(capture.ErrorCount(), 0u) << capture.Dump();
   for (size_t i = 0; i < clocks.size(); ++i) EXPECT_EQ(clocks[i]->n, c.emissions[i]);
   for (const auto& s : sources)
-    for (size_t k = 0; k < s->seen_clocks.size(); ++k) ASSERT_EQ(s->seen_clocks[k], s->GetOutputClock(0));
+    for (size_t k = 0; k < s->seen_clocks.size(); ++k)
+      ASSERT_EQ(s->seen_clocks[k], s->GetOutputClock(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,8 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         // master at 2/1 and 1/3 of the master, two calls: master 2x3, fast 2x6, slow 2x1
         MultirateCase{{{0, 2, 1}, {0, 1, 3}}, {{0, 3}, {0, 3}}, {6, 12, 2}},
         // master of cycle length 2 with a child of length 1: three cycles are six instants
-        MultirateCase{{{0, 2, 1}}, {{0, 3}}, {3, 6}},
-        MultirateCase{{{0, 2, 1}}, {{0, 1}}, {1, 2}},
+        MultirateCase{{{0, 2, 1}}, {{0, 3}}, {3, 6}}, MultirateCase{{{0, 2, 1}}, {{0, 1}}, {1, 2}},
         // the reference is the slow clock: one of its cycles is three master cycles
         MultirateCase{{{0, 1, 3}}, {{1, 1}}, {3, 1}},
         MultirateCase{{{0, 1, 2}, {0, 1, 3}}, {{0, 6}, {2, 1}}, {9, 5, 3}}));
@@ -83,7 +83,8 @@ TEST_F(CoreTest, StuckRunIsContinuedExactly) {
   gate.block_at = 2;  // stuck at the third instant
   EXPECT_EQ(Clock::Execute(m, 5), 3u);
   EXPECT_FALSE(ClockTestAccess::Terminated(0));
-  EXPECT_TRUE(capture.Has("Sgl::Clock::Execute", "Not all sources processed but no source is ready"));
+  EXPECT_TRUE(
+      capture.Has("Sgl::Clock::Execute", "Not all sources processed but no source is ready"));
   EXPECT_EQ(Clock::Execute(m, 3), 3u);  // still stuck: the same instant, reported again
   EXPECT_EQ(slow.emitted, 2u);          // instants 0 and 2: the slow source is not polled twice
   gate.block_at = ~0u;
@@ -107,8 +108,9 @@ TEST_F(CoreTest, NotificationsPrecedePollsOfAnInstant) {
   sc.Output("out") >> kc.Input("in");
   Events().clear();
   EXPECT_EQ(Clock::Execute(m, 2), 0u);
-  const std::vector<std::string> expected = {"notify:Lm", "notify:Lc", "poll:Sc", "in:kc:0=1", "poll:Sm",
-                                             "in:km:0=1", "notify:Lm", "poll:Sm", "in:km:0=2"};
+  const std::vector<std::string> expected = {"notify:Lm", "notify:Lc", "poll:Sc",
+                                             "in:kc:0=1", "poll:Sm",   "in:km:0=1",
+                                             "notify:Lm", "poll:Sm",   "in:km:0=2"};
   EXPECT_EQ(Events(), expected);
 }
 
@@ -197,8 +199,8 @@ class Trigger : public Sgl::Block {
   static void InputRoutine(INPUT_EXECUTE_ARGS) {
     auto* self = static_cast<Trigger*>(block);
     Events().push_back("trigger");
-    Clock::AddSignalActivatedClock(self->GetBlockInputClock(0)->GetMasterClockIndex(), self->target_,
-                                   self->cycles_);
+    Clock::AddSignalActivatedClock(self->GetBlockInputClock(0)->GetMasterClockIndex(),
+                                   self->target_, self->cycles_);
   }
   Sgl::Clock_ptr target_;
   uint64_t cycles_;
@@ -214,8 +216,9 @@ TEST_F(CoreTest, QueuedClockRunsInsideTheTriggeringInstant) {
   sb.Output("out") >> sink.Input("in");
   Events().clear();
   EXPECT_EQ(Clock::Execute(a, 2), 0u);
-  const std::vector<std::string> expected = {"poll:Sa", "trigger", "poll:Sb", "in:sink:0=1", "poll:Sb", "in:sink:0=2",
-                                             "poll:Sa", "trigger", "poll:Sb", "in:sink:0=3", "poll:Sb", "in:sink:0=4"};
+  const std::vector<std::string> expected = {"poll:Sa", "trigger",     "poll:Sb", "in:sink:0=1",
+                                             "poll:Sb", "in:sink:0=2", "poll:Sa", "trigger",
+                                             "poll:Sb", "in:sink:0=3", "poll:Sb", "in:sink:0=4"};
   EXPECT_EQ(Events(), expected);
   EXPECT_EQ(ClockTestAccess::QueueLength(0), 0);
   EXPECT_TRUE(ClockTestAccess::Terminated(1));
@@ -224,10 +227,12 @@ TEST_F(CoreTest, QueuedClockRunsInsideTheTriggeringInstant) {
 TEST_F(CoreTest, QueueHoldsAHundredEntries) {
   Sgl::Clock_ptr a = Clock::CreateMasterClock();
   Sgl::Clock_ptr b = Clock::CreateMasterClock();
-  for (int i = 0; i < MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS + 1; ++i) Clock::AddSignalActivatedClock(0, b, 1);
+  for (int i = 0; i < MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS + 1; ++i)
+    Clock::AddSignalActivatedClock(0, b, 1);
   EXPECT_EQ(ClockTestAccess::QueueLength(0), MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS);
   EXPECT_EQ(capture.Dump(),
-            "E|Sgl::Clock::AddSignalActivatedClock|Trying too add more than MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS "
+            "E|Sgl::Clock::AddSignalActivatedClock|Trying too add more than "
+            "MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS "
             "clocks.\n");
   TestSource sb("Sb", b);
   TestBlock sink("sink", 1);
@@ -286,8 +291,10 @@ TEST_F(CoreTest, NoClockJoinsADomainWhileItRuns) {
   EXPECT_EQ(running.direct->GetMasterClockIndex(), Clock::NoDomain);
   EXPECT_EQ(Clock::GetNoOfClocks(), 1u);
   EXPECT_EQ(s.emitted, 6u);
-  EXPECT_TRUE(capture.HasError("GetClock", "Cannot add a clock to a domain while Sgl::Clock::Execute runs it"));
-  EXPECT_TRUE(capture.HasError("Sgl::Clock::Clock", "Cannot add a clock to a domain while Sgl::Clock::Execute runs it"));
+  EXPECT_TRUE(capture.HasError("GetClock",
+                               "Cannot add a clock to a domain while Sgl::Clock::Execute runs it"));
+  EXPECT_TRUE(capture.HasError("Sgl::Clock::Clock",
+                               "Cannot add a clock to a domain while Sgl::Clock::Execute runs it"));
   delete running.direct;
   // Outside a run the same requests succeed.
   EXPECT_NE(Clock::GetClock(m, 1, 5), nullptr);
@@ -319,7 +326,8 @@ class Actor final : public Sgl::Block {
 struct RunChange {
   const char* name;
   // Done by a routine during the run, at the given sample; may keep what it builds in `kept`.
-  std::function<void(Sgl::Clock_ptr clock, unsigned sample, std::vector<std::unique_ptr<Sgl::Component>>& kept)>
+  std::function<void(Sgl::Clock_ptr clock, unsigned sample,
+                     std::vector<std::unique_ptr<Sgl::Component>>& kept)>
       change;
 };
 
@@ -392,44 +400,45 @@ TEST_P(ChangesDuringARun, SameAsTheGeneralPassesWhenTheOtherClockChangesThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Core, ChangesDuringARun,
-    ::testing::Values(
-        RunChange{"Nothing", [](Sgl::Clock_ptr, unsigned, auto&) {}},
-        RunChange{"SourceAdded",
-                  [](Sgl::Clock_ptr m, unsigned sample, auto& kept) {
-                    if (sample != 2) return;
-                    auto extra = std::make_unique<TestSource>("extra", m);
-                    auto sink = std::make_unique<TestBlock>("extra_sink");
-                    extra->Output("out") >> sink->Input("in");
-                    kept.push_back(std::move(sink));
-                    kept.push_back(std::move(extra));
-                  }},
-        // The fourth sample of the side clock comes in an instant due to both clocks.
-        RunChange{"SourceAddedAtTheFourthSample",
-                  [](Sgl::Clock_ptr m, unsigned sample, auto& kept) {
-                    if (sample != 3) return;
-                    auto extra = std::make_unique<TestSource>("extra", m);
-                    auto sink = std::make_unique<TestBlock>("extra_sink");
-                    extra->Output("out") >> sink->Input("in");
-                    kept.push_back(std::move(sink));
-                    kept.push_back(std::move(extra));
-                  }},
-        RunChange{"SourceRemoved",
-                  [](Sgl::Clock_ptr m, unsigned sample, auto& kept) {
-                    if (sample == 1) kept.push_back(std::make_unique<TestSource>("extra", m));
-                    if (sample == 3) kept.clear();
-                  }},
-        RunChange{"ListenerAdded",
-                  [](Sgl::Clock_ptr m, unsigned sample, auto& kept) {
-                    if (sample != 1) return;
-                    auto l = std::make_unique<Listener>("late");
-                    l->RegisterForNotification(m);
-                    kept.push_back(std::move(l));
-                  }},
-        RunChange{"ClockQueued",
-                  [](Sgl::Clock_ptr m, unsigned sample, auto&) {
-                    if (sample == 2 || sample == 6)
-                      Clock::AddSignalActivatedClock(m->GetMasterClockIndex(), ClockTestAccess::Master(1), 2);
-                  }}),
+    ::testing::Values(RunChange{"Nothing", [](Sgl::Clock_ptr, unsigned, auto&) {}},
+                      RunChange{"SourceAdded",
+                                [](Sgl::Clock_ptr m, unsigned sample, auto& kept) {
+                                  if (sample != 2) return;
+                                  auto extra = std::make_unique<TestSource>("extra", m);
+                                  auto sink = std::make_unique<TestBlock>("extra_sink");
+                                  extra->Output("out") >> sink->Input("in");
+                                  kept.push_back(std::move(sink));
+                                  kept.push_back(std::move(extra));
+                                }},
+                      // The fourth sample of the side clock comes in an instant due to both clocks.
+                      RunChange{"SourceAddedAtTheFourthSample",
+                                [](Sgl::Clock_ptr m, unsigned sample, auto& kept) {
+                                  if (sample != 3) return;
+                                  auto extra = std::make_unique<TestSource>("extra", m);
+                                  auto sink = std::make_unique<TestBlock>("extra_sink");
+                                  extra->Output("out") >> sink->Input("in");
+                                  kept.push_back(std::move(sink));
+                                  kept.push_back(std::move(extra));
+                                }},
+                      RunChange{"SourceRemoved",
+                                [](Sgl::Clock_ptr m, unsigned sample, auto& kept) {
+                                  if (sample == 1)
+                                    kept.push_back(std::make_unique<TestSource>("extra", m));
+                                  if (sample == 3) kept.clear();
+                                }},
+                      RunChange{"ListenerAdded",
+                                [](Sgl::Clock_ptr m, unsigned sample, auto& kept) {
+                                  if (sample != 1) return;
+                                  auto l = std::make_unique<Listener>("late");
+                                  l->RegisterForNotification(m);
+                                  kept.push_back(std::move(l));
+                                }},
+                      RunChange{"ClockQueued",
+                                [](Sgl::Clock_ptr m, unsigned sample, auto&) {
+                                  if (sample == 2 || sample == 6)
+                                    Clock::AddSignalActivatedClock(m->GetMasterClockIndex(),
+                                                                   ClockTestAccess::Master(1), 2);
+                                }}),
     [](const ::testing::TestParamInfo<RunChange>& info) { return std::string(info.param.name); });
 
 // A source that is not ready ends the fast instants where the general pass would stand, on a
@@ -484,8 +493,8 @@ namespace {
 struct PlainDomainCase {
   const char* name;
   std::vector<std::pair<int64_t, int64_t>> rates;  // the clocks beside the master, L/M of it
-  int refusing;                                    // the source refusing once per instant (-1: none)
-  unsigned block_at;                               // its own blocked sample count (~0u: none)
+  int refusing;       // the source refusing once per instant (-1: none)
+  unsigned block_at;  // its own blocked sample count (~0u: none)
 };
 
 class PlainDomains : public CoreTest, public ::testing::WithParamInterface<PlainDomainCase> {

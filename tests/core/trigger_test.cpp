@@ -13,7 +13,8 @@ namespace {
 // Emits values[k] at its k-th cycle (0 after the end).
 class ScriptSource : public Sgl::Source {
  public:
-  ScriptSource(const std::string& n, Sgl::Clock_ptr clock, std::vector<Sgl::Float> v) : values(std::move(v)) {
+  ScriptSource(const std::string& n, Sgl::Clock_ptr clock, std::vector<Sgl::Float> v)
+      : values(std::move(v)) {
     SetName(n);
     SetNoOfOutputs(1);
     DefineOutput("out", 0);
@@ -73,15 +74,16 @@ TEST_P(TriggerCounts, CyclesRunInsideTheTriggeringInstant) {
   EXPECT_EQ(CyclesPerInstant("act", "sink"), c.cycles);
   EXPECT_EQ(ClockTestAccess::QueueLength(0), 0);
   EXPECT_EQ(capture.ErrorCount(), 0u) << capture.Dump();
-  EXPECT_EQ(capture.Has("Sgl::u::ClockTrigger::ClockTrigger",
-                        "NoOfCycles <= 0 - \"act\" signal determines number of cycles of activated clock"),
+  EXPECT_EQ(capture.Has(
+                "Sgl::u::ClockTrigger::ClockTrigger",
+                "NoOfCycles <= 0 - \"act\" signal determines number of cycles of activated clock"),
             c.NoOfCycles < 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Core, TriggerCounts,
-    ::testing::Values(CountCase{3, {0.7f, 0, -1, 2}, {3, 0, 0, 3}}, CountCase{-1, {2.5f, 2.49f}, {3, 2}},
-                      CountCase{0, {4}, {4}},
+    ::testing::Values(CountCase{3, {0.7f, 0, -1, 2}, {3, 0, 0, 3}},
+                      CountCase{-1, {2.5f, 2.49f}, {3, 2}}, CountCase{0, {4}, {4}},
                       // below half a cycle rounds to nothing and is ignored; NaN does nothing
                       CountCase{-1, {0.3f, 0.5f, std::nanf(""), 1.49f}, {0, 1, 0, 1}}));
 
@@ -129,8 +131,9 @@ TEST_F(CoreTest, TriggersBeyondTheQueueLimitAreRefused) {
   // One instant's requests: 100 queued, the 101st refused; all of them run in that instant.
   EXPECT_EQ(sink.sets.size(), 2u * MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS);
   EXPECT_EQ(capture.ErrorCount(), 2u);
-  EXPECT_TRUE(capture.HasError("Sgl::Clock::AddSignalActivatedClock",
-                               "Trying too add more than MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS clocks."));
+  EXPECT_TRUE(
+      capture.HasError("Sgl::Clock::AddSignalActivatedClock",
+                       "Trying too add more than MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS clocks."));
 }
 
 TEST_F(CoreTest, TriggerAndQueueRefusals) {
@@ -148,16 +151,17 @@ TEST_F(CoreTest, TriggerAndQueueRefusals) {
   Clock::AddSignalActivatedClock(0, a2, 1);
   Clock::AddSignalActivatedClock(0, nullptr, 1);
   Clock::AddSignalActivatedClock(7, b, 1);
-  EXPECT_EQ(
-      capture.Dump(),
-      "E|Sgl::u::ClockTrigger::ClockTrigger|ParentClock is NULL\n"
-      "E|Sgl::u::ClockTrigger::ClockTrigger|SignalActivatedClock is NULL\n"
-      "E|Sgl::u::ClockTrigger::ClockTrigger|SignalActivatedClock belongs to the clock domain of ParentClock\n"
-      "E|Sgl::Clock::AddSignalActivatedClock|Number of cycles must be positive\n"
-      "E|Sgl::Clock::AddSignalActivatedClock|Signal activated clock belongs to the triggering or a running "
-      "clock domain (0)\n"
-      "E|Sgl::Clock::AddSignalActivatedClock|NULL clock\n"
-      "E|Sgl::Clock::AddSignalActivatedClock|Given master clock index does not exist (7)\n");
+  EXPECT_EQ(capture.Dump(),
+            "E|Sgl::u::ClockTrigger::ClockTrigger|ParentClock is NULL\n"
+            "E|Sgl::u::ClockTrigger::ClockTrigger|SignalActivatedClock is NULL\n"
+            "E|Sgl::u::ClockTrigger::ClockTrigger|SignalActivatedClock belongs to the clock domain "
+            "of ParentClock\n"
+            "E|Sgl::Clock::AddSignalActivatedClock|Number of cycles must be positive\n"
+            "E|Sgl::Clock::AddSignalActivatedClock|Signal activated clock belongs to the "
+            "triggering or a running "
+            "clock domain (0)\n"
+            "E|Sgl::Clock::AddSignalActivatedClock|NULL clock\n"
+            "E|Sgl::Clock::AddSignalActivatedClock|Given master clock index does not exist (7)\n");
   EXPECT_EQ(ClockTestAccess::QueueLength(0), 0);
   // A refused trigger keeps the default input routine.
   capture.clear();
@@ -204,11 +208,11 @@ TEST_F(CoreTest, NoNestedRunOfARunningDomain) {
   Clock::AddSignalActivatedClock(1, a, 1);  // allowed now: nothing runs
   capture.clear();
   EXPECT_EQ(Clock::Execute(a, 1), 0u);
-  EXPECT_EQ(
-      capture.Dump(),
-      "E|Sgl::Clock::AddSignalActivatedClock|Signal activated clock belongs to the triggering or a running "
-      "clock domain (0)\n"
-      "E|Sgl::Clock::Execute|Signal activated clock belongs to a running clock domain (0)\n");
+  EXPECT_EQ(capture.Dump(),
+            "E|Sgl::Clock::AddSignalActivatedClock|Signal activated clock belongs to the "
+            "triggering or a running "
+            "clock domain (0)\n"
+            "E|Sgl::Clock::Execute|Signal activated clock belongs to a running clock domain (0)\n");
   EXPECT_EQ(sa.emitted, 1u);
   EXPECT_EQ(sb.emitted, 1u);
   EXPECT_EQ(ClockTestAccess::QueueLength(1), 0);

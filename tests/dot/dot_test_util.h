@@ -69,9 +69,11 @@ class ChainMacro : public Sgl::Macro {
   ChainMacro(const std::string& n, unsigned inner, bool loop = false) : Sgl::Macro(n, 1, 1) {
     MacroInitStarted();
     for (unsigned i = 0; i < inner; ++i)
-      blocks.push_back(std::make_unique<TestBlock>(n + ".b" + std::to_string(i), loop && i == 0 ? 2 : 1, 1));
+      blocks.push_back(
+          std::make_unique<TestBlock>(n + ".b" + std::to_string(i), loop && i == 0 ? 2 : 1, 1));
     EXPECT_TRUE(MacroInput("in1") >> blocks.front()->Input("in1"));
-    for (unsigned i = 1; i < inner; ++i) EXPECT_TRUE(blocks[i - 1]->Output("out1") >> blocks[i]->Input("in1"));
+    for (unsigned i = 1; i < inner; ++i)
+      EXPECT_TRUE(blocks[i - 1]->Output("out1") >> blocks[i]->Input("in1"));
     if (loop) {
       EXPECT_TRUE(blocks.back()->Output("out1") >> blocks.front()->Input("in2"));
     }
@@ -115,8 +117,10 @@ inline ToolRun RunTool(const std::vector<std::string>& args, const std::string& 
   const std::string out_path = stem + ".stdout", err_path = stem + ".stderr";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -158,7 +162,9 @@ inline std::vector<Edge> GraphvizEdges(const std::string& dot_path) {
 
 // Read access to the protected fields of any component (the member-pointer idiom).
 struct Peek : Sgl::Component {
-  static const std::vector<Sgl::Block_ptr>& Outs(Sgl::Component_ptr c) { return c->*(&Peek::OutputBlocks); }
+  static const std::vector<Sgl::Block_ptr>& Outs(Sgl::Component_ptr c) {
+    return c->*(&Peek::OutputBlocks);
+  }
 };
 struct BlockPeek : Sgl::Block {
   static bool Constant(Sgl::Block_ptr b, unsigned k) {
@@ -176,10 +182,12 @@ inline std::vector<Edge> ConnectionEdges() {
     Sgl::Component_ptr c = Sgl::Component::GetComponent(static_cast<long>(i));
     if (c->Convert2Copy() != nullptr) continue;
     const std::string name = c->GetComponentName_DOTfile();
-    for (Sgl::Block_ptr r : Peek::Outs(c)) edges.emplace_back(name, static_cast<Sgl::Component_ptr>(r)->GetComponentName_DOTfile());
+    for (Sgl::Block_ptr r : Peek::Outs(c))
+      edges.emplace_back(name, static_cast<Sgl::Component_ptr>(r)->GetComponentName_DOTfile());
     if (Sgl::Block_ptr b = c->Convert2Block())
       for (unsigned k = 0; k < b->GetNoOfInputs(); ++k)
-        if (BlockPeek::Constant(b, k)) edges.emplace_back(name + "_const_in" + std::to_string(k + 1), name);
+        if (BlockPeek::Constant(b, k))
+          edges.emplace_back(name + "_const_in" + std::to_string(k + 1), name);
   }
   std::sort(edges.begin(), edges.end());
   return edges;
@@ -188,7 +196,9 @@ inline std::vector<Edge> ConnectionEdges() {
 // The edges of `all` whose ends are both component or constant nodes (no clock, no macro).
 inline std::vector<Edge> ComponentEdgesOnly(const std::vector<Edge>& all) {
   std::vector<Edge> kept;
-  auto component = [](const std::string& n) { return n.rfind("clock_", 0) != 0 && n.rfind("macro_", 0) != 0; };
+  auto component = [](const std::string& n) {
+    return n.rfind("clock_", 0) != 0 && n.rfind("macro_", 0) != 0;
+  };
   for (const Edge& e : all)
     if (component(e.first) && component(e.second)) kept.push_back(e);
   return kept;

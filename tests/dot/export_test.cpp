@@ -15,7 +15,8 @@ namespace {
 class DotExport : public sgltest::DiagramTest {
  protected:
   // Writes the diagram of `clock` and returns the file with its addresses normalised.
-  std::string Export(Sgl::Clock_ptr clock, const std::string& file, Sgl::Macro_ptr drawn = nullptr) {
+  std::string Export(Sgl::Clock_ptr clock, const std::string& file,
+                     Sgl::Macro_ptr drawn = nullptr) {
     Sgl::Clock::SchemeToDOTfile(clock, file, drawn);
     return Normalised(ReadFile(file));
   }
@@ -26,13 +27,14 @@ class DotExport : public sgltest::DiagramTest {
     return banner;
   }
   static std::string Head() {
-    return "/* This is output of Sgl::Clock::SchemeToDOTfile */\n/* " + Banner() + " */\n\ndigraph TEST {\n";
+    return "/* This is output of Sgl::Clock::SchemeToDOTfile */\n/* " + Banner() +
+           " */\n\ndigraph TEST {\n";
   }
 };
 
 std::string OutCell(const std::string& port, unsigned span = 1) {
-  return "<TD COLSPAN=\"" + std::to_string(span) + "\" PORT=\"" + port + "\"><FONT POINT-SIZE=\"8.0\">" + port +
-         "</FONT></TD>";
+  return "<TD COLSPAN=\"" + std::to_string(span) + "\" PORT=\"" + port +
+         "\"><FONT POINT-SIZE=\"8.0\">" + port + "</FONT></TD>";
 }
 
 TEST_F(DotExport, SourceBlockConstantAndUnconnectedOutput) {
@@ -46,23 +48,28 @@ TEST_F(DotExport, SourceBlockConstantAndUnconnectedOutput) {
   const std::string text = Export(master, "simple.dot");
   const std::string head = "<TABLE BORDER=\"0\" CELLBORDER=\"1\" CELLSPACING=\"0\">\n";
   const std::string expected =
-      Head() + "  subgraph BLOCKS {\n" +
-      "    source_1 [label=<" + head +
+      Head() + "  subgraph BLOCKS {\n" + "    source_1 [label=<" + head +
       "      <TR><TD COLSPAN=\"1\">PlaybackSource</TD></TR>\n"
-      "      <TR>" + OutCell("out1") + "</TR>\n"
+      "      <TR>" +
+      OutCell("out1") +
+      "</TR>\n"
       "      </TABLE>>, shape=plain];\n"
       "    source_1[color=red];\n"
       "    clock_0xADDR -> source_1 [style=dotted, constraint=false, color=red];\n\n\n"
       "    source_1:out1 -> block_2:in1;\n\n\n"
-      "    block_2 [label=<" + head +
-      "      <TR>" + OutCell("in1") + OutCell("in2") + "</TR>\n"
+      "    block_2 [label=<" +
+      head + "      <TR>" + OutCell("in1") + OutCell("in2") +
+      "</TR>\n"
       "      <TR><TD COLSPAN=\"2\">Sum</TD></TR>\n"
-      "      <TR>" + OutCell("out1", 2) + "</TR>\n"
+      "      <TR>" +
+      OutCell("out1", 2) +
+      "</TR>\n"
       "      </TABLE>>, shape=plain];\n"
       "    block_2:out1 -> block_0;\n\n"
       "    block_2_const_in2 [shape=none,label=0.500];\n"
       "    block_2_const_in2 -> block_2:in2 [color=red];\n\n"
-      "    block_0 [label=<" + head +
+      "    block_0 [label=<" +
+      head +
       "      <TR><TD COLSPAN=\"1\">Noname\\ block</TD></TR>\n"
       "      </TABLE>>, shape=plain];\n\n\n"
       "    style=invis;\n"
@@ -74,7 +81,8 @@ TEST_F(DotExport, SourceBlockConstantAndUnconnectedOutput) {
       "}\n";
   EXPECT_EQ(text, expected);
   EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
-  EXPECT_EQ(dottest::ComponentEdgesOnly(dottest::GraphvizEdges("simple.dot")), dottest::ConnectionEdges());
+  EXPECT_EQ(dottest::ComponentEdgesOnly(dottest::GraphvizEdges("simple.dot")),
+            dottest::ConnectionEdges());
   // The same diagram gives the same text again; the file is rewritten, not appended to.
   EXPECT_EQ(Export(master, "simple.dot"), expected);
 }
@@ -99,7 +107,8 @@ TEST_F(DotExport, NullClockAndUnwritableFileAreReported) {
   log_.clear();
   Sgl::Clock::SchemeToDOTfile(master, "no_such_directory/x.dot", nullptr);
   ASSERT_EQ(log_.lines().size(), 1u) << log_.Dump();
-  EXPECT_TRUE(log_.HasError("Sgl::Clock::SchemeToDOTfile", "Cannot open file >no_such_directory/x.dot< for writing"))
+  EXPECT_TRUE(log_.HasError("Sgl::Clock::SchemeToDOTfile",
+                            "Cannot open file >no_such_directory/x.dot< for writing"))
       << log_.Dump();
 }
 
@@ -127,17 +136,22 @@ TEST_F(DotExport, ClustersTriggersAndNotifications) {
   Sgl::Component& notified_c = notified;
   const std::string trigger_name = trigger_c.GetComponentName_DOTfile();
   const std::string notified_name = notified_c.GetComponentName_DOTfile();
-  EXPECT_NE(text.find("</TABLE>>, shape=plain,penwidth=3.0,color=royalblue2];\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("  " + trigger_name + " -> clock_0xADDR [style=dashed,color=royalblue2];\n"), std::string::npos)
+  EXPECT_NE(text.find("</TABLE>>, shape=plain,penwidth=3.0,color=royalblue2];\n"),
+            std::string::npos)
       << text;
-  EXPECT_NE(text.find("    clock_0xADDR -> " + notified_name + " [style=dashed, constraint=false, color=red];\n\n\n"),
+  EXPECT_NE(text.find("  " + trigger_name + " -> clock_0xADDR [style=dashed,color=royalblue2];\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("    clock_0xADDR -> " + notified_name +
+                      " [style=dashed, constraint=false, color=red];\n\n\n"),
             std::string::npos)
       << text;
   // Two output lines: each edge carries the colour of its line.
   Sgl::Component& src_c = source;
   Sgl::Component& dec_first = decimator;
-  EXPECT_NE(text.find("    " + src_c.GetComponentName_DOTfile() + ":out1 -> " + dec_first.GetComponentName_DOTfile() +
-                      ":in1 [color=royalblue2];\n    " + src_c.GetComponentName_DOTfile() + ":out2 -> " + trigger_name +
+  EXPECT_NE(text.find("    " + src_c.GetComponentName_DOTfile() + ":out1 -> " +
+                      dec_first.GetComponentName_DOTfile() + ":in1 [color=royalblue2];\n    " +
+                      src_c.GetComponentName_DOTfile() + ":out2 -> " + trigger_name +
                       ":in1 [color=red];\n"),
             std::string::npos)
       << text;
@@ -185,7 +199,8 @@ TEST_F(DotExport, ClustersTriggersAndNotifications) {
   std::sort(clock_edges.begin(), clock_edges.end());
   std::vector<dottest::Edge> read_clock_edges;
   for (const dottest::Edge& e : read)
-    if (e.first.rfind("clock_", 0) == 0 || e.second.rfind("clock_", 0) == 0) read_clock_edges.push_back(e);
+    if (e.first.rfind("clock_", 0) == 0 || e.second.rfind("clock_", 0) == 0)
+      read_clock_edges.push_back(e);
   EXPECT_EQ(read_clock_edges, clock_edges);
 }
 
@@ -200,15 +215,23 @@ TEST_F(DotExport, ClocksOfADomainAreDrawnByAscendingCycleLength) {
   sgltest::PlaybackSource slow_source(master, 1, {});
   sgltest::PlaybackSource fast_source(fast, 1, {});
   const std::string text = Export(master, "sorted.dot");
-  const std::string fast_name = "clock_" + dottest::AddressOf(fast), master_name = "clock_" + dottest::AddressOf(master);
+  const std::string fast_name = "clock_" + dottest::AddressOf(fast),
+                    master_name = "clock_" + dottest::AddressOf(master);
   Sgl::Clock::SchemeToDOTfile(master, "sorted.dot", nullptr);
   const std::string raw = ReadFile("sorted.dot");
-  const std::string cluster = "  subgraph cluster_clock_group_0 {\n"
-                              "    " + fast_name + " [shape=box,label = \"cycle length=1\",color=red];\n"
-                              "    " + master_name + " [shape=box,peripheries=2,label = \"cycle length=4\",color=red];\n"
-                              "    " + fast_name + " -> " + master_name + ";\n"
-                              "    label = \"Clocks group #0\";\n"
-                              "  }\n}\n";
+  const std::string cluster =
+      "  subgraph cluster_clock_group_0 {\n"
+      "    " +
+      fast_name +
+      " [shape=box,label = \"cycle length=1\",color=red];\n"
+      "    " +
+      master_name +
+      " [shape=box,peripheries=2,label = \"cycle length=4\",color=red];\n"
+      "    " +
+      fast_name + " -> " + master_name +
+      ";\n"
+      "    label = \"Clocks group #0\";\n"
+      "  }\n}\n";
   ASSERT_GE(raw.size(), cluster.size());
   EXPECT_EQ(raw.substr(raw.size() - cluster.size()), cluster) << raw;
   EXPECT_EQ(Normalised(raw), text);
@@ -236,7 +259,8 @@ TEST_F(DotExport, ExportingOneOfSeveralDomainsReportsTheClockCount) {
   Sgl::Clock::CreateMasterClock();
   sgltest::PlaybackSource source(master, 1, {});
   Export(master, "one_of_two.dot");
-  EXPECT_TRUE(log_.HasError("Sgl::Clock::SchemeToDOTfile", "wrong number of clocks in ClocksList")) << log_.Dump();
+  EXPECT_TRUE(log_.HasError("Sgl::Clock::SchemeToDOTfile", "wrong number of clocks in ClocksList"))
+      << log_.Dump();
   EXPECT_EQ(log_.ErrorCount(), 1u) << log_.Dump();
   dottest::GraphvizEdges("one_of_two.dot");
 }
@@ -267,12 +291,15 @@ TEST_F(DotExport, ConstantsInFixedNotationAndNonFiniteOnesQuoted) {
   const std::string name = c.GetComponentName_DOTfile();
   for (size_t i = 0; i < cases.size(); ++i) {
     const std::string node = name + "_const_in" + std::to_string(i + 2);
-    EXPECT_NE(text.find("    " + node + " [shape=none,label=" + cases[i].label + "];\n    " + node + " -> " + name +
-                        ":in" + std::to_string(i + 2) + " [color=" + Sgl::DOT_edge_colors[(i + 1) % 9] + "];\n"),
+    EXPECT_NE(text.find("    " + node + " [shape=none,label=" + cases[i].label + "];\n    " + node +
+                        " -> " + name + ":in" + std::to_string(i + 2) +
+                        " [color=" + Sgl::DOT_edge_colors[(i + 1) % 9] + "];\n"),
               std::string::npos)
-        << cases[i].label << "\n" << text;
+        << cases[i].label << "\n"
+        << text;
   }
-  EXPECT_EQ(dottest::ComponentEdgesOnly(dottest::GraphvizEdges("constants.dot")), dottest::ConnectionEdges());
+  EXPECT_EQ(dottest::ComponentEdgesOnly(dottest::GraphvizEdges("constants.dot")),
+            dottest::ConnectionEdges());
 }
 
 TEST_F(DotExport, NamesWithMarkupCharactersStillGiveValidFiles) {
@@ -284,10 +311,13 @@ TEST_F(DotExport, NamesWithMarkupCharactersStillGiveValidFiles) {
   ASSERT_TRUE(source.Output("out1") >> block.Input("in1"));
   ASSERT_TRUE(block.Output("out1") >> odd.Input("in1"));
   const std::string text = Export(master, "names.dot");
-  EXPECT_NE(text.find("<TD COLSPAN=\"1\">q&quot;uote\\ &lt;tag&gt;\\ &amp;\\ \\\\ \\{x\\|y\\}\\ ;]</TD>"), std::string::npos)
+  EXPECT_NE(
+      text.find("<TD COLSPAN=\"1\">q&quot;uote\\ &lt;tag&gt;\\ &amp;\\ \\\\ \\{x\\|y\\}\\ ;]</TD>"),
+      std::string::npos)
       << text;
   EXPECT_NE(text.find(">NONAME</TD>"), std::string::npos) << text;
-  EXPECT_EQ(dottest::ComponentEdgesOnly(dottest::GraphvizEdges("names.dot")), dottest::ConnectionEdges());
+  EXPECT_EQ(dottest::ComponentEdgesOnly(dottest::GraphvizEdges("names.dot")),
+            dottest::ConnectionEdges());
 }
 
 }  // namespace

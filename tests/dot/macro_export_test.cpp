@@ -25,7 +25,8 @@ struct ConstantPoke : Sgl::Block {
 
 class DotMacros : public sgltest::DiagramTest {
  protected:
-  std::string Export(Sgl::Clock_ptr clock, const std::string& file, Sgl::Macro_ptr drawn = nullptr) {
+  std::string Export(Sgl::Clock_ptr clock, const std::string& file,
+                     Sgl::Macro_ptr drawn = nullptr) {
     Sgl::Clock::SchemeToDOTfile(clock, file, drawn);
     return Normalised(ReadFile(file));
   }
@@ -56,10 +57,12 @@ TEST_F(DotMacros, WrappedMacroIsOneNodeWithItsPortsInEitherWrapMode) {
       "    <TR><TD COLSPAN=\"1\">M</TD></TR>\n"
       "    <TR><TD COLSPAN=\"1\" PORT=\"out1\"><FONT POINT-SIZE=\"8.0\">out1</FONT></TD></TR>\n"
       "    </TABLE>>, shape=plain, color=blue];\n"
-      "    macro_0xADDR:out1 -> " + sink + ":in1;\n\n\n";
+      "    macro_0xADDR:out1 -> " +
+      sink + ":in1;\n\n\n";
   EXPECT_NE(wrap.find(node), std::string::npos) << wrap;
   EXPECT_NE(wrap.find("    " + source + ":out1 -> macro_0xADDR:in1;\n"), std::string::npos) << wrap;
-  for (auto& inner : d.macro.blocks) EXPECT_EQ(wrap.find(Name(*inner) + " "), std::string::npos) << wrap;
+  for (auto& inner : d.macro.blocks)
+    EXPECT_EQ(wrap.find(Name(*inner) + " "), std::string::npos) << wrap;
   const std::string macro = "macro_" + dottest::AddressOf(static_cast<Sgl::Macro_ptr>(&d.macro));
   std::vector<dottest::Edge> expected = {{source, macro}, {macro, sink}};
   std::sort(expected.begin(), expected.end());
@@ -75,7 +78,8 @@ TEST_F(DotMacros, WrappedMacroIsOneNodeWithItsPortsInEitherWrapMode) {
 TEST_F(DotMacros, UnwrappedModesDrawTheInsideAsOrdinaryNodes) {
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Diagram d(master);
-  const std::vector<Sgl::e::DOTmode> modes = {Sgl::e::DOTmode::DOT_macro_unwrap, Sgl::e::DOTmode::DOT_macro_subgraph,
+  const std::vector<Sgl::e::DOTmode> modes = {Sgl::e::DOTmode::DOT_macro_unwrap,
+                                              Sgl::e::DOTmode::DOT_macro_subgraph,
                                               Sgl::e::DOTmode::DOT_macro_inactive};
   std::string first;
   for (Sgl::e::DOTmode mode : modes) {
@@ -85,9 +89,11 @@ TEST_F(DotMacros, UnwrappedModesDrawTheInsideAsOrdinaryNodes) {
     if (first.empty()) first = text;
     EXPECT_EQ(text, first);
     EXPECT_EQ(text.find("macro_"), std::string::npos) << text;
-    EXPECT_EQ(dottest::ComponentEdgesOnly(dottest::GraphvizEdges(file)), dottest::ConnectionEdges());
+    EXPECT_EQ(dottest::ComponentEdgesOnly(dottest::GraphvizEdges(file)),
+              dottest::ConnectionEdges());
   }
-  for (auto& inner : d.macro.blocks) EXPECT_NE(first.find("    " + Name(*inner) + " [label="), std::string::npos);
+  for (auto& inner : d.macro.blocks)
+    EXPECT_NE(first.find("    " + Name(*inner) + " [label="), std::string::npos);
 }
 
 TEST_F(DotMacros, ConstantOnAMacroInput) {
@@ -115,16 +121,22 @@ TEST_F(DotMacros, OpenedUpMacroIsFramedByItsBoundaryNodes) {
   Sgl::Component& out = *d.macro.Out();
   const std::string b0 = Name(*d.macro.blocks[0]), b1 = Name(*d.macro.blocks[1]);
   const std::string input_node =
-      "  " + Name(in) + " [label=<<TABLE BORDER=\"3\" CELLBORDER=\"1\" CELLSPACING=\"0\">\n"
+      "  " + Name(in) +
+      " [label=<<TABLE BORDER=\"3\" CELLBORDER=\"1\" CELLSPACING=\"0\">\n"
       "    <TR><TD COLSPAN=\"1\">M&lt;Input&gt;</TD></TR>\n"
       "    <TR><TD COLSPAN=\"1\" PORT=\"out1\"><FONT POINT-SIZE=\"8.0\">out1</FONT></TD></TR>\n"
       "    </TABLE>>, shape=plain, color=blue];\n"
-      "    " + Name(in) + ":out1 -> " + b0 + ":in1;\n\n"
-      "  " + Name(out) + " [label=<<TABLE BORDER=\"3\" CELLBORDER=\"1\" CELLSPACING=\"0\">\n"
+      "    " +
+      Name(in) + ":out1 -> " + b0 +
+      ":in1;\n\n"
+      "  " +
+      Name(out) +
+      " [label=<<TABLE BORDER=\"3\" CELLBORDER=\"1\" CELLSPACING=\"0\">\n"
       "    <TR><TD COLSPAN=\"1\" PORT=\"in1\"><FONT POINT-SIZE=\"8.0\">in1</FONT></TD></TR>\n"
       "    <TR><TD COLSPAN=\"1\">M&lt;Output&gt;</TD></TR>\n"
       "    </TABLE>>, shape=plain, color=blue];\n"
-      "    " + b1 + ":out1 -> " + Name(out) + ":in1;\n\n";
+      "    " +
+      b1 + ":out1 -> " + Name(out) + ":in1;\n\n";
   EXPECT_NE(text.find(input_node), std::string::npos) << text;
   EXPECT_EQ(text.find(Name(d.source) + " "), std::string::npos) << text;
   EXPECT_EQ(text.find(Name(d.sink) + " "), std::string::npos) << text;
@@ -157,7 +169,9 @@ TEST_F(DotMacros, NestedWrappedMacroInsideTheOpenedUpOne) {
   ASSERT_TRUE(source.Output("out1") >> nest.Input("in1"));
   ASSERT_TRUE(nest.Output("ou1") >> sink.Input("in1"));
   const std::string opened = Export(master, "nested_opened.dot", &nest);
-  EXPECT_NE(opened.find("    " + Name(*nest.first) + ":out1 -> macro_0xADDR:in1;\n"), std::string::npos) << opened;
+  EXPECT_NE(opened.find("    " + Name(*nest.first) + ":out1 -> macro_0xADDR:in1;\n"),
+            std::string::npos)
+      << opened;
   EXPECT_NE(opened.find("<TD COLSPAN=\"1\">Inner</TD>"), std::string::npos) << opened;
   dottest::GraphvizEdges("nested_opened.dot");
   // Drawn whole, the outer macro hides the inner one.
@@ -168,7 +182,8 @@ TEST_F(DotMacros, NestedWrappedMacroInsideTheOpenedUpOne) {
   nest.SetDOTmode(Sgl::e::DOTmode::DOT_macro_unwrap);
   const std::string unwrapped = Export(master, "nested_unwrapped.dot");
   EXPECT_NE(unwrapped.find("<TD COLSPAN=\"1\">Inner</TD>"), std::string::npos) << unwrapped;
-  EXPECT_NE(unwrapped.find("    " + Name(*nest.first) + " [label="), std::string::npos) << unwrapped;
+  EXPECT_NE(unwrapped.find("    " + Name(*nest.first) + " [label="), std::string::npos)
+      << unwrapped;
   dottest::GraphvizEdges("nested_unwrapped.dot");
 }
 
@@ -177,16 +192,22 @@ TEST_F(DotMacros, SplitterBesideADrawnComponentAndFanOut) {
   Diagram d(master);
   sgltest::RecordingSink second(1);
   ASSERT_TRUE(d.source.Output("out1") >> second.Input("in1"));
-  Sgl::Component_ptr splitter = Sgl::Component::GetComponent(Sgl::Component::GetNoOfComponentsInTable() - 1);
+  Sgl::Component_ptr splitter =
+      Sgl::Component::GetComponent(Sgl::Component::GetNoOfComponentsInTable() - 1);
   ASSERT_EQ(splitter->GetComponentName_DOTfile().rfind("auto_", 0), 0u);
   d.macro.SetDOTmode(Sgl::e::DOTmode::DOT_macro_unwrap);
   const std::string text = Export(master, "fanout.dot");
   const std::string auto_name = splitter->GetComponentName_DOTfile();
   EXPECT_NE(text.find("    " + auto_name + " [shape=point];\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("    " + auto_name + " -> " + Name(*d.macro.blocks[0]) + ":in1 [color=red];\n"),
-            std::string::npos) << text;
-  EXPECT_NE(text.find("    " + auto_name + " -> " + Name(second) + ":in1 [color=royalblue2];\n"), std::string::npos) << text;
-  EXPECT_EQ(dottest::ComponentEdgesOnly(dottest::GraphvizEdges("fanout.dot")), dottest::ConnectionEdges());
+  EXPECT_NE(
+      text.find("    " + auto_name + " -> " + Name(*d.macro.blocks[0]) + ":in1 [color=red];\n"),
+      std::string::npos)
+      << text;
+  EXPECT_NE(text.find("    " + auto_name + " -> " + Name(second) + ":in1 [color=royalblue2];\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(dottest::ComponentEdgesOnly(dottest::GraphvizEdges("fanout.dot")),
+            dottest::ConnectionEdges());
   // Opened up, the splitter stands beside the drawn first inner block and stays; the
   // outside sink does not.
   const std::string opened = Export(master, "fanout_opened.dot", &d.macro);
@@ -212,9 +233,12 @@ TEST_F(DotMacros, FeedbackLoopHiddenInAWrappedMacroEnds) {
   dottest::GraphvizEdges("loop.dot");
   loop.SetDOTmode(Sgl::e::DOTmode::DOT_macro_unwrap);
   const std::string open = Export(master, "loop_open.dot");
-  EXPECT_NE(open.find("-> " + Name(*loop.blocks[1]) + " [style=dashed, constraint=false, color=red];"),
-            std::string::npos) << open;
-  EXPECT_EQ(dottest::ComponentEdgesOnly(dottest::GraphvizEdges("loop_open.dot")), dottest::ConnectionEdges());
+  EXPECT_NE(
+      open.find("-> " + Name(*loop.blocks[1]) + " [style=dashed, constraint=false, color=red];"),
+      std::string::npos)
+      << open;
+  EXPECT_EQ(dottest::ComponentEdgesOnly(dottest::GraphvizEdges("loop_open.dot")),
+            dottest::ConnectionEdges());
 }
 
 // A block built inside a macro that is destroyed before it belongs to no macro any more.

@@ -30,14 +30,15 @@ std::vector<float> Resampler(float rate, float c, float N, const std::vector<flo
 struct ResamplerCase {
   const char* name;
   std::vector<float> file;
-  long asked;          // length handed to the coefficient reader
-  int length;          // what the length reader returns
-  long rate;           // what the coefficient reader returns
-  bool error;          // an error line is written
-  bool reads = true;   // the coefficients replace the vector (else it stays as it was)
+  long asked;         // length handed to the coefficient reader
+  int length;         // what the length reader returns
+  long rate;          // what the coefficient reader returns
+  bool error;         // an error line is written
+  bool reads = true;  // the coefficients replace the vector (else it stays as it was)
 };
 
-class ResamplerReaderTest : public ExampleTest, public ::testing::WithParamInterface<ResamplerCase> {};
+class ResamplerReaderTest : public ExampleTest,
+                            public ::testing::WithParamInterface<ResamplerCase> {};
 
 TEST_P(ResamplerReaderTest, ReadsOnlyWhatTheFileHolds) {
   const ResamplerCase& c = GetParam();
@@ -65,19 +66,26 @@ const float kNaN = std::numeric_limits<float>::quiet_NaN();
 INSTANTIATE_TEST_SUITE_P(
     Files, ResamplerReaderTest,
     ::testing::Values(
-        ResamplerCase{"Valid", Resampler(44100.0f, 2.0f, 3.0f, {0.25f, 0.5f, 0.25f}), 3, 3, 44100, false},
-        ResamplerCase{"NoFillers", Resampler(48000.7f, 0.0f, 2.0f, {1.0f, -1.0f}), 2, 2, 48000, false},
-        ResamplerCase{"OtherLength", Resampler(44100.0f, 1.0f, 3.0f, {1.0f, 2.0f, 3.0f}), 4, 3, 0, false, false},
-        // A length the file cannot hold reads as no filter: nothing is allocated for it.
-        ResamplerCase{"LengthPastTheEnd", Resampler(44100.0f, 1.0f, 1e9f, {1.0f, 2.0f}), 1000000000, 0, 0, true,
+        ResamplerCase{"Valid", Resampler(44100.0f, 2.0f, 3.0f, {0.25f, 0.5f, 0.25f}), 3, 3, 44100,
                       false},
-        ResamplerCase{"NegativeLength", Resampler(44100.0f, 1.0f, -3.0f, {1.0f}), 1, 0, 0, true, false},
-        ResamplerCase{"LengthNotANumber", Resampler(44100.0f, 1.0f, kNaN, {1.0f}), 1, 0, 0, true, false},
+        ResamplerCase{"NoFillers", Resampler(48000.7f, 0.0f, 2.0f, {1.0f, -1.0f}), 2, 2, 48000,
+                      false},
+        ResamplerCase{"OtherLength", Resampler(44100.0f, 1.0f, 3.0f, {1.0f, 2.0f, 3.0f}), 4, 3, 0,
+                      false, false},
+        // A length the file cannot hold reads as no filter: nothing is allocated for it.
+        ResamplerCase{"LengthPastTheEnd", Resampler(44100.0f, 1.0f, 1e9f, {1.0f, 2.0f}), 1000000000,
+                      0, 0, true, false},
+        ResamplerCase{"NegativeLength", Resampler(44100.0f, 1.0f, -3.0f, {1.0f}), 1, 0, 0, true,
+                      false},
+        ResamplerCase{"LengthNotANumber", Resampler(44100.0f, 1.0f, kNaN, {1.0f}), 1, 0, 0, true,
+                      false},
         // The length's offset lies past the end: it reads as 0, an empty filter.
         ResamplerCase{"CountPastTheEnd", {44100.0f, 0.0f, 1e8f, 2.0f}, 0, 0, 44100, false},
         ResamplerCase{"RateNotANumber", Resampler(kNaN, 0.0f, 1.0f, {1.0f}), 1, 1, 0, true, false},
         ResamplerCase{"Empty", {}, 0, 0, 0, false}),
-    [](const ::testing::TestParamInfo<ResamplerCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ResamplerCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST_F(ExampleTest, MissingResamplerFileGivesZeroQuietly) {
   sgltest::LogCapture log;
@@ -140,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(IIRCase{"FirstOrder", IIRFile(1.0f, 2, 12.0f), 1, 1, 12, true, false},
                       IIRCase{"SecondOrder", IIRFile(2.9f, 3, 0.0f), 2, 2, 0, true, false},
                       IIRCase{"NoDelay", IIRFile(1.0f, 2, 0.0f, false), 1, 1, 0, true, false},
-                      IIRCase{"OrderPastTheEnd", IIRFile(4e9f, 2, 3.0f), 0, 4000000000ul, 0, false, true},
+                      IIRCase{"OrderPastTheEnd", IIRFile(4e9f, 2, 3.0f), 0, 4000000000ul, 0, false,
+                              true},
                       IIRCase{"AskedPastTheEnd", IIRFile(1.0f, 2, 3.0f), 1, 5, 0, false, true},
                       IIRCase{"NegativeOrder", IIRFile(-1.0f, 2, 3.0f), 0, 0, 0, true, true},
                       IIRCase{"NegativeDelay", IIRFile(1.0f, 2, -5.0f), 1, 1, 0, true, true},

@@ -16,7 +16,8 @@ struct OscillatorCase {
   size_t cycles;
 };
 
-class DDSMacroTest : public sgltest::DiagramTest, public ::testing::WithParamInterface<OscillatorCase> {};
+class DDSMacroTest : public sgltest::DiagramTest,
+                     public ::testing::WithParamInterface<OscillatorCase> {};
 
 TEST_P(DDSMacroTest, FollowsThePhasorRecursion) {
   const OscillatorCase& c = GetParam();
@@ -49,7 +50,9 @@ INSTANTIATE_TEST_SUITE_P(Rotations, DDSMacroTest,
                          ::testing::Values(OscillatorCase{"QuarterTurn", 1.57079633f, false, 8},
                                            OscillatorCase{"ExampleRate", 0.47123894f, false, 400},
                                            OscillatorCase{"PhaseInput", 0.1f, true, 400}),
-                         [](const ::testing::TestParamInfo<OscillatorCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<OscillatorCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 using DDSMacroRegistryTest = sgltest::DiagramTest;
 
@@ -96,14 +99,16 @@ TEST_F(ExampleTest, MacroExampleWritesItsWaveAndDiagrams) {
   const long passes = Passes(ReadLines("log_file.log"));
 
   // Header through Python's wave module: stereo 16-bit at the input's rate, one frame a cycle.
-  const std::vector<double> info = sgltest::RunOracle("wave_info.py", {}, {Path("test_out.wav"), "0"});
+  const std::vector<double> info =
+      sgltest::RunOracle("wave_info.py", {}, {Path("test_out.wav"), "0"});
   ASSERT_EQ(info.size(), 5u);
   EXPECT_EQ(info[0], 2.0);
   EXPECT_EQ(info[1], 2.0);
   EXPECT_EQ(info[2], 8000.0);
   EXPECT_EQ(info[3], 1000.0 * static_cast<double>(passes));
   // The oscillator's output is a unit phasor: channels cos and sin of one phase.
-  const std::vector<double> stored = sgltest::RunOracle("sample_files.py", {}, {Path("test_out.wav"), "wav", "i2", "2"});
+  const std::vector<double> stored =
+      sgltest::RunOracle("sample_files.py", {}, {Path("test_out.wav"), "wav", "i2", "2"});
   ASSERT_EQ(stored.size(), 1 + 2 * static_cast<size_t>(info[3]));
   EXPECT_EQ(stored[0], info[3]);
   EXPECT_EQ(stored[1], 32767.0);
@@ -113,7 +118,8 @@ TEST_F(ExampleTest, MacroExampleWritesItsWaveAndDiagrams) {
     ASSERT_NEAR(re * re + im * im, 1.0, 2e-3) << k;
   }
 
-  for (const char* dot : {"macro_wraped.dot", "macro_DDS.dot", "macro_unwraped.dot"}) EXPECT_TRUE(DotAccepts(dot)) << dot;
+  for (const char* dot : {"macro_wraped.dot", "macro_DDS.dot", "macro_unwraped.dot"})
+    EXPECT_TRUE(DotAccepts(dot)) << dot;
   // Wrapped, the macro is one node; unwrapped, its inner blocks are drawn instead.
   const std::string wrapped = ReadAll("macro_wraped.dot");
   const std::string unwrapped = ReadAll("macro_unwraped.dot");
@@ -140,7 +146,8 @@ TEST_F(ExampleTest, MacroExampleRefusesARateThatGivesNoCycles) {
   EXPECT_EQ(test_7(), -1);
   Sgl::log.SetLogState(Sgl::e::LogState::off);
   const std::vector<std::string> lines = ReadLines("log_file.log");
-  EXPECT_TRUE(Contains(lines, "Error(test_7): Sampling rate 7 Hz is too low: at least 8 Hz needed"));
+  EXPECT_TRUE(
+      Contains(lines, "Error(test_7): Sampling rate 7 Hz is too low: at least 8 Hz needed"));
   EXPECT_EQ(Passes(lines), 0);
   // Nothing of the example stays registered.
   sgltest::LogCapture log;

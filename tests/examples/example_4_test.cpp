@@ -17,7 +17,7 @@ const bool kStdinAtEnd = std::freopen("/dev/null", "r", stdin) != nullptr;
 const char* const kInput = "c:/Varnok_2004/Input/S2.wav";
 constexpr size_t kChannels = 12;
 constexpr long kSegment = 5000;  // input samples per segment
-constexpr size_t kSettling = 8;   // symbols before the timing and pilot loops have settled
+constexpr size_t kSettling = 8;  // symbols before the timing and pilot loops have settled
 
 // What the generator recorded for the recording.
 struct Recording {
@@ -103,15 +103,19 @@ TEST_F(DemodulatorTest, AppendsItsLinesAndStopsOneSegmentAfterTheData) {
   EXPECT_EQ(Sgl::Component::GetNoOfComponentsInTable(), components_);
   ASSERT_GE(log_.size(), 4u);
   EXPECT_EQ(log_[0], "earlier line");
-  EXPECT_EQ(Find(log_, "Info(MAIN): L1=40 (Fp1=4800.0Hz)"), Find(log_, "Info(MAIN): L2=8 (Fp2=960.0Hz)") - 1);
+  EXPECT_EQ(Find(log_, "Info(MAIN): L1=40 (Fp1=4800.0Hz)"),
+            Find(log_, "Info(MAIN): L2=8 (Fp2=960.0Hz)") - 1);
   EXPECT_GE(Find(log_, "Info(MAIN): L1=40 (Fp1=4800.0Hz)"), 1);
   EXPECT_EQ(log_.back(), "Error(MAIN): Finished");
   // Four lines per segment and nothing else: every segment ran through, no instant stalled.
-  EXPECT_EQ(static_cast<size_t>(Find(log_, "Info(MAIN): L2=8 (Fp2=960.0Hz)")) + 1 + 4 * segments_ + 1, log_.size());
+  EXPECT_EQ(
+      static_cast<size_t>(Find(log_, "Info(MAIN): L2=8 (Fp2=960.0Hz)")) + 1 + 4 * segments_ + 1,
+      log_.size());
   // The source reports an empty read only once the data is used up; one segment follows it.
   EXPECT_GT(static_cast<long>(segments_) * kSegment, recording_.frames + kSegment);
   EXPECT_LE(static_cast<long>(segments_) * kSegment, recording_.frames + 3 * kSegment);
-  for (const std::string& line : log_) EXPECT_EQ(line.find("Unconnected output"), std::string::npos) << line;
+  for (const std::string& line : log_)
+    EXPECT_EQ(line.find("Unconnected output"), std::string::npos) << line;
 }
 
 // Every stage's raw float file, read independently: frames at the rate of its stage.
@@ -122,11 +126,16 @@ TEST_F(DemodulatorTest, WritesEveryStageAtItsRate) {
     int channels;
     long frames;
   };
-  std::vector<Stage> stages = {{"MainHeter", 2, in},          {"FileIn", 1, in},
-                               {"LPF_Hilbert", 2, in},        {"DCO_Main_Mul", 2, in / 10},
-                               {"PilotDecimator", 2, in / 50}, {"PilotDCO", 2, in / 10},
-                               {"pilot_heter_Mul", 2, in / 10}, {"phase_err", 1, in / 10},
-                               {"freq_err", 1, in / 10},      {"Freq_error_zeroins", 1, in / 10}};
+  std::vector<Stage> stages = {{"MainHeter", 2, in},
+                               {"FileIn", 1, in},
+                               {"LPF_Hilbert", 2, in},
+                               {"DCO_Main_Mul", 2, in / 10},
+                               {"PilotDecimator", 2, in / 50},
+                               {"PilotDCO", 2, in / 10},
+                               {"pilot_heter_Mul", 2, in / 10},
+                               {"phase_err", 1, in / 10},
+                               {"freq_err", 1, in / 10},
+                               {"Freq_error_zeroins", 1, in / 10}};
   for (size_t c = 0; c < kChannels; ++c) {
     char name[32];
     std::snprintf(name, sizeof(name), "%02zu", c);
@@ -136,10 +145,12 @@ TEST_F(DemodulatorTest, WritesEveryStageAtItsRate) {
     stages.push_back({std::string("subchannels_diff_") + name, 2, in / 400});
   }
   size_t files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("outputs")) files += entry.is_regular_file();
+  for (const auto& entry : std::filesystem::directory_iterator("outputs"))
+    files += entry.is_regular_file();
   EXPECT_EQ(files, stages.size());
   for (const Stage& s : stages) {
-    const std::vector<double> info = Oracle({"frames", Path("outputs/" + s.file + ".out"), std::to_string(s.channels)});
+    const std::vector<double> info =
+        Oracle({"frames", Path("outputs/" + s.file + ".out"), std::to_string(s.channels)});
     ASSERT_EQ(info.size(), 2u) << s.file;
     EXPECT_EQ(info[0], static_cast<double>(s.frames)) << s.file;
     EXPECT_EQ(info[1], 1.0) << s.file;
@@ -180,7 +191,8 @@ TEST_F(DemodulatorTest, RecoversTheBitsOfEverySubchannel) {
     ASSERT_GE(decided.size(), sent.size()) << c;
     // Symbol n leaves the detector as its n-th sample: no lag.
     size_t errors = 0;
-    for (size_t n = kSettling; n < sent.size(); ++n) errors += (decided[n] > 0.5) != (sent[n] == '1');
+    for (size_t n = kSettling; n < sent.size(); ++n)
+      errors += (decided[n] > 0.5) != (sent[n] == '1');
     EXPECT_EQ(errors, 0u) << "channel " << c;
   }
 }
@@ -192,12 +204,14 @@ struct RefusedInput {
   long rate;  // of a silent wave written in its place; -1: no file
 };
 
-class DemodulatorRefusalTest : public ExampleTest, public ::testing::WithParamInterface<RefusedInput> {};
+class DemodulatorRefusalTest : public ExampleTest,
+                               public ::testing::WithParamInterface<RefusedInput> {};
 
 TEST_P(DemodulatorRefusalTest, ReturnsOneAndKeepsTheLogSettings) {
   ASSERT_TRUE(kStdinAtEnd);
   std::filesystem::remove(kInput);
-  if (GetParam().rate >= 0) WriteSilentWave(kInput, static_cast<uint32_t>(GetParam().rate), 1, 1000);
+  if (GetParam().rate >= 0)
+    WriteSilentWave(kInput, static_cast<uint32_t>(GetParam().rate), 1, 1000);
   { std::ofstream("log_file.log") << "earlier line\n"; }
   const int64_t components = Sgl::Component::GetNoOfComponentsInTable();
   Sgl::log.SetLogState(Sgl::e::LogState::off);
@@ -211,14 +225,19 @@ TEST_P(DemodulatorRefusalTest, ReturnsOneAndKeepsTheLogSettings) {
   Sgl::log << "Finished test_4" << std::endl;
   Sgl::log.SetLogState(Sgl::e::LogState::off);
   ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(ReadLines("log_file.log"), (std::vector<std::string>{"earlier line", "Finished test_4"}));
+  EXPECT_EQ(ReadLines("log_file.log"),
+            (std::vector<std::string>{"earlier line", "Finished test_4"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, DemodulatorRefusalTest,
-                         ::testing::Values(RefusedInput{"Rate44100", 44100}, RefusedInput{"Rate48001", 48001},
-                                           RefusedInput{"RateBelow8", 7}, RefusedInput{"RateZero", 0},
+                         ::testing::Values(RefusedInput{"Rate44100", 44100},
+                                           RefusedInput{"Rate48001", 48001},
+                                           RefusedInput{"RateBelow8", 7},
+                                           RefusedInput{"RateZero", 0},
                                            RefusedInput{"Missing", -1}),
-                         [](const ::testing::TestParamInfo<RefusedInput>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<RefusedInput>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A recording shorter than one segment: the run still ends, one segment after the empty read.
 TEST_F(ExampleTest, DemodulatorEndsOnARecordingShorterThanASegment) {
@@ -257,8 +276,8 @@ TEST_F(ExampleTest, MultichannelRecordingMatchesItsRecord) {
     const unsigned long state = std::strtoul(r.states[c].c_str(), nullptr, 16);
     std::vector<double> stages;
     for (int k = 0; k < 15; ++k) stages.push_back(static_cast<double>((state >> k) & 1u));
-    const std::vector<double> expected =
-        sgltest::RunOracle("lfsr.py", {stages}, {"source", "14,15", std::to_string(r.bits[c].size())});
+    const std::vector<double> expected = sgltest::RunOracle(
+        "lfsr.py", {stages}, {"source", "14,15", std::to_string(r.bits[c].size())});
     ASSERT_EQ(r.bits[c].size(), static_cast<size_t>(r.frames / 400)) << c;
     ASSERT_EQ(expected.size(), r.bits[c].size()) << c;
     for (size_t n = 0; n < expected.size(); ++n)

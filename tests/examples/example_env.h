@@ -37,8 +37,10 @@ inline int RunProgram(const std::vector<std::string>& argv, bool close_stdin, in
     posix_spawn_file_actions_addclose(&actions, 0);
   else
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "program_stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "program_stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, "program_stdout.txt", O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, "program_stderr.txt", O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   pid_t pid = -1;
   const int started = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -85,12 +87,14 @@ inline std::string ReadAll(const std::string& path) {
 
 // Graphviz parses the file (its canonical output goes to the scratch directory).
 inline bool DotAccepts(const std::string& path) {
-  return std::filesystem::exists(path) && RunProgram({"/usr/bin/dot", "-Tcanon", path}, false, 60) == 0;
+  return std::filesystem::exists(path) &&
+         RunProgram({"/usr/bin/dot", "-Tcanon", path}, false, 60) == 0;
 }
 
 // A 44-byte PCM wave header written by hand (not by the library), followed by `frames` zero
 // samples of 16 bits: lets a test give the examples rates the generator never writes.
-inline void WriteSilentWave(const std::string& path, uint32_t rate, uint16_t channels, uint32_t frames) {
+inline void WriteSilentWave(const std::string& path, uint32_t rate, uint16_t channels,
+                            uint32_t frames) {
   auto u32 = [](std::ofstream& out, uint32_t v) {
     for (int k = 0; k < 4; ++k) out.put(static_cast<char>((v >> (8 * k)) & 0xFF));
   };
@@ -123,10 +127,12 @@ inline bool FillWithInputs(const std::filesystem::path& dir) {
   const fs::path generated = SGL_EXAMPLE_INPUTS;
   std::error_code error;
   const fs::path record = generated / "fixtures.txt";
-  const bool current = fs::exists(record, error) &&
-                       fs::last_write_time(record, error) >= fs::last_write_time(SGL_MAKE_FIXTURES, error) && !error;
+  const bool current =
+      fs::exists(record, error) &&
+      fs::last_write_time(record, error) >= fs::last_write_time(SGL_MAKE_FIXTURES, error) && !error;
   if (!current) return RunProgram({SGL_MAKE_FIXTURES, dir.string()}, false, 60) == 0;
-  fs::copy(generated, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
+  fs::copy(generated, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing,
+           error);
   return !error;
 }
 

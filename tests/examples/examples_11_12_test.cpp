@@ -43,7 +43,8 @@ size_t ExpectBanner(const std::vector<std::string>& lines) {
   return k + 1;
 }
 
-void ExpectRecovered(const std::string& decided, const std::string& sent, const std::string& channel) {
+void ExpectRecovered(const std::string& decided, const std::string& sent,
+                     const std::string& channel) {
   ASSERT_EQ(sent.size(), 2 * kSymbols) << channel;
   ASSERT_GE(decided.size(), 2 * kSymbols) << channel;
   // The empty first block decides symbol 0.
@@ -57,8 +58,10 @@ TEST_F(ExampleTest, ChannelizerRecoversTheBitsOfItsThreeChannels) {
   Sgl::log.SetLogState(Sgl::e::LogState::off);
 
   ExpectRecovered(ReadAll("cw5_zad2a.dat"), RecordedBits("out8"), "out8");
-  for (const auto& file : {std::make_pair("cw5_zad2b.dat", "out10"), std::make_pair("cw5_zad2c.dat", "out13")}) {
-    const std::string decided = BitsOf(sgltest::RunOracle("sample_files.py", {}, {Path(file.first), "raw", "bit", "2"}));
+  for (const auto& file :
+       {std::make_pair("cw5_zad2b.dat", "out10"), std::make_pair("cw5_zad2c.dat", "out13")}) {
+    const std::string decided =
+        BitsOf(sgltest::RunOracle("sample_files.py", {}, {Path(file.first), "raw", "bit", "2"}));
     // 2 x 1504 bits fill 376 bytes exactly.
     EXPECT_EQ(decided.size(), 2 * kSymbols) << file.first;
     ExpectRecovered(decided, RecordedBits(file.second), file.second);
@@ -74,7 +77,8 @@ TEST_F(ExampleTest, ChannelizerFilesHaveTheirHeaders) {
   EXPECT_EQ(sgltest::RunOracle("file_headers.py", {}, {Path("cw5_zad2a.flt"), "flt"}),
             (std::vector<double>{0, 0, 2, 1500, 8.0 * kSymbols}));
   // Its symbols are those of the second decoder's channel, "out10", whatever the name says.
-  const std::vector<double> symbols = sgltest::RunOracle("sample_files.py", {}, {Path("cw5_zad2a.flt"), "flt", "f4", "2"});
+  const std::vector<double> symbols =
+      sgltest::RunOracle("sample_files.py", {}, {Path("cw5_zad2a.flt"), "flt", "f4", "2"});
   ASSERT_EQ(symbols.size(), 1 + 2 * kSymbols);
   std::string decided;
   for (size_t k = 0; k < kSymbols; ++k) {
@@ -95,9 +99,11 @@ TEST_F(ExampleTest, ChannelizerFilesHaveTheirHeaders) {
   // The generated inputs, read with struct: the prototype is the library's own design.
   EXPECT_EQ(sgltest::RunOracle("file_headers.py", {}, {Path("cw5_zad1.flt"), "flt"}),
             (std::vector<double>{0, 0, 2, 48000, 8.0 * 94 * 512}));
-  const std::vector<double> coef = sgltest::RunOracle("file_headers.py", {}, {Path("matlab/cw5_zad1_h_rc.coef"), "coef"});
+  const std::vector<double> coef =
+      sgltest::RunOracle("file_headers.py", {}, {Path("matlab/cw5_zad1_h_rc.coef"), "coef"});
   ASSERT_EQ(coef.size(), 6u + 256u);
-  EXPECT_EQ(std::vector<double>(coef.begin(), coef.begin() + 6), (std::vector<double>{1, 48000, 1, 1, 1, 256}));
+  EXPECT_EQ(std::vector<double>(coef.begin(), coef.begin() + 6),
+            (std::vector<double>{1, 48000, 1, 1, 1, 256}));
   Sgl::Float_vector h;
   Sgl::f::LPF_LS(256, 600.0f / 48000.0f, 900.0f / 48000.0f, h, 10.0f);
   for (size_t k = 0; k < h.size(); ++k) EXPECT_EQ(coef[6 + k], static_cast<double>(h[k])) << k;
@@ -110,9 +116,10 @@ TEST_F(ExampleTest, ChannelizerInputsAreTheSameOnEveryRun) {
     EXPECT_FALSE(first.empty()) << file;
     EXPECT_EQ(first, ReadAll(std::string("again/") + file)) << file;
   }
-  EXPECT_TRUE(Contains(ReadLines("fixtures.txt"),
-                       "matlab/cw5_zad1_h_rc.coef version=1 rate=48000 dim=1 ST_float vectors=1 taps=256 LPF_LS "
-                       "fp=600Hz fs=900Hz Ws=10"));
+  EXPECT_TRUE(Contains(
+      ReadLines("fixtures.txt"),
+      "matlab/cw5_zad1_h_rc.coef version=1 rate=48000 dim=1 ST_float vectors=1 taps=256 LPF_LS "
+      "fp=600Hz fs=900Hz Ws=10"));
 }
 
 TEST_F(ExampleTest, ChannelizerLogsToItsFileOnly) {
@@ -145,7 +152,8 @@ struct UnusableCoef {
   void (*prepare)();
 };
 
-class ChannelizerCoefTest : public ExampleTest, public ::testing::WithParamInterface<UnusableCoef> {};
+class ChannelizerCoefTest : public ExampleTest,
+                            public ::testing::WithParamInterface<UnusableCoef> {};
 
 TEST_P(ChannelizerCoefTest, ReturnsMinusOneBeforeAnyClock) {
   GetParam().prepare();
@@ -161,20 +169,26 @@ TEST_P(ChannelizerCoefTest, ReturnsMinusOneBeforeAnyClock) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ChannelizerCoefTest,
-    ::testing::Values(UnusableCoef{"Missing", [] { std::filesystem::remove("matlab/cw5_zad1_h_rc.coef"); }},
+    ::testing::Values(UnusableCoef{"Missing",
+                                   [] { std::filesystem::remove("matlab/cw5_zad1_h_rc.coef"); }},
                       UnusableCoef{"EmptyVector",
                                    [] {
                                      // Version 1, 48000 Hz, real floats, one vector of no entries.
-                                     const unsigned char bytes[] = {1, 0x80, 0xBB, 0, 0, 1, 1, 1, 0, 0};
-                                     std::ofstream out("matlab/cw5_zad1_h_rc.coef", std::ios::binary | std::ios::trunc);
+                                     const unsigned char bytes[] = {1, 0x80, 0xBB, 0, 0,
+                                                                    1, 1,    1,    0, 0};
+                                     std::ofstream out("matlab/cw5_zad1_h_rc.coef",
+                                                       std::ios::binary | std::ios::trunc);
                                      out.write(reinterpret_cast<const char*>(bytes), sizeof(bytes));
                                    }}),
-    [](const ::testing::TestParamInfo<UnusableCoef>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<UnusableCoef>& info) {
+      return std::string(info.param.name);
+    });
 
 // A prototype shorter than the 32 branches leaves most branches without a tap of their own;
 // the run goes on and every file is still written.
 TEST_F(ExampleTest, ChannelizerRunsWithAShortPrototype) {
-  const unsigned char bytes[] = {1, 0x80, 0xBB, 0, 0, 1, 1, 1, 2, 0, 0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F};
+  const unsigned char bytes[] = {1, 0x80, 0xBB, 0,    0,    1, 1, 1,    2,
+                                 0, 0,    0,    0x80, 0x3F, 0, 0, 0x80, 0x3F};
   {
     std::ofstream out("matlab/cw5_zad1_h_rc.coef", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes), sizeof(bytes));
@@ -214,7 +228,8 @@ TEST_F(ExampleTest, CallbackExampleRefusesARateBelowEight) {
   EXPECT_EQ(test_12(), -1);
   Sgl::log.SetLogState(Sgl::e::LogState::off);
   ::testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(Contains(ReadLines("log_file.log"), "Error(test_12): Sampling rate 7 Hz is too low: at least 8 Hz needed"));
+  EXPECT_TRUE(Contains(ReadLines("log_file.log"),
+                       "Error(test_12): Sampling rate 7 Hz is too low: at least 8 Hz needed"));
   EXPECT_FALSE(std::filesystem::exists("callbacks_scheme.dot"));
 }
 
@@ -238,7 +253,8 @@ TEST_F(BufferCallbackTest, WholeBufferCallbackFillsOutputsBeyondItsAreaWithZeros
   std::vector<std::vector<Sgl::Float>> outputs;
   {
     // Four frames of one line: a 16-byte area for eight outputs.
-    Sgl::u::OutputBuffer buffer(4, 1, Sgl::e::BufferType::stop_when_full, clock, blocks, 8, FFTout_clbk, 0);
+    Sgl::u::OutputBuffer buffer(4, 1, Sgl::e::BufferType::stop_when_full, clock, blocks, 8,
+                                FFTout_clbk, 0);
     ASSERT_NE(read_buffer, nullptr);
     EXPECT_EQ(buffer_size, 16);
     sgltest::RecordingSink sink(8);
@@ -248,8 +264,8 @@ TEST_F(BufferCallbackTest, WholeBufferCallbackFillsOutputsBeyondItsAreaWithZeros
     for (unsigned k = 0; k < 8; ++k) outputs.push_back(sink.Line(k));
   }
   EXPECT_EQ(read_buffer, nullptr);
-  const std::vector<std::vector<Sgl::Float>> expected = {{0, 1, 5}, {0, 2, 6}, {0, 3, 7}, {0, 4, 8},
-                                                         {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+  const std::vector<std::vector<Sgl::Float>> expected = {
+      {0, 1, 5}, {0, 2, 6}, {0, 3, 7}, {0, 4, 8}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
   EXPECT_EQ(outputs, expected);
   EXPECT_TRUE(log_.Has("FFTout_clbk", "counter(0) < NoOfOutputs(8)")) << log_.Dump();
   EXPECT_TRUE(log_.Has("FFTout_clbk", "counter(4) < NoOfOutputs(8)")) << log_.Dump();
@@ -262,7 +278,8 @@ struct NegatingCase {
   std::vector<std::vector<Sgl::Float>> expected;  // per output line
 };
 
-class NegatingCallbackTest : public BufferCallbackTest, public ::testing::WithParamInterface<NegatingCase> {};
+class NegatingCallbackTest : public BufferCallbackTest,
+                             public ::testing::WithParamInterface<NegatingCase> {};
 
 TEST_P(NegatingCallbackTest, PassesBlocksOfFourWithinTheOutputs) {
   const NegatingCase& c = GetParam();
@@ -270,8 +287,8 @@ TEST_P(NegatingCallbackTest, PassesBlocksOfFourWithinTheOutputs) {
   sgltest::PlaybackSource source(clock, 1, Ramp(12));
   std::vector<std::vector<Sgl::Float>> outputs;
   {
-    Sgl::u::OutputBuffer buffer(4, 1, Sgl::e::BufferType::standard, clock, -1, c.outputs, BufferCallback,
-                                c.identifier);
+    Sgl::u::OutputBuffer buffer(4, 1, Sgl::e::BufferType::standard, clock, -1, c.outputs,
+                                BufferCallback, c.identifier);
     ASSERT_NE(read_buffer, nullptr);
     sgltest::RecordingSink sink(c.outputs);
     source.Output("out") >> buffer.Input("in");
@@ -286,12 +303,17 @@ TEST_P(NegatingCallbackTest, PassesBlocksOfFourWithinTheOutputs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, NegatingCallbackTest,
-    ::testing::Values(NegatingCase{"Negating", 1, 4, {{0, 1, 5}, {0, -2, -6}, {0, 3, 7}, {0, -4, -8}}},
-                      NegatingCase{"Unchanged", 0, 4, {{0, 1, 5}, {0, 2, 6}, {0, 3, 7}, {0, 4, 8}}},
-                      NegatingCase{"TwoOutputs", 1, 2, {{0, 1, 5}, {0, -2, -6}}},
-                      NegatingCase{"SixOutputs", 1, 6, {{0, 1, 5}, {0, -2, -6}, {0, 3, 7}, {0, -4, -8}, {0, 0, 0},
-                                                         {0, 0, 0}}}),
-    [](const ::testing::TestParamInfo<NegatingCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(
+        NegatingCase{"Negating", 1, 4, {{0, 1, 5}, {0, -2, -6}, {0, 3, 7}, {0, -4, -8}}},
+        NegatingCase{"Unchanged", 0, 4, {{0, 1, 5}, {0, 2, 6}, {0, 3, 7}, {0, 4, 8}}},
+        NegatingCase{"TwoOutputs", 1, 2, {{0, 1, 5}, {0, -2, -6}}},
+        NegatingCase{"SixOutputs",
+                     1,
+                     6,
+                     {{0, 1, 5}, {0, -2, -6}, {0, 3, 7}, {0, -4, -8}, {0, 0, 0}, {0, 0, 0}}}),
+    [](const ::testing::TestParamInfo<NegatingCase>& info) {
+      return std::string(info.param.name);
+    });
 
 // Only one buffer may hold the shared area: a second one takes it over (the first one's area is
 // released, not leaked), and once either is destroyed the other sends zeros instead of reading
@@ -300,9 +322,10 @@ TEST_F(BufferCallbackTest, SecondBufferTakesTheAreaOver) {
   Sgl::Clock_ptr clock = Sgl::Clock::CreateMasterClock();
   Sgl::Clock_ptr blocks = Sgl::Clock::GetClock(clock, 1, 4);
   sgltest::PlaybackSource source(clock, 1, Ramp(16));
-  auto first = std::make_unique<Sgl::u::OutputBuffer>(4, 1, Sgl::e::BufferType::stop_when_full, clock, blocks, 4,
-                                                      FFTout_clbk, 0);
-  Sgl::u::OutputBuffer second(4, 1, Sgl::e::BufferType::stop_when_full, clock, blocks, 4, FFTout_clbk, 0);
+  auto first = std::make_unique<Sgl::u::OutputBuffer>(4, 1, Sgl::e::BufferType::stop_when_full,
+                                                      clock, blocks, 4, FFTout_clbk, 0);
+  Sgl::u::OutputBuffer second(4, 1, Sgl::e::BufferType::stop_when_full, clock, blocks, 4,
+                              FFTout_clbk, 0);
   sgltest::RecordingSink first_sink(4);
   sgltest::RecordingSink second_sink(4);
   source.Output("out") >> first->Input("in");

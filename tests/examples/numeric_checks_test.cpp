@@ -17,7 +17,8 @@ std::vector<std::string> Messages(const sgltest::LogCapture& log) {
   std::vector<std::string> text;
   for (const sgltest::LogLine& line : log.lines()) {
     EXPECT_FALSE(line.is_error) << line.source << line.message;
-    text.push_back(line.message.empty() ? line.source : "Info(" + line.source + "): " + line.message);
+    text.push_back(line.message.empty() ? line.source
+                                        : "Info(" + line.source + "): " + line.message);
   }
   return text;
 }
@@ -26,7 +27,8 @@ std::vector<double> ParseX(const std::string& line) {
   std::vector<double> x;
   const std::string inner = line.substr(5, line.size() - 6);  // "X = [" ... "]"
   std::stringstream items(inner);
-  for (std::string item; std::getline(items, item, ',');) x.push_back(std::strtod(item.c_str(), nullptr));
+  for (std::string item; std::getline(items, item, ',');)
+    x.push_back(std::strtod(item.c_str(), nullptr));
   return x;
 }
 
@@ -37,12 +39,13 @@ TEST_P(SolverCheckTest, LogsTheSystemTheCallAndTheSolution) {
   sgltest::LogCapture log;
   EXPECT_EQ(c.precise ? test_SolveMatrix_prec(c.mode) : test_SolveMatrix(c.mode), 0);
   const std::vector<std::string> lines = Messages(log);
-  const std::vector<std::string> head = {"A=[", "    [3,1,1]", "    [0.5,1,1.5]", "    [0.1,1,0.1]", "  ]",
-                                         "B_in = [1,1,1]"};
+  const std::vector<std::string> head = {
+      "A=[", "    [3,1,1]", "    [0.5,1,1.5]", "    [0.1,1,0.1]", "  ]", "B_in = [1,1,1]"};
   ASSERT_EQ(lines.size(), head.size() + 2) << log.Dump();
   for (size_t k = 0; k < head.size(); ++k) EXPECT_EQ(lines[k], head[k]);
   if (c.call == nullptr) {
-    EXPECT_EQ(lines[6], std::string("Info(") + (c.precise ? "test_SolveMatrix_prec" : "test_SolveMatrix") +
+    EXPECT_EQ(lines[6], std::string("Info(") +
+                            (c.precise ? "test_SolveMatrix_prec" : "test_SolveMatrix") +
                             "): unsupported mode");
     EXPECT_EQ(lines[7], "X = []");
     return;

@@ -8,7 +8,8 @@
 namespace exampletest {
 namespace {
 
-std::vector<double> Stored(const std::string& path, const char* container, const char* type, const char* channels) {
+std::vector<double> Stored(const std::string& path, const char* container, const char* type,
+                           const char* channels) {
   return sgltest::RunOracle("sample_files.py", {}, {path, container, type, channels});
 }
 
@@ -41,8 +42,8 @@ TEST_F(ExampleTest, DetectorExampleWithoutItsInputWritesZeros) {
 
 struct DecimationCase {
   const char* name;
-  uint32_t rate;      // 0: the generated 44100 Hz file
-  uint32_t frames;    // of a silent file written here
+  uint32_t rate;    // 0: the generated 44100 Hz file
+  uint32_t frames;  // of a silent file written here
   double out_rate;
   size_t step;
   bool clock4_drawn;  // the divide-by-4 clock has a source only in the 44100 Hz branch
@@ -57,7 +58,8 @@ TEST_P(DecimationTest, KeepsOneSampleInStep) {
   EXPECT_TRUE(DotAccepts("test.dot"));
   const std::string dot = ReadAll("test.dot");
   EXPECT_EQ(dot.find("label = \"cycle length=4\"") != std::string::npos, c.clock4_drawn) << dot;
-  EXPECT_NE(dot.find("label = \"cycle length=" + std::to_string(c.step) + "\""), std::string::npos) << dot;
+  EXPECT_NE(dot.find("label = \"cycle length=" + std::to_string(c.step) + "\""), std::string::npos)
+      << dot;
 
   const std::vector<double> info = sgltest::RunOracle("wave_info.py", {}, {Path("out.wav"), "0"});
   ASSERT_EQ(info.size(), 5u);
@@ -80,8 +82,11 @@ TEST_P(DecimationTest, KeepsOneSampleInStep) {
 
 INSTANTIATE_TEST_SUITE_P(Rates, DecimationTest,
                          ::testing::Values(DecimationCase{"Generated44100", 0, 0, 1002.0, 44, true},
-                                           DecimationCase{"Silent8000", 8000, 4000, 1000.0, 8, false}),
-                         [](const ::testing::TestParamInfo<DecimationCase>& info) { return std::string(info.param.name); });
+                                           DecimationCase{"Silent8000", 8000, 4000, 1000.0, 8,
+                                                          false}),
+                         [](const ::testing::TestParamInfo<DecimationCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(ExampleTest, DecimationExampleBuildsNothingForOtherRates) {
   WriteSilentWave("test_new.wav", 16000, 1, 50);

@@ -43,7 +43,8 @@ std::vector<float> ReadFloats(const std::string& path) {
 
 void WriteFloats(const std::string& path, const std::vector<float>& values) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(values.data()), static_cast<std::streamsize>(4 * values.size()));
+  out.write(reinterpret_cast<const char*>(values.data()),
+            static_cast<std::streamsize>(4 * values.size()));
 }
 
 const char* const kDetectorFiles[] = {"test.out", "test_ind.out", "test_max.out", "test_puls.out"};
@@ -51,7 +52,8 @@ const char* const kDetectorFiles[] = {"test.out", "test_ind.out", "test_max.out"
 bool LoggedTimes(const sgltest::LogCapture& log) {
   for (const auto& line : log.lines())
     if (!line.is_error && line.source == "MAIN" && line.message.front() == '(' &&
-        line.message.find(" ms + ") != std::string::npos && line.message.find(" ms)") != std::string::npos)
+        line.message.find(" ms + ") != std::string::npos &&
+        line.message.find(" ms)") != std::string::npos)
       return true;
   return false;
 }
@@ -59,12 +61,14 @@ bool LoggedTimes(const sgltest::LogCapture& log) {
 TEST_F(ExampleTest, PulseDetectorFindsTheBandAndFrequencyOfEveryPulse) {
   const std::vector<std::string> record = RecordOf("waves/pulses_44100.wav");
   ASSERT_FALSE(record.empty());
-  std::vector<std::string> args = {dir_.string(), "detector", "2205", "44100", ValueOf(record, "length")};
+  std::vector<std::string> args = {dir_.string(), "detector", "2205", "44100",
+                                   ValueOf(record, "length")};
   for (int k = 1; k <= 5; ++k) args.push_back(ValueOf(record, "pulse" + std::to_string(k)));
 
   // The input's header as Python's wave module reads it: 44.1 kHz mono 16-bit, 2 s. (Its tones
   // are measured pulse by pulse in what the detector writes.)
-  const std::vector<double> info = sgltest::RunOracle("wave_info.py", {}, {Path("waves/pulses_44100.wav"), "0"});
+  const std::vector<double> info =
+      sgltest::RunOracle("wave_info.py", {}, {Path("waves/pulses_44100.wav"), "0"});
   ASSERT_EQ(info.size(), 5u);
   EXPECT_EQ(info[0], 1.0);
   EXPECT_EQ(info[1], 2.0);
@@ -82,7 +86,8 @@ TEST_F(ExampleTest, PulseDetectorFindsTheBandAndFrequencyOfEveryPulse) {
   const std::vector<double> found = sgltest::RunOracle("pulse_detector.py", {}, args);
   ASSERT_EQ(found.size(), 4 + 3 * 5u);
   // 44100 / 5 / 4 = 2205 Hz for the detector's 30000 cycles, every file one float per cycle.
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(found[k], static_cast<double>(kDetectorSamples)) << kDetectorFiles[k];
+  for (int k = 0; k < 4; ++k)
+    EXPECT_EQ(found[k], static_cast<double>(kDetectorSamples)) << kDetectorFiles[k];
   for (int k = 0; k < 5; ++k) {
     const std::string spec = args[5 + k];
     const double hertz = std::stod(spec.substr(spec.find(':') + 1));
@@ -104,7 +109,8 @@ TEST_F(ExampleTest, PulseDetectorInterpolatesARateBelowTheDesignRate) {
   {
     Sgl::Clock_ptr clock = Sgl::Clock::CreateMasterClock();
     Sgl::u::DDScos tone(clock, 0.5f, static_cast<Sgl::Float>(2.0 * M_PI * 500.0 / 8000.0), 0.0f);
-    Sgl::u::FileOutput wave("waves/tone_8000.wav", Sgl::e::SampleType::ST_short, 1, Sgl::e::FileType::FT_wav, 8000);
+    Sgl::u::FileOutput wave("waves/tone_8000.wav", Sgl::e::SampleType::ST_short, 1,
+                            Sgl::e::FileType::FT_wav, 8000);
     tone.Output("out") >> wave.Input("in");
     Sgl::Clock::Execute(clock, 40000, false);
   }
@@ -113,9 +119,11 @@ TEST_F(ExampleTest, PulseDetectorInterpolatesARateBelowTheDesignRate) {
   sgltest::LogCapture log;
   Process(8000, "tone_8000.wav", "waves", nullptr);
   EXPECT_EQ(log.ErrorCount(), 0u) << log.Dump();
-  const std::vector<double> found = sgltest::RunOracle("pulse_detector.py", {}, {dir_.string(), "tone", "2000"});
+  const std::vector<double> found =
+      sgltest::RunOracle("pulse_detector.py", {}, {dir_.string(), "tone", "2000"});
   ASSERT_EQ(found.size(), 5u);
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(found[k], static_cast<double>(kDetectorSamples)) << kDetectorFiles[k];
+  for (int k = 0; k < 4; ++k)
+    EXPECT_EQ(found[k], static_cast<double>(kDetectorSamples)) << kDetectorFiles[k];
   EXPECT_NEAR(found[4], 500.0, 1.0);
 }
 
@@ -139,7 +147,8 @@ struct RefusalCase {
   const char* error;        // expected error text under "Process", or empty
 };
 
-class PulseDetectorRefusalTest : public ExampleTest, public ::testing::WithParamInterface<RefusalCase> {};
+class PulseDetectorRefusalTest : public ExampleTest,
+                                 public ::testing::WithParamInterface<RefusalCase> {};
 
 // Every way the inputs cannot serve ends the example before its run, with nothing written and no
 // clock left behind.
@@ -175,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"RateAboveDesign", 48000, "", "", ""},
                       RefusalCase{"RateNotADivisor", 30000, "", "", ""},
                       RefusalCase{"ZeroRate", 0, "", "", "Sampling rate 0 Hz must be positive"},
-                      RefusalCase{"NegativeRate", -44100, "", "", "Sampling rate -44100 Hz must be positive"}),
+                      RefusalCase{"NegativeRate", -44100, "", "",
+                                  "Sampling rate -44100 Hz must be positive"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 long PeakResidentKilobytes() {
@@ -226,10 +236,12 @@ TEST_F(ExampleTest, TransmitterSendsTheTextOnTenCarriersAndAPilot) {
   // Without a sound card only the audio output may complain; the file is written all the same.
   for (const auto& line : log.lines())
     if (line.is_error) {
-      EXPECT_NE(line.source.find("Audio"), std::string::npos) << line.source << ": " << line.message;
+      EXPECT_NE(line.source.find("Audio"), std::string::npos)
+          << line.source << ": " << line.message;
     }
 
-  const std::vector<double> r = sgltest::RunOracle("dbpsk_multiplex.py", {}, MultiplexArgs(Path("Signal.out"), Path("Tekst.txt")));
+  const std::vector<double> r = sgltest::RunOracle(
+      "dbpsk_multiplex.py", {}, MultiplexArgs(Path("Signal.out"), Path("Tekst.txt")));
   ASSERT_EQ(r.size(), 1 + 1 + 10 + 1 + 10 + 1u);
   EXPECT_EQ(r[0], static_cast<double>(kMultiplexSamples));
   EXPECT_GT(r[1], 1000.0) << "pilot line at 3000 Hz";
@@ -237,7 +249,8 @@ TEST_F(ExampleTest, TransmitterSendsTheTextOnTenCarriersAndAPilot) {
   EXPECT_LE(r[12], 2.0) << "symbol lag";
   // 1200 bits per channel in ten seconds; all but the first and the lag's are compared.
   EXPECT_GE(r[23], 1190.0);
-  for (int k = 0; k < 10; ++k) EXPECT_EQ(r[13 + k], 0.0) << "wrong bits on " << 800 + 200 * k << " Hz";
+  for (int k = 0; k < 10; ++k)
+    EXPECT_EQ(r[13 + k], 0.0) << "wrong bits on " << 800 + 200 * k << " Hz";
 }
 
 TEST_F(ExampleTest, TransmitterWithoutItsTextSendsZeros) {
@@ -245,10 +258,12 @@ TEST_F(ExampleTest, TransmitterWithoutItsTextSendsZeros) {
   sgltest::LogCapture log;
   EXPECT_EQ(VarnokSimulation(), 0);
   EXPECT_GT(log.ErrorCount(), 0u);
-  const std::vector<double> r = sgltest::RunOracle("dbpsk_multiplex.py", {}, MultiplexArgs(Path("Signal.out"), "-"));
+  const std::vector<double> r =
+      sgltest::RunOracle("dbpsk_multiplex.py", {}, MultiplexArgs(Path("Signal.out"), "-"));
   ASSERT_EQ(r.size(), 24u);
   EXPECT_EQ(r[0], static_cast<double>(kMultiplexSamples));
-  for (int k = 0; k < 10; ++k) EXPECT_EQ(r[13 + k], 0.0) << "wrong bits on " << 800 + 200 * k << " Hz";
+  for (int k = 0; k < 10; ++k)
+    EXPECT_EQ(r[13 + k], 0.0) << "wrong bits on " << 800 + 200 * k << " Hz";
 }
 
 }  // namespace

@@ -15,10 +15,14 @@ const bool kStdinAtEnd = std::freopen("/dev/null", "r", stdin) != nullptr;
 TEST(SequenceTest, StepsInProgramOrder) {
   std::size_t count = 0;
   const SglE::SequenceEntry* steps = SglE::Sequence(count);
-  const std::vector<std::string> expected = {"SolveMatrix test", "SymbolMapper test", "test_KVALT_cw_3", "test_1",
-                                                "test_2",           "test_3",            "test_4",          "test_5",
-                                                "test_6",           "test_7",            "test_8",          "test_9",
-                                                "test_10",          "test_11",           "test_12"};
+  const std::vector<std::string> expected = {"SolveMatrix test", "SymbolMapper test",
+                                             "test_KVALT_cw_3",  "test_1",
+                                             "test_2",           "test_3",
+                                             "test_4",           "test_5",
+                                             "test_6",           "test_7",
+                                             "test_8",           "test_9",
+                                             "test_10",          "test_11",
+                                             "test_12"};
   ASSERT_EQ(count, expected.size());
   for (std::size_t k = 0; k < count; ++k) {
     EXPECT_EQ(steps[k].name, expected[k]);
@@ -28,13 +32,15 @@ TEST(SequenceTest, StepsInProgramOrder) {
 }
 
 // Framing lines of the first log file, in order; later ones follow the examples' settings.
-void ExpectFraming(const std::vector<std::string>& main_log, const std::vector<std::string>& filter_log,
+void ExpectFraming(const std::vector<std::string>& main_log,
+                   const std::vector<std::string>& filter_log,
                    const std::vector<std::string>& example_log) {
   long at = 0;
-  for (const char* line : {"Starting SolveMatrix test", "Finished SolveMatrix test", "Starting SymbolMapper test",
-                           "Finished SymbolMapper test", "Starting test_KVALT_cw_3", "Finished test_KVALT_cw_3",
-                           "Starting test_1", "Finished test_1", "Starting test_2",
-                           "Finished test_2", "Starting test_3"}) {
+  for (const char* line :
+       {"Starting SolveMatrix test", "Finished SolveMatrix test", "Starting SymbolMapper test",
+        "Finished SymbolMapper test", "Starting test_KVALT_cw_3", "Finished test_KVALT_cw_3",
+        "Starting test_1", "Finished test_1", "Starting test_2", "Finished test_2",
+        "Starting test_3"}) {
     at = Find(main_log, line, static_cast<size_t>(at));
     ASSERT_GE(at, 0) << line;
     ++at;
@@ -57,8 +63,8 @@ void ExpectFraming(const std::vector<std::string>& main_log, const std::vector<s
   // channelizer's framing line comes before it switches the file.
   EXPECT_EQ(Find(filter_log, "Starting test_9"), -1);
   at = 0;
-  for (const char* line : {"Fp1 = 44100, L_IFIR = 4", "Finished test_9", "Starting test_10", "Finished test_10",
-                           "Starting test_11"}) {
+  for (const char* line : {"Fp1 = 44100, L_IFIR = 4", "Finished test_9", "Starting test_10",
+                           "Finished test_10", "Starting test_11"}) {
     at = Find(filter_log, line, static_cast<size_t>(at));
     ASSERT_GE(at, 0) << line;
   }
@@ -78,7 +84,8 @@ TEST_F(ExampleTest, RunsEveryStepBetweenItsFramingLines) {
   EXPECT_EQ(console.find("Starting test_12"), std::string::npos);
   EXPECT_EQ(console.find("Fsymb = 1500"), std::string::npos);
   EXPECT_NE(console.find("Finished test_12\nPress ENTER"), std::string::npos);
-  ExpectFraming(ReadLines("SglElib_test_log.txt"), ReadLines("log_file.txt"), ReadLines("log_file.log"));
+  ExpectFraming(ReadLines("SglElib_test_log.txt"), ReadLines("log_file.txt"),
+                ReadLines("log_file.log"));
 }
 
 // A negative result of the QPSK exercise replaces its "Finished" line by a counted error line,
@@ -94,7 +101,8 @@ TEST_F(ExampleTest, FailedExerciseWritesItsErrorLineAndTheSequenceGoesOn) {
   const std::vector<std::string> main_log = ReadLines("SglElib_test_log.txt");
   const long started = Find(main_log, "Starting test_KVALT_cw_3");
   ASSERT_GE(started, 0);
-  const long refused = Find(main_log, "Error: No cw3_zad3_h2.coef: aboarding", static_cast<size_t>(started));
+  const long refused =
+      Find(main_log, "Error: No cw3_zad3_h2.coef: aboarding", static_cast<size_t>(started));
   ASSERT_GT(refused, started);
   const long failed = Find(main_log, "Error: Failed test_KVALT_cw_3", static_cast<size_t>(refused));
   ASSERT_GT(failed, refused);
@@ -113,14 +121,15 @@ class ProgramTest : public ExampleTest, public ::testing::WithParamInterface<Pro
 
 TEST_P(ProgramTest, WholeProgramEndsInTimeWithItsLogs) {
   ASSERT_EQ(RunProgram({SGL_EXAMPLES_PROGRAM}, GetParam().close_stdin, 120), 0);
-  ExpectFraming(ReadLines("SglElib_test_log.txt"), ReadLines("log_file.txt"), ReadLines("log_file.log"));
+  ExpectFraming(ReadLines("SglElib_test_log.txt"), ReadLines("log_file.txt"),
+                ReadLines("log_file.log"));
   // Every input file is intact: nothing read a key out of a data file.
   EXPECT_EQ(std::filesystem::file_size("test.wav"), 44u + 2u * 20000u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stdin, ProgramTest,
-                         ::testing::Values(ProgramCase{"AtEnd", false}, ProgramCase{"Closed", true}),
-                         [](const ::testing::TestParamInfo<ProgramCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Stdin, ProgramTest, ::testing::Values(ProgramCase{"AtEnd", false}, ProgramCase{"Closed", true}),
+    [](const ::testing::TestParamInfo<ProgramCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace exampletest

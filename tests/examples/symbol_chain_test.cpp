@@ -32,9 +32,11 @@ TEST_F(ExampleTest, SymbolChainRecoversItsBits) {
 
   // The regained bits as floats, and one real ASK symbol per three bits, each a function of
   // its three bits.
-  const std::vector<double> bits = sgltest::RunOracle("sample_files.py", {}, {Path("bin_output.flt"), "flt", "f4", "1"});
+  const std::vector<double> bits =
+      sgltest::RunOracle("sample_files.py", {}, {Path("bin_output.flt"), "flt", "f4", "1"});
   ASSERT_EQ(bits.size(), 1 + regained.size());
-  for (size_t k = 0; k < regained.size(); ++k) ASSERT_EQ(bits[1 + k], regained[k] == '1' ? 1.0 : 0.0) << k;
+  for (size_t k = 0; k < regained.size(); ++k)
+    ASSERT_EQ(bits[1 + k], regained[k] == '1' ? 1.0 : 0.0) << k;
   const std::vector<double> symbols =
       sgltest::RunOracle("sample_files.py", {}, {Path("symb_output.flt"), "flt", "f4", "1"});
   ASSERT_EQ(symbols.size(), 1 + 334u);

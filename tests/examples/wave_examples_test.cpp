@@ -11,8 +11,10 @@ const char* const kRedefinition = "< already defined for block: >AudioOutput<";
 size_t Redefinitions(const sgltest::LogCapture& log) {
   size_t count = 0;
   for (const sgltest::LogLine& line : log.lines()) {
-    if (line.source == "DefineInput" && line.message.find(kRedefinition) != std::string::npos) ++count;
-    if (line.source == "           " && line.message == "Name will be deleted before redefining") ++count;
+    if (line.source == "DefineInput" && line.message.find(kRedefinition) != std::string::npos)
+      ++count;
+    if (line.source == "           " && line.message == "Name will be deleted before redefining")
+      ++count;
   }
   return count;
 }
@@ -37,12 +39,14 @@ TEST_F(ExampleTest, EchoExampleRunsOnTheGeneratedWaves) {
   EXPECT_TRUE(log.Has("DefineInput", "Name >in2" + std::string(kRedefinition))) << log.Dump();
   EXPECT_EQ(Redefinitions(log), 4u) << log.Dump();
   // One domain, the decimated file and the echo both on the decimator's clock.
-  EXPECT_FALSE(log.Has("AudioOutput", "Group clock has been already set to different value.")) << log.Dump();
+  EXPECT_FALSE(log.Has("AudioOutput", "Group clock has been already set to different value."))
+      << log.Dump();
   EXPECT_FALSE(log.Has("", "Unconnected output")) << log.Dump();
 }
 
 TEST_F(ExampleTest, EchoExampleWithEqualRatesPassesEverySample) {
-  std::filesystem::copy_file("waves/test.wav", "waves/test2.wav", std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file("waves/test.wav", "waves/test2.wav",
+                             std::filesystem::copy_options::overwrite_existing);
   sgltest::LogCapture log;
   EXPECT_EQ(test_2(), 0);
   EXPECT_EQ(Redefinitions(log), 4u) << log.Dump();
@@ -65,11 +69,13 @@ TEST_P(EchoRefusalTest, ReturnsOneBeforeBuildingAnything) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, EchoRefusalTest,
-    ::testing::Values(RefusedCase{"MissingSlowFile", [] { std::filesystem::remove("waves/test.wav"); }},
+    ::testing::Values(RefusedCase{"MissingSlowFile",
+                                  [] { std::filesystem::remove("waves/test.wav"); }},
                       RefusedCase{"FastFileSlower",
                                   [] {
-                                    std::filesystem::copy_file("test.wav", "waves/test2.wav",
-                                                               std::filesystem::copy_options::overwrite_existing);
+                                    std::filesystem::copy_file(
+                                        "test.wav", "waves/test2.wav",
+                                        std::filesystem::copy_options::overwrite_existing);
                                   }}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
@@ -80,7 +86,8 @@ struct TwoDomainCase {
   const char* printed;
   int result;
   bool clock_conflict;  // M > 1 feeds the audio sink from two clocks
-  size_t held_frames;   // frames of "test1.out": decimator cycles in 40000 master cycles, the first included
+  size_t held_frames;   // frames of "test1.out": decimator cycles in 40000 master cycles, the first
+                        // included
 };
 
 class TwoDomainTest : public ExampleTest, public ::testing::WithParamInterface<TwoDomainCase> {};
@@ -101,11 +108,13 @@ TEST_P(TwoDomainTest, PrintsTheRatesAndAppendsToItsLogFile) {
   EXPECT_EQ(lines.front(), "earlier line");
   size_t redefinitions = 0;
   for (const std::string& line : lines)
-    if (line.find(kRedefinition) != std::string::npos || line == "Info(           ): Name will be deleted before redefining")
+    if (line.find(kRedefinition) != std::string::npos ||
+        line == "Info(           ): Name will be deleted before redefining")
       ++redefinitions;
   EXPECT_EQ(redefinitions, c.result == 0 ? 4u : 0u);
-  EXPECT_EQ(Contains(lines, "Error(AudioOutput): Group clock has been already set to different value."),
-            c.clock_conflict);
+  EXPECT_EQ(
+      Contains(lines, "Error(AudioOutput): Group clock has been already set to different value."),
+      c.clock_conflict);
 
   if (c.result != 0) {
     EXPECT_FALSE(std::filesystem::exists("test1.out"));
@@ -113,7 +122,8 @@ TEST_P(TwoDomainTest, PrintsTheRatesAndAppendsToItsLogFile) {
   }
   // Raw floats read independently: one per decimator cycle, the selected (positive) samples
   // where the selector passed one and 0 elsewhere.
-  const std::vector<double> held = sgltest::RunOracle("sample_files.py", {}, {Path("test1.out"), "raw", "f4", "1"});
+  const std::vector<double> held =
+      sgltest::RunOracle("sample_files.py", {}, {Path("test1.out"), "raw", "f4", "1"});
   ASSERT_EQ(held.size(), 1 + c.held_frames);
   size_t positive = 0;
   for (size_t k = 1; k < held.size(); ++k) {
@@ -132,11 +142,14 @@ void SwapRates() {
 
 INSTANTIATE_TEST_SUITE_P(
     Rates, TwoDomainTest,
-    ::testing::Values(TwoDomainCase{"SlowerFirstFile", [] {}, "Fs = 16000, Fs2 = 48000\n", 0, false, 40000},
-                      TwoDomainCase{"FasterFirstFile", SwapRates, "Fs = 48000, Fs2 = 16000\n", 0, true, 13334},
-                      TwoDomainCase{"MissingSecondFile", [] { std::filesystem::remove("waves/test2.wav"); },
-                                    "Fs = 16000, Fs2 = 0\n", 1, false, 0}),
-    [](const ::testing::TestParamInfo<TwoDomainCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(
+        TwoDomainCase{"SlowerFirstFile", [] {}, "Fs = 16000, Fs2 = 48000\n", 0, false, 40000},
+        TwoDomainCase{"FasterFirstFile", SwapRates, "Fs = 48000, Fs2 = 16000\n", 0, true, 13334},
+        TwoDomainCase{"MissingSecondFile", [] { std::filesystem::remove("waves/test2.wav"); },
+                      "Fs = 16000, Fs2 = 0\n", 1, false, 0}),
+    [](const ::testing::TestParamInfo<TwoDomainCase>& info) {
+      return std::string(info.param.name);
+    });
 
 }  // namespace
 }  // namespace exampletest

@@ -81,7 +81,8 @@ TEST_F(Windows, GaussMatchesScipyAndRefusesWideSigma) {
   const int sizes[] = {5, 16, 41};
   std::vector<std::string> specs;
   for (Float sigma : sigmas)
-    for (int size : sizes) specs.push_back("Gauss:" + std::to_string(size) + ":" + std::to_string(sigma));
+    for (int size : sizes)
+      specs.push_back("Gauss:" + std::to_string(size) + ":" + std::to_string(sigma));
   std::vector<double> all = sgltest::RunOracle("windows.py", {}, specs);
   size_t offset = 0;
   for (Float sigma : sigmas) {
@@ -130,7 +131,8 @@ TEST_F(Windows, HandValues) {
 }
 
 TEST_F(Sinc, MatchesNumpyInEveryForm) {
-  const std::vector<double> args = {0, 1e-7, -1e-7, 9e-7, 1.1e-6, 1e-3, 0.25, 0.5, -0.5, 1, -1, 2.5, 3.75, -7.1, 10.3};
+  const std::vector<double> args = {0,    1e-7, -1e-7, 9e-7, 1.1e-6, 1e-3, 0.25, 0.5,
+                                    -0.5, 1,    -1,    2.5,  3.75,   -7.1, 10.3};
   std::vector<double> ref = sgltest::RunOracle("numeric.py", {args}, {"sinc"});
   ASSERT_EQ(ref.size(), args.size());
   Float_vector fargs(args.begin(), args.end());
@@ -172,11 +174,14 @@ TEST_F(LowpassDesign, MatchesLeastSquaresReference) {
     int N;
     Float fp, fs, Ws;
   } cases[] = {{31, 0.1f, 0.15f, 10}, {32, 0.1f, 0.15f, 10}, {11, 0.2f, 0.3f, 1},
-               {12, 0.2f, 0.3f, 1},   {21, 0.05f, 0.1f, 3},  {2, 0.1f, 0.3f, 2}, {3, 0.1f, 0.3f, 2}};
+               {12, 0.2f, 0.3f, 1},   {21, 0.05f, 0.1f, 3},  {2, 0.1f, 0.3f, 2},
+               {3, 0.1f, 0.3f, 2}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "N=" << c.N << " fp=" << c.fp << " fs=" << c.fs << " Ws=" << c.Ws);
+    SCOPED_TRACE(::testing::Message()
+                 << "N=" << c.N << " fp=" << c.fp << " fs=" << c.fs << " Ws=" << c.Ws);
     std::vector<double> ref = sgltest::RunOracle(
-        "lpf_ls.py", {}, {std::to_string(c.N), std::to_string(c.fp), std::to_string(c.fs), std::to_string(c.Ws)});
+        "lpf_ls.py", {},
+        {std::to_string(c.N), std::to_string(c.fp), std::to_string(c.fs), std::to_string(c.Ws)});
     ASSERT_EQ(ref.size(), static_cast<size_t>(c.N));
     Float_vector h{1, 2, 3};
     Sgl::f::LPF_LS(c.N, c.fp, c.fs, h, c.Ws);
@@ -220,7 +225,8 @@ TEST_F(ErrorRates, MatchErfc) {
   ASSERT_EQ(erfc_full.size(), snr.size());
   for (size_t i = 0; i < snr.size(); ++i) {
     EXPECT_FLOAT_EQ(Sgl::f::SER4QPSK(static_cast<Float>(snr[i])), static_cast<Float>(erfc_half[i]));
-    EXPECT_FLOAT_EQ(Sgl::f::BER4BPSK(static_cast<Float>(snr[i])), static_cast<Float>(erfc_full[i] / 2));
+    EXPECT_FLOAT_EQ(Sgl::f::BER4BPSK(static_cast<Float>(snr[i])),
+                    static_cast<Float>(erfc_full[i] / 2));
   }
   EXPECT_EQ(Sgl::f::BER4BPSK(0), 0.5f);
   EXPECT_EQ(Sgl::f::SER4QPSK(0), 1.0f);

@@ -85,14 +85,15 @@ TEST_P(TransformBitIdentity, OutputsHaveThePinnedBits) {
   EXPECT_EQ(round_trip, c.round_trip) << std::hex << "IFFT(FFT): 0x" << round_trip;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, TransformBitIdentity,
-                         ::testing::Combine(::testing::ValuesIn(kTransformCases),
-                                            ::testing::ValuesIn(sgltest::AllVariants())),
-                         [](const ::testing::TestParamInfo<std::tuple<TransformCase, Sgl::vec::Variant>>& info) {
-                           const TransformCase& c = std::get<0>(info.param);
-                           return std::string(c.shift ? "shifted_" : "") + std::to_string(c.size) + "_" +
-                                  sgltest::VariantName(std::get<1>(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, TransformBitIdentity,
+    ::testing::Combine(::testing::ValuesIn(kTransformCases),
+                       ::testing::ValuesIn(sgltest::AllVariants())),
+    [](const ::testing::TestParamInfo<std::tuple<TransformCase, Sgl::vec::Variant>>& info) {
+      const TransformCase& c = std::get<0>(info.param);
+      return std::string(c.shift ? "shifted_" : "") + std::to_string(c.size) + "_" +
+             sgltest::VariantName(std::get<1>(info.param));
+    });
 
 // The radix-2 transform written as the plainest loop: every stage in one nest, each group's
 // twiddle fetched through the bit-reversal of its first index, then the output pairs swapped.
@@ -109,7 +110,8 @@ Sgl::Complex_vector PlainRadix2(Sgl::Complex_vector x) {
   };
   std::vector<Sgl::Complex> w(K);
   for (uint64_t i = 0; i < K; ++i) {
-    const Sgl::Float angle = (Sgl::M_PIx2 * static_cast<Sgl::Float>(i)) / static_cast<Sgl::Float>(K);
+    const Sgl::Float angle =
+        (Sgl::M_PIx2 * static_cast<Sgl::Float>(i)) / static_cast<Sgl::Float>(K);
     w[i] = Sgl::Complex(static_cast<Sgl::Float>(std::cos(static_cast<double>(angle))),
                         static_cast<Sgl::Float>(-std::sin(static_cast<double>(angle))));
   }
@@ -131,7 +133,8 @@ Sgl::Complex_vector PlainRadix2(Sgl::Complex_vector x) {
 }
 
 bool SameBits(const Sgl::Complex_vector& a, const Sgl::Complex_vector& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Sgl::Complex)) == 0;
+  return a.size() == b.size() &&
+         std::memcmp(a.data(), b.data(), a.size() * sizeof(Sgl::Complex)) == 0;
 }
 
 class RegisterStagesBitIdentity : public ::testing::TestWithParam<Sgl::vec::Variant> {};
@@ -165,16 +168,19 @@ TEST_P(RegisterStagesBitIdentity, GiveTheBitsOfThePlainLoopAtEverySize) {
       const Sgl::Float ms = spectrum[(k + K / 2) % K].abs();
       ASSERT_EQ(std::memcmp(&mags[k], &m, sizeof m), 0) << "size " << K << " bin " << k;
       ASSERT_EQ(std::memcmp(&squared[k], &m2, sizeof m2), 0) << "size " << K << " bin " << k;
-      ASSERT_EQ(std::memcmp(&shifted[k], &ms, sizeof ms), 0) << "shifted, size " << K << " position " << k;
+      ASSERT_EQ(std::memcmp(&shifted[k], &ms, sizeof ms), 0)
+          << "shifted, size " << K << " position " << k;
       if (k <= K / 2) {
         const Sgl::Float mr = real_spectrum[k].abs();
-        ASSERT_EQ(std::memcmp(&half[k], &mr, sizeof mr), 0) << "real half, size " << K << " bin " << k;
+        ASSERT_EQ(std::memcmp(&half[k], &mr, sizeof mr), 0)
+            << "real half, size " << K << " bin " << k;
       }
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, RegisterStagesBitIdentity, ::testing::ValuesIn(sgltest::AllVariants()),
+INSTANTIATE_TEST_SUITE_P(Variants, RegisterStagesBitIdentity,
+                         ::testing::ValuesIn(sgltest::AllVariants()),
                          [](const ::testing::TestParamInfo<Sgl::vec::Variant>& info) {
                            return sgltest::VariantName(info.param);
                          });

@@ -49,7 +49,8 @@ Complex_vector Reference(const Complex_vector& x, const std::string& mode) {
 double Tolerance(size_t K) { return 1e-6 * static_cast<double>(K + 8); }
 
 // Index 2k is the real part of bin k, 2k + 1 its imaginary part.
-void ExpectSpectrum(const Complex_vector& got, const Complex_vector& want, double tol, const char* what) {
+void ExpectSpectrum(const Complex_vector& got, const Complex_vector& want, double tol,
+                    const char* what) {
   EXPECT_TRUE(sgltest::ArraysNear(sgltest::Interleave(want), sgltest::Interleave(got), tol))
       << what << " (re im per bin)";
 }
@@ -160,7 +161,8 @@ TEST_F(Fourier, MagnitudeFamilyMatchesNumpy) {
       std::fill(out.begin(), out.end(), -1);
       fourier.absFFTR(K, out, real, true);
       ExpectMagnitudes(out, want_real_half, K / 2 + 1, tol, "absFFTR half");
-      for (size_t k = K / 2 + 1; k < K; ++k) EXPECT_EQ(out[k], -1) << "absFFTR half wrote bin " << k;
+      for (size_t k = K / 2 + 1; k < K; ++k)
+        EXPECT_EQ(out[k], -1) << "absFFTR half wrote bin " << k;
     }
   }
   EXPECT_TRUE(log.lines().empty()) << log.Dump();
@@ -218,36 +220,57 @@ TEST_F(Fourier, BadSizesAreRefusedAndLeaveOutputs) {
     const char* source;
     void (*call)(Sgl::Fourier&, Complex_vector&, Float_vector&);
   } cases[] = {
-      {"resize 1", "Sgl::Fourier::resize", [](Sgl::Fourier& f, Complex_vector&, Float_vector&) { f.resize(1); }},
-      {"FFT 1", "Sgl::Fourier::FFT", [](Sgl::Fourier& f, Complex_vector& c, Float_vector&) { f.FFT(1, c); }},
-      {"FFT 0", "Sgl::Fourier::FFT", [](Sgl::Fourier& f, Complex_vector& c, Float_vector&) { f.FFT(0, c); }},
-      {"IFFT 1", "Sgl::Fourier::IFFT", [](Sgl::Fourier& f, Complex_vector& c, Float_vector&) { f.IFFT(1, c); }},
+      {"resize 1", "Sgl::Fourier::resize",
+       [](Sgl::Fourier& f, Complex_vector&, Float_vector&) { f.resize(1); }},
+      {"FFT 1", "Sgl::Fourier::FFT",
+       [](Sgl::Fourier& f, Complex_vector& c, Float_vector&) { f.FFT(1, c); }},
+      {"FFT 0", "Sgl::Fourier::FFT",
+       [](Sgl::Fourier& f, Complex_vector& c, Float_vector&) { f.FFT(0, c); }},
+      {"IFFT 1", "Sgl::Fourier::IFFT",
+       [](Sgl::Fourier& f, Complex_vector& c, Float_vector&) { f.IFFT(1, c); }},
       {"DFT 1", "Sgl::Fourier::DFT",
        [](Sgl::Fourier& f, Complex_vector& c, Float_vector&) {
          Complex_vector in(c.size());
          f.DFT(1, in, c);
        }},
       {"absDFTR 0", "Sgl::Fourier::absDFTR",
-       [](Sgl::Fourier& f, Complex_vector&, Float_vector& v) { f.absDFTR(0, v, Float_vector(4), false); }},
-      {"FFT of 6 points", "Sgl::Fourier::FFT", [](Sgl::Fourier& f, Complex_vector& c, Float_vector&) { f.FFT(6, c); }},
+       [](Sgl::Fourier& f, Complex_vector&, Float_vector& v) {
+         f.absDFTR(0, v, Float_vector(4), false);
+       }},
+      {"FFT of 6 points", "Sgl::Fourier::FFT",
+       [](Sgl::Fourier& f, Complex_vector& c, Float_vector&) { f.FFT(6, c); }},
       {"FFT longer than data", "Sgl::Fourier::FFT",
        [](Sgl::Fourier& f, Complex_vector& c, Float_vector&) { f.FFT(8, c); }},
       {"DFT sizes differ", "Sgl::Fourier::DFT",
        [](Sgl::Fourier& f, Complex_vector& c, Float_vector&) { f.DFT(4, Complex_vector(5), c); }},
       {"absFFT size differs", "Sgl::Fourier::absFFT",
-       [](Sgl::Fourier& f, Complex_vector&, Float_vector& v) { f.absFFT(4, v, Complex_vector(8)); }},
+       [](Sgl::Fourier& f, Complex_vector&, Float_vector& v) {
+         f.absFFT(4, v, Complex_vector(8));
+       }},
       {"split absFFT short imaginary part", "Sgl::Fourier::absFFT",
-       [](Sgl::Fourier& f, Complex_vector&, Float_vector& v) { f.absFFT(8, v, Float_vector(8), Float_vector(2)); }},
+       [](Sgl::Fourier& f, Complex_vector&, Float_vector& v) {
+         f.absFFT(8, v, Float_vector(8), Float_vector(2));
+       }},
       {"split absFFT short output", "Sgl::Fourier::absFFT",
-       [](Sgl::Fourier& f, Complex_vector&, Float_vector& v) { f.absFFT(8, v, Float_vector(8), Float_vector(8)); }},
+       [](Sgl::Fourier& f, Complex_vector&, Float_vector& v) {
+         f.absFFT(8, v, Float_vector(8), Float_vector(8));
+       }},
       {"abs2FFT size differs", "Sgl::Fourier::abs2FFT",
-       [](Sgl::Fourier& f, Complex_vector&, Float_vector& v) { f.abs2FFT(4, v, Complex_vector(3)); }},
+       [](Sgl::Fourier& f, Complex_vector&, Float_vector& v) {
+         f.abs2FFT(4, v, Complex_vector(3));
+       }},
       {"absFFTR short input", "Sgl::Fourier::absFFTR",
-       [](Sgl::Fourier& f, Complex_vector&, Float_vector& v) { f.absFFTR(4, v, Float_vector(2), true); }},
+       [](Sgl::Fourier& f, Complex_vector&, Float_vector& v) {
+         f.absFFTR(4, v, Float_vector(2), true);
+       }},
       {"absDFT short split input", "Sgl::Fourier::absDFT",
-       [](Sgl::Fourier& f, Complex_vector&, Float_vector& v) { f.absDFT(3, v, Float_vector(3), Float_vector(1)); }},
+       [](Sgl::Fourier& f, Complex_vector&, Float_vector& v) {
+         f.absDFT(3, v, Float_vector(3), Float_vector(1));
+       }},
       {"absDFTR short output", "Sgl::Fourier::absDFTR",
-       [](Sgl::Fourier& f, Complex_vector&, Float_vector& v) { f.absDFTR(6, v, Float_vector(6), false); }},
+       [](Sgl::Fourier& f, Complex_vector&, Float_vector& v) {
+         f.absDFTR(6, v, Float_vector(6), false);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,7 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio_ext.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 #include <cstdio>
 #include <fstream>
@@ -105,25 +105,32 @@ const LineCase kLineCases[] = {
     {"empty line", [] { Sgl::log << std::endl; }, "\n", false},
     {"error with message",
      [] {
-       Sgl::log << LogMode::Error << "Sgl::f::MakeDir" << LogMode::second << "Could not create directory"
-                << std::endl;
+       Sgl::log << LogMode::Error << "Sgl::f::MakeDir" << LogMode::second
+                << "Could not create directory" << std::endl;
      },
      "Error(Sgl::f::MakeDir): Could not create directory\nPress ENTER", true},
     {"error without message", [] { Sgl::log << LogMode::Error << "Failed test" << std::endl; },
      "Error: Failed test\nPress ENTER", true},
-    {"error, both parts empty", [] { Sgl::log << LogMode::Error << std::endl; }, "Press ENTER", true},
-    {"error with pause_off",
-     [] { Sgl::log << LogMode::Error << LogMode::pause_off << "src" << LogMode::second << "m" << std::endl; },
-     "Error(src): m\n", false},
-    {"info with pause", [] { Sgl::log << LogMode::pause << "Finished" << std::endl; }, "Finished\nPress ENTER",
+    {"error, both parts empty", [] { Sgl::log << LogMode::Error << std::endl; }, "Press ENTER",
      true},
+    {"error with pause_off",
+     [] {
+       Sgl::log << LogMode::Error << LogMode::pause_off << "src" << LogMode::second << "m"
+                << std::endl;
+     },
+     "Error(src): m\n", false},
+    {"info with pause", [] { Sgl::log << LogMode::pause << "Finished" << std::endl; },
+     "Finished\nPress ENTER", true},
     {"Info after Error: info line, no pause",
-     [] { Sgl::log << LogMode::Error << "a" << LogMode::Info << LogMode::second << "b" << std::endl; },
+     [] {
+       Sgl::log << LogMode::Error << "a" << LogMode::Info << LogMode::second << "b" << std::endl;
+     },
      "Info(a): b\n", false},
     {"first switches back",
-     [] { Sgl::log << "a" << LogMode::second << "b" << LogMode::first << "c" << std::endl; }, "Info(ac): b\n",
-     false},
-    {"pause after Error stays", [] { Sgl::log << LogMode::Error << LogMode::pause << "x" << std::endl; },
+     [] { Sgl::log << "a" << LogMode::second << "b" << LogMode::first << "c" << std::endl; },
+     "Info(ac): b\n", false},
+    {"pause after Error stays",
+     [] { Sgl::log << LogMode::Error << LogMode::pause << "x" << std::endl; },
      "Error: x\nPress ENTER", true},
 };
 
@@ -184,10 +191,11 @@ TEST_F(ConsoleLog, CallbackSuppressesOrPassesLines) {
   static std::vector<sgltest::LogLine> seen;
   static bool suppress;
   seen.clear();
-  Sgl::log.SetLogFunctionPtr([](const std::string& source, const std::string& message, bool is_error) {
-    seen.push_back({source, message, is_error});
-    return suppress;
-  });
+  Sgl::log.SetLogFunctionPtr(
+      [](const std::string& source, const std::string& message, bool is_error) {
+        seen.push_back({source, message, is_error});
+        return suppress;
+      });
 
   // Installed but flag not set: never called.
   suppress = true;
@@ -199,7 +207,8 @@ TEST_F(ConsoleLog, CallbackSuppressesOrPassesLines) {
   Sgl::log.SetLogState(LogState::console | LogState::user_function);
   SetInput("kz");
   Capture();
-  Sgl::log << LogMode::Error << "src" << LogMode::second << "msg" << std::endl;  // suppressed: no wait
+  Sgl::log << LogMode::Error << "src" << LogMode::second << "msg"
+           << std::endl;  // suppressed: no wait
   Sgl::log << "i" << LogMode::second << "j" << std::endl;
   suppress = false;
   Sgl::log << "shown" << std::endl;
@@ -240,7 +249,8 @@ TEST_F(ConsoleLog, OffCountsErrorsButWritesNothing) {
   });
   Sgl::log.SetLogState(LogState::off);
   Capture();
-  for (int i = 0; i < 3; ++i) Sgl::log << LogMode::Error << "e" << LogMode::second << i << std::endl;
+  for (int i = 0; i < 3; ++i)
+    Sgl::log << LogMode::Error << "e" << LogMode::second << i << std::endl;
   Sgl::log << "info" << std::endl;
   EXPECT_EQ(Output(), "");
   EXPECT_EQ(calls, 0);
@@ -368,7 +378,8 @@ TEST_F(FileLog, NoNameOrBadPathWritesNoFileAndRetries) {
 TEST_F(FileLog, CallbackSuppressionKeepsLineOutOfFile) {
   Sgl::log.SetLogFileName(kLogA);
   Sgl::log.SetLogState(LogState::file | LogState::user_function);
-  Sgl::log.SetLogFunctionPtr([](const std::string& source, const std::string&, bool) { return source == "hide"; });
+  Sgl::log.SetLogFunctionPtr(
+      [](const std::string& source, const std::string&, bool) { return source == "hide"; });
   Sgl::log << "hide" << std::endl;
   Sgl::log << "keep" << std::endl;
   EXPECT_EQ(ReadFile(kLogA), "keep\n");

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,8 +24,9 @@ void RemoveTree(const std::string& path) {
 TEST(Gcd, Table) {
   struct Case {
     uint64_t a, b, expected;
-  } cases[] = {{12, 18, 6}, {18, 12, 6}, {7, 0, 7}, {0, 7, 7}, {0, 0, 0}, {1, 1, 1},
-               {48000, 44100, 300}, {1ull << 40, 3ull << 38, 1ull << 38}, {17, 5, 1}};
+  } cases[] = {{12, 18, 6}, {18, 12, 6}, {7, 0, 7},           {0, 7, 7},
+               {0, 0, 0},   {1, 1, 1},   {48000, 44100, 300}, {1ull << 40, 3ull << 38, 1ull << 38},
+               {17, 5, 1}};
   for (const Case& c : cases) EXPECT_EQ(Sgl::f::gcd(c.a, c.b), c.expected) << c.a << "," << c.b;
 }
 
@@ -39,7 +40,9 @@ TEST(Version, RecordMacrosAndBanner) {
   EXPECT_EQ(Sgl_VER_BUILD, 24);
   EXPECT_STREQ(Sgl_VER, "0.20.24");
   std::string banner = Sgl::lib_version_string();
-  EXPECT_EQ(banner.rfind("Signal processing in this application is built on\nVexilo ver. 0.20.024", 0), 0u)
+  EXPECT_EQ(
+      banner.rfind("Signal processing in this application is built on\nVexilo ver. 0.20.024", 0),
+      0u)
       << banner;
   EXPECT_NE(banner.back(), '\n');
 }
@@ -49,10 +52,12 @@ TEST(SampleSize, Table) {
   struct Case {
     T type;
     int32_t size;
-  } cases[] = {{T::ST_none, -1},   {T::ST_float, 4},       {T::ST_scaled_float, -1}, {T::ST_uchar, 1},
-               {T::ST_short, 2},   {T::ST_int, -1},        {T::ST_bit, 0},           {T::ST_bit_reversed, 0},
-               {T::ST_bit_text, 1}, {T::ST_double, 8},     {T::ST_long_double, 16},  {T::ST_tchar, -1}};
-  for (const Case& c : cases) EXPECT_EQ(Sgl::f::SampleType2SampleSize(c.type), c.size) << static_cast<int>(c.type);
+  } cases[] = {{T::ST_none, -1},  {T::ST_float, 4},        {T::ST_scaled_float, -1},
+               {T::ST_uchar, 1},  {T::ST_short, 2},        {T::ST_int, -1},
+               {T::ST_bit, 0},    {T::ST_bit_reversed, 0}, {T::ST_bit_text, 1},
+               {T::ST_double, 8}, {T::ST_long_double, 16}, {T::ST_tchar, -1}};
+  for (const Case& c : cases)
+    EXPECT_EQ(Sgl::f::SampleType2SampleSize(c.type), c.size) << static_cast<int>(c.type);
 }
 
 // Runs inside a directory of its own: the tests of this area run in parallel processes.
@@ -140,7 +145,8 @@ TEST(SleepHook, HookReceivesTimeAndNullRestoresDefault) {
 // --- Static initialisation order -----------------------------------------------------------------
 
 static_assert(SGL_INIT_PRIO_MIXER < SGL_INIT_PRIO_CORE && SGL_INIT_PRIO_CORE < SGL_INIT_PRIO_DOT &&
-                  SGL_INIT_PRIO_DOT < SGL_INIT_PRIO_SLEEP && SGL_INIT_PRIO_SLEEP < SGL_INIT_PRIO_SOUND &&
+                  SGL_INIT_PRIO_DOT < SGL_INIT_PRIO_SLEEP &&
+                  SGL_INIT_PRIO_SLEEP < SGL_INIT_PRIO_SOUND &&
                   SGL_INIT_PRIO_SOUND < SGL_INIT_PRIO_LOG && SGL_INIT_PRIO_MIXER > 100,
               "library globals: mixer, core, DOT, sleep, sound, log last");
 

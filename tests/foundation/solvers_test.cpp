@@ -52,7 +52,8 @@ TEST_F(Solvers, MatchReferenceOnGeneratedSystems) {
     bool dominant;
   } cases[] = {{1, true}, {2, false}, {3, true}, {4, false}, {6, false}, {8, true}, {8, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "size " << c.size << (c.dominant ? " dominant" : " general"));
+    SCOPED_TRACE(::testing::Message()
+                 << "size " << c.size << (c.dominant ? " dominant" : " general"));
     Matrix a(c.size, Float_vector(c.size));
     Float_vector b(c.size);
     std::vector<double> flat;
@@ -64,8 +65,8 @@ TEST_F(Solvers, MatchReferenceOnGeneratedSystems) {
       }
       b[i] = rng.Next();
     }
-    std::vector<double> ref =
-        sgltest::RunOracle("numeric.py", {flat, std::vector<double>(b.begin(), b.end())}, {"solve"});
+    std::vector<double> ref = sgltest::RunOracle(
+        "numeric.py", {flat, std::vector<double>(b.begin(), b.end())}, {"solve"});
     ASSERT_EQ(ref.size(), static_cast<size_t>(c.size));
     std::vector<std::vector<double>> got = SolveAll(a, b);
     const double tolerances[] = {2e-4, 1e-6, 1e-12, 1e-12, 1e-12};
@@ -90,9 +91,18 @@ TEST_F(Solvers, SmallSystemsTable) {
     Float_vector b;
     std::vector<double> x[5];  // float, prec, mode 0, 1, 2; NaN = must be non-finite
   } cases[] = {
-      {"3x3", {{3, 1, 1}, {0.5f, 1, 1.5f}, {0.1f, 1, 0.1f}}, {1, 1, 1}, {k3x3, k3x3, k3x3, k3x3, k3x3}},
-      {"zero first pivot", {{0, 1}, {-1, 0}}, {1, 1}, {{-1, 1}, {-1, 1}, {nan, nan}, {-1, 1}, {-1, 1}}},
-      {"full pivot reorders", {{0, 2}, {3, 0}}, {4, 9}, {{3, 2}, {3, 2}, {nan, nan}, {3, 2}, {3, 2}}},
+      {"3x3",
+       {{3, 1, 1}, {0.5f, 1, 1.5f}, {0.1f, 1, 0.1f}},
+       {1, 1, 1},
+       {k3x3, k3x3, k3x3, k3x3, k3x3}},
+      {"zero first pivot",
+       {{0, 1}, {-1, 0}},
+       {1, 1},
+       {{-1, 1}, {-1, 1}, {nan, nan}, {-1, 1}, {-1, 1}}},
+      {"full pivot reorders",
+       {{0, 2}, {3, 0}},
+       {4, 9},
+       {{3, 2}, {3, 2}, {nan, nan}, {3, 2}, {3, 2}}},
       {"1x1", {{4}}, {2}, {{0.5}, {0.5}, {0.5}, {0.5}, {0.5}}},
       {"empty", {}, {}, {{}, {}, {}, {}, {}}},
   };
@@ -128,7 +138,10 @@ TEST_F(Solvers, BadShapesLeaveXUntouched) {
     Float_vector b;
     const char* message;
   } cases[] = {
-      {"row count", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1, 2}, "Size mismatch of matrix A_in and vector B_in"},
+      {"row count",
+       {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+       {1, 2},
+       "Size mismatch of matrix A_in and vector B_in"},
       {"short row", {{1, 0, 0}, {0, 1}, {0, 0, 1}}, {1, 2, 3}, "shorter than vector B_in"},
   };
   for (const auto& c : cases) {

@@ -29,7 +29,9 @@ TEST(Complex, ConstructionAndSet) {
   c.set(Complex(3, 4));
   ExpectComplex(c, 3, 4);
   static_assert(sizeof(Complex) == 2 * sizeof(Float), "re and im with nothing between");
-  static_assert(std::is_same<Sgl::Float, float>::value && std::is_same<Sgl::Prec_Float, long double>::value, "");
+  static_assert(
+      std::is_same<Sgl::Float, float>::value && std::is_same<Sgl::Prec_Float, long double>::value,
+      "");
 }
 
 TEST(Complex, Arithmetic) {
@@ -75,7 +77,8 @@ TEST(Enumerations, ValuesAndBitOperators) {
   EXPECT_EQ(ComponentType::block | ComponentType::source, ComponentType::mixed);
   EXPECT_EQ(ComponentType::mixed & ComponentType::source, ComponentType::source);
   EXPECT_EQ(LoadCoef_Type::FIR | LoadCoef_Type::complex, LoadCoef_Type::FIR_complex);
-  EXPECT_EQ(GardnerSamplingOptions::OQPSK & GardnerSamplingOptions::use_delay_output, GardnerSamplingOptions::none);
+  EXPECT_EQ(GardnerSamplingOptions::OQPSK & GardnerSamplingOptions::use_delay_output,
+            GardnerSamplingOptions::none);
   static_assert(std::is_unsigned<std::underlying_type<LogState>::type>::value, "");
   static_assert(std::is_unsigned<std::underlying_type<ComponentType>::type>::value, "");
   static_assert(std::is_signed<std::underlying_type<DOTmode>::type>::value, "");

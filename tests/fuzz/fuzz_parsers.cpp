@@ -25,7 +25,10 @@ void Consume(Sgl::Source& source, Sgl::Clock_ptr master, unsigned lines, Sgl::Fi
       std::vector<unsigned> all(n);
       for (unsigned k = 0; k < n; ++k) all[k] = k;
       DefineInput("in", all);
-      Execute_ptr = [](INPUT_EXECUTE_ARGS) { static volatile Sgl::Float last; last = value; };
+      Execute_ptr = [](INPUT_EXECUTE_ARGS) {
+        static volatile Sgl::Float last;
+        last = value;
+      };
     }
   };
   if (lines == 0 || lines > 8) return;
@@ -79,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Sgl::e::FileType types[] = {Sgl::e::FileType::FT_wav, Sgl::e::FileType::FT_flt,
                                       Sgl::e::FileType::FT_tape, Sgl::e::FileType::FT_raw};
     const Sgl::e::SampleType sample = static_cast<Sgl::e::SampleType>(size % 12);
-    Sgl::u::FileInput source(master, Path(), 0, choice == 2 ? Sgl::e::SampleType::ST_short : sample, types[choice]);
+    Sgl::u::FileInput source(master, Path(), 0, choice == 2 ? Sgl::e::SampleType::ST_short : sample,
+                             types[choice]);
     Consume(source, master, source.GetNoOfOutputs(), source);
   }
   Sgl::Clock::FreeClocks();

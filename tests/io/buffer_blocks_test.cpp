@@ -41,18 +41,20 @@ void RecordNotify(Sgl::Component_ptr caller, unsigned id) {
 InputBuffer* feeding = nullptr;
 void FeedNotify(Sgl::Component_ptr caller, unsigned id) {
   RecordNotify(caller, id);
-  if (id == Sgl::CallbackID_signal_start || id == Sgl::CallbackID_signal_stop || feeding == nullptr) return;
+  if (id == Sgl::CallbackID_signal_start || id == Sgl::CallbackID_signal_stop || feeding == nullptr)
+    return;
   std::vector<Float> frames;
   for (int f = 0; f < 4; ++f) frames.push_back(static_cast<Float>(10 * (calls.size() * 4 + f)));
-  feeding->WriteBuffer(frames.data(), static_cast<long>(frames.size() * 4), true, SampleType::ST_float);
+  feeding->WriteBuffer(frames.data(), static_cast<long>(frames.size() * 4), true,
+                       SampleType::ST_float);
 }
 
 // The client stage of a callback form: at Init it stores a counter in the data slot; at each
 // notification it reads every frame held (freeing them) and sends, on line k, the sum of the
 // frames plus k; at Delete it releases the counter.
 int live_states = 0;
-void Stage(unsigned NoOfInputs, unsigned NoOfOutputs, Sgl::Float_vector& out, Sgl::void_ptr* data, unsigned id,
-           Sgl::Component_ptr caller) {
+void Stage(unsigned NoOfInputs, unsigned NoOfOutputs, Sgl::Float_vector& out, Sgl::void_ptr* data,
+           unsigned id, Sgl::Component_ptr caller) {
   last_caller = caller;
   OutputBuffer* block = dynamic_cast<OutputBuffer*>(caller);
   if (NoOfInputs == Sgl::Callback_Init) {
@@ -73,14 +75,16 @@ void Stage(unsigned NoOfInputs, unsigned NoOfOutputs, Sgl::Float_vector& out, Sg
   const int64_t held = block->NoOfSamples();
   calls.push_back({"callback", NoOfInputs, id, held});
   std::vector<Float> frames(static_cast<size_t>(block->GetBufferSize(1)));
-  const uint64_t got = block->ReadBuffer(frames.data(), static_cast<long>(frames.size() * 4), -1, SampleType::ST_float);
+  const uint64_t got = block->ReadBuffer(frames.data(), static_cast<long>(frames.size() * 4), -1,
+                                         SampleType::ST_float);
   Float sum = 0;
   for (uint64_t i = 0; i < got * NoOfInputs; ++i) sum += frames[i];
   for (unsigned k = 0; k < NoOfOutputs; ++k) out[k] = sum + static_cast<Float>(k);
 }
 
 // A client that drops the values it was handed.
-void Shrinking(unsigned NoOfInputs, unsigned, Sgl::Float_vector& out, Sgl::void_ptr*, unsigned, Sgl::Component_ptr) {
+void Shrinking(unsigned NoOfInputs, unsigned, Sgl::Float_vector& out, Sgl::void_ptr*, unsigned,
+               Sgl::Component_ptr) {
   if (NoOfInputs != Sgl::Callback_Init && NoOfInputs != Sgl::Callback_Delete) out.clear();
 }
 
@@ -92,7 +96,7 @@ TEST_F(BufferBlocksTest, InputBufferSendsWhatWasWritten) {
     const char* name;
     BufferType mode;
     unsigned channels;
-    std::vector<Float> first;   // written before the run
+    std::vector<Float> first;  // written before the run
     bool reset;
     std::vector<Float> second;  // written after `cycles_between` cycles
     uint64_t cycles_between;
@@ -100,12 +104,51 @@ TEST_F(BufferBlocksTest, InputBufferSendsWhatWasWritten) {
     std::vector<Float> sent;
   };
   const Case cases[] = {
-      {"standard: once, then zeros", BufferType::standard, 1, {1, 2, 3, 4}, false, {}, 6, 0, {1, 2, 3, 4, 0, 0}},
-      {"stop_when_full is standard here", BufferType::stop_when_full, 1, {1, 2, 3, 4}, false, {}, 6, 0, {1, 2, 3, 4, 0, 0}},
+      {"standard: once, then zeros",
+       BufferType::standard,
+       1,
+       {1, 2, 3, 4},
+       false,
+       {},
+       6,
+       0,
+       {1, 2, 3, 4, 0, 0}},
+      {"stop_when_full is standard here",
+       BufferType::stop_when_full,
+       1,
+       {1, 2, 3, 4},
+       false,
+       {},
+       6,
+       0,
+       {1, 2, 3, 4, 0, 0}},
       {"cyclic repeats", BufferType::cyclic, 1, {1, 2, 3, 4}, false, {}, 6, 0, {1, 2, 3, 4, 1, 2}},
-      {"rewrite with reset restarts", BufferType::cyclic, 1, {1, 2, 3, 4}, true, {7, 8}, 1, 4, {1, 7, 8, 0, 0}},
-      {"rewrite without reset goes on", BufferType::cyclic, 1, {1, 2, 3, 4}, false, {7, 8}, 1, 4, {1, 8, 0, 0, 7}},
-      {"two channels, frame by frame", BufferType::standard, 2, {1, -1, 2, -2}, false, {}, 5, 0,
+      {"rewrite with reset restarts",
+       BufferType::cyclic,
+       1,
+       {1, 2, 3, 4},
+       true,
+       {7, 8},
+       1,
+       4,
+       {1, 7, 8, 0, 0}},
+      {"rewrite without reset goes on",
+       BufferType::cyclic,
+       1,
+       {1, 2, 3, 4},
+       false,
+       {7, 8},
+       1,
+       4,
+       {1, 8, 0, 0, 7}},
+      {"two channels, frame by frame",
+       BufferType::standard,
+       2,
+       {1, -1, 2, -2},
+       false,
+       {},
+       5,
+       0,
        {1, -1, 2, -2, 0, 0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -116,11 +159,13 @@ TEST_F(BufferBlocksTest, InputBufferSendsWhatWasWritten) {
       sgltest::RecordingSink sink(c.channels);
       ASSERT_TRUE(buffer.Output("out") >> sink.Input("in"));
       std::vector<Float> first = c.first;
-      buffer.WriteBuffer(first.data(), static_cast<long>(first.size() * 4), false, SampleType::ST_float);
+      buffer.WriteBuffer(first.data(), static_cast<long>(first.size() * 4), false,
+                         SampleType::ST_float);
       Sgl::Clock::Execute(master, c.cycles_between);
       if (!c.second.empty()) {
         std::vector<Float> second = c.second;
-        buffer.WriteBuffer(second.data(), static_cast<long>(second.size() * 4), c.reset, SampleType::ST_float);
+        buffer.WriteBuffer(second.data(), static_cast<long>(second.size() * 4), c.reset,
+                           SampleType::ST_float);
       }
       if (c.cycles_after > 0) Sgl::Clock::Execute(master, c.cycles_after);
       EXPECT_EQ(sink.All(), c.sent);
@@ -145,7 +190,8 @@ TEST_F(BufferBlocksTest, InputBufferConversionsAndRefusals) {
   uint8_t bytes[] = {0, 255, 128};
   buffer.WriteBuffer(bytes, sizeof bytes, true, SampleType::ST_uchar);
   Sgl::Clock::Execute(master, 4);
-  EXPECT_EQ(sink.Line(0), (std::vector<Float>{-1.0f, 0.999969482421875f, 0.0f, 0.5f, -1.0f, 0.9921875f, 0.0f, 0.0f}));
+  EXPECT_EQ(sink.Line(0), (std::vector<Float>{-1.0f, 0.999969482421875f, 0.0f, 0.5f, -1.0f,
+                                              0.9921875f, 0.0f, 0.0f}));
   EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
 
   Float six[] = {1, 2, 3, 4, 5, 6};
@@ -206,7 +252,8 @@ TEST_F(BufferBlocksTest, InputBufferPortsAndEmptyBuffer) {
   for (BufferType mode : {BufferType::standard, BufferType::cyclic}) {
     log_.clear();
     InputBuffer empty(master, 0, 2, mode, -1, nullptr, 0);
-    EXPECT_TRUE(log_.HasError("Sgl::u::InputBuffer", "BufferSize (0) must be positive")) << log_.Dump();
+    EXPECT_TRUE(log_.HasError("Sgl::u::InputBuffer", "BufferSize (0) must be positive"))
+        << log_.Dump();
     sgltest::RecordingSink sink(2);
     ASSERT_TRUE(empty.Output("out") >> sink.Input("in"));
     Float two[] = {1, 2};
@@ -239,7 +286,8 @@ TEST_F(BufferBlocksTest, OutputBufferModesWhenFull) {
     std::vector<Float> held;
     int64_t index;
   };
-  for (const Case& c : {Case{BufferType::standard, {3, 4, 5, 6}, 4}, Case{BufferType::stop_when_full, {1, 2, 3, 4}, 4},
+  for (const Case& c : {Case{BufferType::standard, {3, 4, 5, 6}, 4},
+                        Case{BufferType::stop_when_full, {1, 2, 3, 4}, 4},
                         Case{BufferType::cyclic, {5, 6, 3, 4}, 2}}) {
     SCOPED_TRACE(static_cast<int>(c.mode));
     Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
@@ -293,7 +341,10 @@ TEST_F(BufferBlocksTest, OutputBufferReadsAndFreesRoom) {
       std::fill(out, out + 6, -9.0f);
       EXPECT_EQ(block.ReadBuffer(out, 16, c.reset, SampleType::ST_float), c.delivered);
       for (uint64_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(out[i], i < c.delivered ? (c.mode == BufferType::cyclic && i >= c.frames_in ? 0.0f : i + 1.0f) : 0.0f) << i;
+        EXPECT_EQ(out[i], i < c.delivered
+                              ? (c.mode == BufferType::cyclic && i >= c.frames_in ? 0.0f : i + 1.0f)
+                              : 0.0f)
+            << i;
       }
       EXPECT_EQ(out[4], -9.0f);  // nothing beyond dest_size
       EXPECT_EQ(block.NoOfSamples(), c.left);
@@ -323,7 +374,8 @@ TEST_F(BufferBlocksTest, OutputBufferConversionsAndMessages) {
   int16_t shorts[6];
   std::fill(shorts, shorts + 6, 7);
   EXPECT_EQ(block.ReadBuffer(shorts, sizeof shorts, 0, SampleType::ST_short), 2u);
-  EXPECT_EQ(std::vector<int16_t>(shorts, shorts + 6), (std::vector<int16_t>{32767, -32768, 16384, 32767, 0, 0}));
+  EXPECT_EQ(std::vector<int16_t>(shorts, shorts + 6),
+            (std::vector<int16_t>{32767, -32768, 16384, 32767, 0, 0}));
   uint8_t bytes[4];
   EXPECT_EQ(block.ReadBuffer(bytes, sizeof bytes, 0, SampleType::ST_uchar), 2u);
   EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), (std::vector<uint8_t>{255, 0, 192, 255}));
@@ -407,7 +459,8 @@ TEST_F(BufferBlocksTest, TwoClockFormSendsOncePerNotification) {
   OutputBuffer block(4, 1, BufferType::standard, master, slow, 1, Stage, 0);
   sgltest::RecordingSink sink(1);
   ASSERT_TRUE(block.Output("out") >> sink.Input("in"));
-  // The block's own source polls before anything; with the notification first there are always values.
+  // The block's own source polls before anything; with the notification first there are always
+  // values.
   Play(block, master, 1, 4);
   EXPECT_EQ(sink.count(), 2u);
   EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
@@ -421,7 +474,8 @@ TEST_F(BufferBlocksTest, ShrunkOutputsAndEmptyBuffersStayInBounds) {
     ASSERT_TRUE(block.Output("out") >> sink.Input("in"));
     Play(block, master, 1, 4);
     EXPECT_EQ(sink.All(), std::vector<Float>(6, 0.0f));
-    EXPECT_TRUE(log_.HasError("Sgl::u::OutputBuffer", "the callback left 0 output values for 3 output lines"))
+    EXPECT_TRUE(log_.HasError("Sgl::u::OutputBuffer",
+                              "the callback left 0 output values for 3 output lines"))
         << log_.Dump();
   }
   Sgl::Clock::FreeClocks();
@@ -430,7 +484,8 @@ TEST_F(BufferBlocksTest, ShrunkOutputsAndEmptyBuffersStayInBounds) {
     master = Sgl::Clock::CreateMasterClock();
     {
       OutputBuffer block(0, 2, mode, master, -1, nullptr, 0);
-      EXPECT_TRUE(log_.HasError("Sgl::u::OutputBuffer", "BufferSize (0) must be positive")) << log_.Dump();
+      EXPECT_TRUE(log_.HasError("Sgl::u::OutputBuffer", "BufferSize (0) must be positive"))
+          << log_.Dump();
       Play(block, master, 2, 5);
       EXPECT_EQ(block.NoOfSamples(), 0);
       Float out[2] = {5, 5};

@@ -89,7 +89,8 @@ TEST_F(CoefTest, VersionOneComplexIirOfDoubles) {
 }
 
 TEST_F(CoefTest, LongDoubleAndNonLoadedTypes) {
-  if (std::numeric_limits<long double>::digits != 64) GTEST_SKIP() << "host long double is not x87 extended";
+  if (std::numeric_limits<long double>::digits != 64)
+    GTEST_SKIP() << "host long double is not x87 extended";
   Bytes numbers;
   for (long double v : {0.1L, -3.5L}) {
     uint8_t bytes[16] = {};
@@ -103,7 +104,8 @@ TEST_F(CoefTest, LongDoubleAndNonLoadedTypes) {
   ASSERT_TRUE(coef.Load(h, 0));
   EXPECT_EQ(h, (Sgl::Float_vector{static_cast<float>(0.1L), -3.5f}));
   // Short numbers open and report sizes but load as zeros.
-  iotest::WriteFile(Name("s.coef"), iotest::Concat(Bytes{0, 1, 4, 1}, Vector(2, iotest::Shorts({1000, 2000}))));
+  iotest::WriteFile(Name("s.coef"),
+                    iotest::Concat(Bytes{0, 1, 4, 1}, Vector(2, iotest::Shorts({1000, 2000}))));
   ASSERT_TRUE(coef.Open(Name("s.coef"), ""));
   EXPECT_EQ(coef.GetSize(0), 2);
   ASSERT_TRUE(coef.Load(h, 0));
@@ -121,7 +123,8 @@ TEST_F(CoefTest, RefusedFiles) {
       {"empty", Bytes{}, "Incomplete file header"},
       {"header_cut_v0", Bytes{0, 1}, "Incomplete file header"},
       {"header_cut_v1", Bytes{1, 0x80, 0xBB}, "Incomplete file header"},
-      {"dimension_3", Bytes{0, 3, 1, 1, 1, 0, 0, 0, 0, 0}, "Unsupported sample dimension 3 (1 or 2 expected)"},
+      {"dimension_3", Bytes{0, 3, 1, 1, 1, 0, 0, 0, 0, 0},
+       "Unsupported sample dimension 3 (1 or 2 expected)"},
       {"dimension_0", Bytes{0, 0, 1, 1, 1, 0}, "Unsupported sample dimension 0"},
       {"bit_type", Bytes{0, 1, 6, 1, 1, 0}, "Unsupported sample type 6"},
       {"int_type", Bytes{0, 1, 5, 1, 1, 0}, "Unsupported sample type 5"},
@@ -147,19 +150,23 @@ TEST_F(CoefTest, RefusedFiles) {
   Sgl::LoadCoef missing;
   EXPECT_FALSE(missing.Open("none.coef", "nodir"));
   EXPECT_EQ(missing.filename, "nodir/none.coef");
-  EXPECT_TRUE(log_.HasError("Sgl_LoadCoef::Open", "File doesn't exist or unsupported file format."));
+  EXPECT_TRUE(
+      log_.HasError("Sgl_LoadCoef::Open", "File doesn't exist or unsupported file format."));
 }
 
 TEST_F(CoefTest, VectorLongerThanTheFileIsAnError) {
   // Declares 1000 floats and holds 2.
-  iotest::WriteFile(Name(".coef"), iotest::Concat(Bytes{0, 1, 1, 2}, Vector(1000, Floats({1.0f, 2.0f}))));
+  iotest::WriteFile(Name(".coef"),
+                    iotest::Concat(Bytes{0, 1, 1, 2}, Vector(1000, Floats({1.0f, 2.0f}))));
   Sgl::LoadCoef coef;
   ASSERT_TRUE(coef.Open(Name(".coef"), ""));
   EXPECT_EQ(coef.GetSize(0), -1);
   Sgl::Float_vector h{7.0f};
   EXPECT_FALSE(coef.Load(h, 0));
   EXPECT_EQ(h, (Sgl::Float_vector{7.0f}));
-  EXPECT_TRUE(log_.HasError("Sgl::LoadCoef::Load", "declares 1000 entries but the file ends before them")) << log_.Dump();
+  EXPECT_TRUE(
+      log_.HasError("Sgl::LoadCoef::Load", "declares 1000 entries but the file ends before them"))
+      << log_.Dump();
   // A later vector behind the truncated one cannot be reached either.
   EXPECT_FALSE(coef.Load(h, 1));
 }
@@ -167,20 +174,27 @@ TEST_F(CoefTest, VectorLongerThanTheFileIsAnError) {
 TEST_F(CoefTest, ReadCoefficientsFromFile) {
   iotest::WriteFile(Name("s.bin"), iotest::Concat(Bytes{9, 9}, iotest::Shorts({-32768, 16384})));
   Sgl::Float_vector buffer{5, 5, 5};
-  EXPECT_EQ(Sgl::f::ReadCoefficientsFromFile(buffer, 3, Name("s.bin"), "", SampleType::ST_short, 2), 2u);
+  EXPECT_EQ(Sgl::f::ReadCoefficientsFromFile(buffer, 3, Name("s.bin"), "", SampleType::ST_short, 2),
+            2u);
   EXPECT_EQ(buffer, (Sgl::Float_vector{-1.0f, 0.5f, 5.0f}));
   iotest::WriteFile(Name("u.bin"), Bytes{0, 128, 255});
-  EXPECT_EQ(Sgl::f::ReadCoefficientsFromFile(buffer, 3, Name("u.bin"), "", SampleType::ST_uchar, 0), 3u);
+  EXPECT_EQ(Sgl::f::ReadCoefficientsFromFile(buffer, 3, Name("u.bin"), "", SampleType::ST_uchar, 0),
+            3u);
   EXPECT_EQ(buffer, (Sgl::Float_vector{-1.0f, 0.0f, 0.9921875f}));
-  EXPECT_EQ(Sgl::f::ReadCoefficientsFromFile(buffer, 2, Name("u.bin"), "", SampleType::ST_double, 0), 0u);
+  EXPECT_EQ(
+      Sgl::f::ReadCoefficientsFromFile(buffer, 2, Name("u.bin"), "", SampleType::ST_double, 0), 0u);
   EXPECT_EQ(buffer.size(), 2u);
   // Missing file: the buffer stays as it was.
   Sgl::Float_vector untouched{1, 2};
-  EXPECT_EQ(Sgl::f::ReadCoefficientsFromFile(untouched, 9, "none.bin", "", SampleType::ST_float, 0), 0u);
+  EXPECT_EQ(Sgl::f::ReadCoefficientsFromFile(untouched, 9, "none.bin", "", SampleType::ST_float, 0),
+            0u);
   EXPECT_EQ(untouched.size(), 2u);
   // An offset no file can have.
-  EXPECT_EQ(Sgl::f::ReadCoefficientsFromFile(untouched, 4, Name("u.bin"), "", SampleType::ST_uchar, ~0ul), 0u);
-  EXPECT_TRUE(log_.HasError("Sgl::f::ReadCoefficientsFromFile", "ReadCoefficientsFromFile wrong offset"));
+  EXPECT_EQ(
+      Sgl::f::ReadCoefficientsFromFile(untouched, 4, Name("u.bin"), "", SampleType::ST_uchar, ~0ul),
+      0u);
+  EXPECT_TRUE(
+      log_.HasError("Sgl::f::ReadCoefficientsFromFile", "ReadCoefficientsFromFile wrong offset"));
   EXPECT_EQ(untouched.size(), 4u);
 }
 
@@ -212,9 +226,11 @@ TEST_F(CoefTest, SaveVectorWritesAFloatFltFile) {
   ASSERT_TRUE(Sgl::f::SaveVector(Name("r.flt"), r, 44100));
   // Played back by the file source.
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
-  Sgl::u::FileInput source(master, Name("r.flt"), 0, SampleType::ST_float, Sgl::e::FileType::FT_flt);
+  Sgl::u::FileInput source(master, Name("r.flt"), 0, SampleType::ST_float,
+                           Sgl::e::FileType::FT_flt);
   EXPECT_EQ(source.GetSamplingRate(), 44100u);
-  EXPECT_EQ(iotest::Play(source, master, 1, 4), (std::vector<Sgl::Float>{0.5f, -0.5f, 0.25f, 0.0f}));
+  EXPECT_EQ(iotest::Play(source, master, 1, 4),
+            (std::vector<Sgl::Float>{0.5f, -0.5f, 0.25f, 0.0f}));
   EXPECT_FALSE(Sgl::f::SaveVector("no/such/dir/x.flt", r, 8000));
   EXPECT_EQ(CreateFLTfile("no/such/dir/x.flt", 1, 8000), nullptr);
   EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();

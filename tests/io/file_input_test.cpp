@@ -14,8 +14,8 @@ const uint64_t kSeg = Sgl::File_buffer_size;
 class FileInputTest : public IoTest {
  protected:
   // Plays `segments` whole segments and records GetBytesRead after each.
-  std::vector<uint64_t> BytesPerSegment(Sgl::u::FileInput& source, Sgl::Clock_ptr master, int segments,
-                                        sgltest::RecordingSink& sink) {
+  std::vector<uint64_t> BytesPerSegment(Sgl::u::FileInput& source, Sgl::Clock_ptr master,
+                                        int segments, sgltest::RecordingSink& sink) {
     std::vector<uint64_t> bytes;
     EXPECT_TRUE(source.Output("out") >> sink.Input("in"));
     for (int s = 0; s < segments; ++s) {
@@ -51,10 +51,11 @@ TEST_F(FileInputTest, RawFileOfEveryEncoding) {
     Sgl::Float after_end;
   };
   const std::vector<Sgl::Float> values = sgltest::Noise(2 * 300, 11);
-  for (const Case& c : {Case{SampleType::ST_float, 0, 0.0f}, Case{SampleType::ST_scaled_float, 0, 0.0f},
-                        Case{SampleType::ST_short, 1.0 / 32768, 0.0f}, Case{SampleType::ST_uchar, 1.0 / 128, -1.0f},
-                        Case{SampleType::ST_bit, 0, -1.0f}, Case{SampleType::ST_bit_reversed, 0, -1.0f},
-                        Case{SampleType::ST_bit_text, 0, 1.0f}}) {
+  for (const Case& c :
+       {Case{SampleType::ST_float, 0, 0.0f}, Case{SampleType::ST_scaled_float, 0, 0.0f},
+        Case{SampleType::ST_short, 1.0 / 32768, 0.0f}, Case{SampleType::ST_uchar, 1.0 / 128, -1.0f},
+        Case{SampleType::ST_bit, 0, -1.0f}, Case{SampleType::ST_bit_reversed, 0, -1.0f},
+        Case{SampleType::ST_bit_text, 0, 1.0f}}) {
     SCOPED_TRACE(static_cast<int>(c.type));
     Bytes raw(Sgl::codec::BytesFor(c.type, values.size()));
     Sgl::codec::EncodeSamples(c.type, true, values.data(), values.size(), 1, raw.data());
@@ -83,7 +84,8 @@ TEST_F(FileInputTest, IntegerEncodingIsNotScaledOnReading) {
   iotest::WriteFile(Name(".raw"), iotest::Concat(raw, more));
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::FileInput source(master, Name(".raw"), 1, SampleType::ST_int, FileType::FT_raw);
-  EXPECT_EQ(iotest::Play(source, master, 1, 3), (std::vector<Sgl::Float>{1073741824.0f, 5.0f, 0.0f}));
+  EXPECT_EQ(iotest::Play(source, master, 1, 3),
+            (std::vector<Sgl::Float>{1073741824.0f, 5.0f, 0.0f}));
 }
 
 TEST_F(FileInputTest, FltFileTakesChannelsAndRateFromTheHeader) {
@@ -99,7 +101,8 @@ TEST_F(FileInputTest, FltFileTakesChannelsAndRateFromTheHeader) {
   EXPECT_EQ(source.GetHeader<Sgl::T_FLT_header>(0)->no_of_channels(), 2);
   EXPECT_EQ(source.GetHeader<Sgl::T_FLT_header>(1), nullptr);
   EXPECT_EQ(source.GetHeader<Sgl::T_WAVEchunk>(0), nullptr);
-  EXPECT_EQ(iotest::Play(source, master, 2, 3), (std::vector<Sgl::Float>{0.25f, -0.5f, 1.0f, 2.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(iotest::Play(source, master, 2, 3),
+            (std::vector<Sgl::Float>{0.25f, -0.5f, 1.0f, 2.0f, 0.0f, 0.0f}));
   EXPECT_EQ(source.GetBytesRead(), 16u);
 }
 
@@ -122,7 +125,8 @@ TEST_F(FileInputTest, WavFilePortsRateAndDataToTheEndOfTheFile) {
   ASSERT_NE(source.GetHeader<Sgl::T_WAVEchunk>(0), nullptr);
   EXPECT_EQ(source.GetHeader<Sgl::T_WAVEchunk>(0)->nSamplesPerSec, 44100u);
   const std::vector<Sgl::Float> got = iotest::Play(source, master, 2, 3);
-  EXPECT_EQ(got, (std::vector<Sgl::Float>{0.5f, -0.5f, 0x554A / 32768.0f, 0x4B4E / 32768.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(got, (std::vector<Sgl::Float>{0.5f, -0.5f, 0x554A / 32768.0f, 0x4B4E / 32768.0f, 0.0f,
+                                          0.0f}));
   EXPECT_EQ(source.GetBytesRead(), 12u);
   EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
 }
@@ -160,7 +164,8 @@ TEST_F(FileInputTest, TapeFileEmitsTwoChannels) {
 }
 
 TEST_F(FileInputTest, TapeHeaderOfAnotherLengthIsReportedButRead) {
-  iotest::WriteFile(Name(".tape"), iotest::Concat(iotest::TapeHeader(1000), iotest::Shorts({8192, 8192})));
+  iotest::WriteFile(Name(".tape"),
+                    iotest::Concat(iotest::TapeHeader(1000), iotest::Shorts({8192, 8192})));
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::FileInput source(master, Name(".tape"), 2, SampleType::ST_short, FileType::FT_tape);
   EXPECT_TRUE(log_.HasError("Sgl::u::FileInput::FileInput", "Unsupported *.tape file version !!!"));
@@ -187,7 +192,8 @@ TEST_F(FileInputTest, ReadSegmentSkipsPadAndRefusesNegativePad) {
   EXPECT_EQ(source.ReadSegmentToBuffer(buffer, 1), 8u);
   EXPECT_EQ(buffer, (Sgl::Float_vector{0.5f, -0.5f, 9.0f, 0.25f, -0.25f, 9.0f}));
   EXPECT_EQ(source.ReadSegmentToBuffer(buffer, -1), 0u);
-  EXPECT_TRUE(log_.HasError("Sgl::u::FileInput::ReadSegmentToBuffer", "pad_size must not be negative"));
+  EXPECT_TRUE(
+      log_.HasError("Sgl::u::FileInput::ReadSegmentToBuffer", "pad_size must not be negative"));
   EXPECT_EQ(buffer, (Sgl::Float_vector{0.5f, -0.5f, 9.0f, 0.25f, -0.25f, 9.0f}));
 }
 
@@ -217,7 +223,8 @@ TEST_F(FileInputTest, ReopeningAFileOfOtherChannelsIsRefused) {
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::FileInput source(master, Name("1.flt"), 0, SampleType::ST_float, FileType::FT_flt);
   EXPECT_FALSE(source.OpenFile(Name("2.flt"), SampleType::ST_float, FileType::FT_flt, 0));
-  EXPECT_TRUE(log_.HasError("Sgl::u::FileInput::FileInput", "Incorrect number of input channels: expected 1 but found 2!!!"));
+  EXPECT_TRUE(log_.HasError("Sgl::u::FileInput::FileInput",
+                            "Incorrect number of input channels: expected 1 but found 2!!!"));
   EXPECT_EQ(iotest::Play(source, master, 1, 2), (std::vector<Sgl::Float>{0.0f, 0.0f}));
   // The same channel count is taken.
   EXPECT_TRUE(source.OpenFile(Name("1.flt"), SampleType::ST_float, FileType::FT_flt, 0));
@@ -238,18 +245,50 @@ TEST_F(FileInputTest, ConstructionErrors) {
   WavSpec wide = mono;
   wide.bits = 24;
   const Case cases[] = {
-      {"raw_without_channels", Bytes(4, 0), 0, SampleType::ST_short, FileType::FT_raw,
-       {"Detection of no of channels is not supported for Sgl::e::FileType::FT_raw (defaulting to 1 channels)"}, 1},
-      {"mono_wav_as_stereo", iotest::WavBytes(mono), 2, SampleType::ST_short, FileType::FT_wav,
-       {"Incorrect number of input channels: expected 2 but found 1!!!"}, 2},
-      {"flt_version_1", iotest::Concat(iotest::FltHeader(1, 0, 1, 8000), Bytes(8, 0x40)), 0, SampleType::ST_float, FileType::FT_flt,
-       {"Unsupported *.flt file version !!!"}, 1},
-      {"wav_24_bits", iotest::WavBytes(wide), 0, SampleType::ST_short, FileType::FT_wav,
-       {"Unsupported PCM sample size ==> 24 bits!!!"}, 1},
-      {"tape_as_float", iotest::Concat(iotest::TapeHeader(), Bytes(8, 0x40)), 2, SampleType::ST_float, FileType::FT_tape,
-       {"Unsupported *.tape file sample type!!!"}, 2},
-      {"tape_one_channel", iotest::Concat(iotest::TapeHeader(), Bytes(8, 0x40)), 1, SampleType::ST_short, FileType::FT_tape,
-       {"Wrong number of channels for *.tape file !!!", "Incorrect number of input channels: expected 1 but found 2!!!"}, 1},
+      {"raw_without_channels",
+       Bytes(4, 0),
+       0,
+       SampleType::ST_short,
+       FileType::FT_raw,
+       {"Detection of no of channels is not supported for Sgl::e::FileType::FT_raw (defaulting to "
+        "1 channels)"},
+       1},
+      {"mono_wav_as_stereo",
+       iotest::WavBytes(mono),
+       2,
+       SampleType::ST_short,
+       FileType::FT_wav,
+       {"Incorrect number of input channels: expected 2 but found 1!!!"},
+       2},
+      {"flt_version_1",
+       iotest::Concat(iotest::FltHeader(1, 0, 1, 8000), Bytes(8, 0x40)),
+       0,
+       SampleType::ST_float,
+       FileType::FT_flt,
+       {"Unsupported *.flt file version !!!"},
+       1},
+      {"wav_24_bits",
+       iotest::WavBytes(wide),
+       0,
+       SampleType::ST_short,
+       FileType::FT_wav,
+       {"Unsupported PCM sample size ==> 24 bits!!!"},
+       1},
+      {"tape_as_float",
+       iotest::Concat(iotest::TapeHeader(), Bytes(8, 0x40)),
+       2,
+       SampleType::ST_float,
+       FileType::FT_tape,
+       {"Unsupported *.tape file sample type!!!"},
+       2},
+      {"tape_one_channel",
+       iotest::Concat(iotest::TapeHeader(), Bytes(8, 0x40)),
+       1,
+       SampleType::ST_short,
+       FileType::FT_tape,
+       {"Wrong number of channels for *.tape file !!!",
+        "Incorrect number of input channels: expected 1 but found 2!!!"},
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -260,10 +299,13 @@ TEST_F(FileInputTest, ConstructionErrors) {
     Sgl::u::FileInput source(master, path, c.channels, c.type, c.container);
     std::vector<std::string> errors;
     for (const auto& line : log_.lines())
-      if (line.is_error && line.source == "Sgl::u::FileInput::FileInput") errors.push_back(line.message);
+      if (line.is_error && line.source == "Sgl::u::FileInput::FileInput")
+        errors.push_back(line.message);
     EXPECT_EQ(errors, c.errors) << log_.Dump();
-    const bool reports_failure = c.errors.size() != 1 || std::string(c.name) != "raw_without_channels";
-    EXPECT_EQ(log_.HasError("Sgl::u::FileInput", "Block <FileInput> failed to open file \"" + path + "\""),
+    const bool reports_failure =
+        c.errors.size() != 1 || std::string(c.name) != "raw_without_channels";
+    EXPECT_EQ(log_.HasError("Sgl::u::FileInput",
+                            "Block <FileInput> failed to open file \"" + path + "\""),
               reports_failure);
     ASSERT_EQ(source.GetNoOfOutputs(), c.lines);
     const std::vector<Sgl::Float> got = iotest::Play(source, master, c.lines, 3);
@@ -279,7 +321,8 @@ TEST_F(FileInputTest, MissingFileGivesOnlyTheConstructorMessage) {
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::FileInput source(master, "no/such/file.flt", 1, SampleType::ST_float, FileType::FT_flt);
   ASSERT_EQ(log_.lines().size(), 1u) << log_.Dump();
-  EXPECT_TRUE(log_.HasError("Sgl::u::FileInput", "Block <FileInput> failed to open file \"no/such/file.flt\""));
+  EXPECT_TRUE(log_.HasError("Sgl::u::FileInput",
+                            "Block <FileInput> failed to open file \"no/such/file.flt\""));
   EXPECT_EQ(iotest::Play(source, master, 1, 2), (std::vector<Sgl::Float>{0.0f, 0.0f}));
 }
 
@@ -316,13 +359,15 @@ std::vector<Malformed> MalformedFiles() {
   good.data = iotest::Shorts({1000, 2000});
   std::vector<Malformed> cases;
   const Bytes full = iotest::WavBytes(good);
-  cases.push_back({"wav_truncated_header", FileType::FT_wav, Bytes(full.begin(), full.begin() + 30), not_wave});
+  cases.push_back(
+      {"wav_truncated_header", FileType::FT_wav, Bytes(full.begin(), full.begin() + 30), not_wave});
   WavSpec s = good;
   s.fmt_size = 14;
   cases.push_back({"wav_format_chunk_too_short", FileType::FT_wav, iotest::WavBytes(s), not_wave});
   s = good;
   s.fmt_size = 0xFFFFFFF0u;
-  cases.push_back({"wav_format_chunk_past_the_end", FileType::FT_wav, iotest::WavBytes(s), not_wave});
+  cases.push_back(
+      {"wav_format_chunk_past_the_end", FileType::FT_wav, iotest::WavBytes(s), not_wave});
   s = good;
   s.channels = 0;
   cases.push_back({"wav_zero_channels", FileType::FT_wav, iotest::WavBytes(s), not_wave});
@@ -347,12 +392,17 @@ std::vector<Malformed> MalformedFiles() {
   s = good;
   s.data_id = "junk";
   cases.push_back({"wav_without_data_chunk", FileType::FT_wav, iotest::WavBytes(s), no_data});
-  cases.push_back({"wav_ends_after_data_id", FileType::FT_wav, Bytes(full.begin(), full.begin() + 40), no_data});
-  cases.push_back({"flt_short_header", FileType::FT_flt, Bytes{0, 0, 0, 1, 0x40}, "*.flt file is shorter than its header (5 of 8 bytes) !!!"});
-  cases.push_back({"flt_empty", FileType::FT_flt, Bytes{}, "*.flt file is shorter than its header (0 of 8 bytes) !!!"});
-  cases.push_back({"flt_version_7", FileType::FT_flt, iotest::Concat(iotest::FltHeader(7, 0, 1, 8000), Bytes(8, 0x40)),
+  cases.push_back({"wav_ends_after_data_id", FileType::FT_wav,
+                   Bytes(full.begin(), full.begin() + 40), no_data});
+  cases.push_back({"flt_short_header", FileType::FT_flt, Bytes{0, 0, 0, 1, 0x40},
+                   "*.flt file is shorter than its header (5 of 8 bytes) !!!"});
+  cases.push_back({"flt_empty", FileType::FT_flt, Bytes{},
+                   "*.flt file is shorter than its header (0 of 8 bytes) !!!"});
+  cases.push_back({"flt_version_7", FileType::FT_flt,
+                   iotest::Concat(iotest::FltHeader(7, 0, 1, 8000), Bytes(8, 0x40)),
                    "Unsupported *.flt file version !!!"});
-  cases.push_back({"tape_short_header", FileType::FT_tape, Bytes(1000, 0x40), "*.tape file is shorter than its header (1000 of 1388 bytes) !!!"});
+  cases.push_back({"tape_short_header", FileType::FT_tape, Bytes(1000, 0x40),
+                   "*.tape file is shorter than its header (1000 of 1388 bytes) !!!"});
   return cases;
 }
 
@@ -388,7 +438,8 @@ TEST_P(MalformedWave, WaveInputGivesZeros) {
   if (c.error.find("not PCM") != std::string::npos) {
     Sgl::T_WAVEchunk params;
     EXPECT_FALSE(Sgl::f::GetWAVEfileParams(Name(".wav"), "", &params));
-    EXPECT_TRUE(log_.HasError("Sgl::f::GetWAVEfileParams", "is not PCM WAVE file or file is corrupted !!!"));
+    EXPECT_TRUE(log_.HasError("Sgl::f::GetWAVEfileParams",
+                              "is not PCM WAVE file or file is corrupted !!!"));
   }
 }
 

@@ -23,7 +23,9 @@ uint32_t U32At(const Bytes& b, size_t at) {
   return static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8) |
          (static_cast<uint32_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
-uint16_t U16At(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+uint16_t U16At(const Bytes& b, size_t at) {
+  return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+}
 
 std::vector<Float> FloatsOf(const Bytes& b, size_t from = 0) {
   std::vector<Float> v;
@@ -68,12 +70,12 @@ enum class Act { none, skip, block, unblock, reopen };
 struct Step {
   uint64_t cycles;  // cycles run before the action
   Act act;
-  int arg;          // frames to skip, or the file index of a re-open
+  int arg;  // frames to skip, or the file index of a re-open
 };
 struct BoundaryCase {
   const char* name;
-  bool unnamed;          // built from a channel count alone
-  bool first_fails;      // the first file cannot be created
+  bool unnamed;      // built from a channel count alone
+  bool first_fails;  // the first file cannot be created
   std::vector<Step> steps;
   std::vector<std::vector<int>> files;  // frame numbers in files 0, 1, ...
 };
@@ -81,36 +83,68 @@ struct BoundaryCase {
 TEST_F(FileOutputTest, FramesLandInTheRightFileAtEveryBoundary) {
   const BoundaryCase cases[] = {
       {"plain", false, false, {{10, Act::none, 0}}, {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}},
-      {"skip 3 first", false, false, {{0, Act::skip, 3}, {10, Act::none, 0}}, {{4, 5, 6, 7, 8, 9, 10}}},
-      {"skip 0 and below drop nothing", false, false, {{0, Act::skip, -4}, {3, Act::none, 0}}, {{1, 2, 3}}},
-      {"pause after the next frame, resume after the next paused frame", false, false,
+      {"skip 3 first",
+       false,
+       false,
+       {{0, Act::skip, 3}, {10, Act::none, 0}},
+       {{4, 5, 6, 7, 8, 9, 10}}},
+      {"skip 0 and below drop nothing",
+       false,
+       false,
+       {{0, Act::skip, -4}, {3, Act::none, 0}},
+       {{1, 2, 3}}},
+      {"pause after the next frame, resume after the next paused frame",
+       false,
+       false,
        {{3, Act::block, 0}, {4, Act::unblock, 0}, {3, Act::none, 0}},
        {{1, 2, 3, 4, 9, 10}}},
-      {"pause then cancel before the boundary still pauses", false, false,
+      {"pause then cancel before the boundary still pauses",
+       false,
+       false,
        {{3, Act::block, 0}, {0, Act::unblock, 0}, {7, Act::none, 0}},
        {{1, 2, 3, 4}}},
-      {"a paused sink keeps its skip", false, false,
-       {{2, Act::block, 0}, {0, Act::none, 0}, {3, Act::skip, 2}, {0, Act::unblock, 0}, {5, Act::none, 0}},
+      {"a paused sink keeps its skip",
+       false,
+       false,
+       {{2, Act::block, 0},
+        {0, Act::none, 0},
+        {3, Act::skip, 2},
+        {0, Act::unblock, 0},
+        {5, Act::none, 0}},
        {{1, 2, 3, 9, 10}}},
-      {"re-open: the old file ends with the next frame", false, false,
+      {"re-open: the old file ends with the next frame",
+       false,
+       false,
        {{3, Act::reopen, 1}, {7, Act::none, 0}},
        {{1, 2, 3, 4}, {5, 6, 7, 8, 9, 10}}},
-      {"re-open while paused resumes into the new file", false, false,
+      {"re-open while paused resumes into the new file",
+       false,
+       false,
        {{3, Act::block, 0}, {3, Act::reopen, 1}, {4, Act::none, 0}},
        {{1, 2, 3, 4}, {8, 9, 10}}},
-      {"re-open and pause at one boundary", false, false,
+      {"re-open and pause at one boundary",
+       false,
+       false,
        {{3, Act::reopen, 1}, {0, Act::block, 0}, {7, Act::none, 0}},
        {{1, 2, 3, 4}, {}}},
-      {"second re-open request replaces the first", false, false,
+      {"second re-open request replaces the first",
+       false,
+       false,
        {{2, Act::reopen, 1}, {0, Act::reopen, 2}, {8, Act::none, 0}},
        {{1, 2, 3}, {}, {4, 5, 6, 7, 8, 9, 10}}},
-      {"re-open of the current file truncates it", false, false,
+      {"re-open of the current file truncates it",
+       false,
+       false,
        {{3, Act::reopen, 0}, {7, Act::none, 0}},
        {{5, 6, 7, 8, 9, 10}}},
-      {"unnamed sink: the next frame is discarded", true, false,
+      {"unnamed sink: the next frame is discarded",
+       true,
+       false,
        {{0, Act::reopen, 1}, {10, Act::none, 0}},
        {{}, {2, 3, 4, 5, 6, 7, 8, 9, 10}}},
-      {"a sink without its file counts its skip down", false, true,
+      {"a sink without its file counts its skip down",
+       false,
+       true,
        {{0, Act::skip, 5}, {3, Act::reopen, 1}, {7, Act::none, 0}},
        {{}, {6, 7, 8, 9, 10}}},
   };
@@ -125,27 +159,21 @@ TEST_F(FileOutputTest, FramesLandInTheRightFileAtEveryBoundary) {
     Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
     {
       sgltest::PlaybackSource source(master, 1, Counting(100, 1));
-      std::unique_ptr<FileOutput> sink = c.unnamed ? std::make_unique<FileOutput>(static_cast<unsigned char>(1))
-                                                   : std::make_unique<FileOutput>(first, SampleType::ST_float, 1,
-                                                                                  FileType::FT_raw, 8000);
+      std::unique_ptr<FileOutput> sink =
+          c.unnamed ? std::make_unique<FileOutput>(static_cast<unsigned char>(1))
+                    : std::make_unique<FileOutput>(first, SampleType::ST_float, 1, FileType::FT_raw,
+                                                   8000);
       ASSERT_TRUE(source.Output("out") >> sink->Input("in"));
       for (const Step& s : c.steps) {
         if (s.cycles > 0) Sgl::Clock::Execute(master, s.cycles);
         switch (s.act) {
-          case Act::skip:
-            EXPECT_TRUE(sink->SetSkip(s.arg));
-            break;
-          case Act::block:
-            sink->BlockOutput(true);
-            break;
-          case Act::unblock:
-            sink->BlockOutput(false);
-            break;
+          case Act::skip: EXPECT_TRUE(sink->SetSkip(s.arg)); break;
+          case Act::block: sink->BlockOutput(true); break;
+          case Act::unblock: sink->BlockOutput(false); break;
           case Act::reopen:
             sink->ReOpen(names[s.arg], SampleType::ST_float, FileType::FT_raw, 8000);
             break;
-          case Act::none:
-            break;
+          case Act::none: break;
         }
       }
     }
@@ -182,7 +210,8 @@ TEST_F(FileOutputTest, PauseAnswersByTheStateInForce) {
 TEST_F(FileOutputTest, SegmentsGoOutWhenTheirLastFrameCompletes) {
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   sgltest::PlaybackSource source(master, 2, sgltest::Noise(2 * 9000, 3));
-  auto sink = std::make_unique<FileOutput>(Name(".raw"), SampleType::ST_short, 2, FileType::FT_raw, 8000);
+  auto sink =
+      std::make_unique<FileOutput>(Name(".raw"), SampleType::ST_short, 2, FileType::FT_raw, 8000);
   ASSERT_TRUE(source.Output("out") >> sink->Input("in"));
   Sgl::Clock::Execute(master, 8191);
   EXPECT_EQ(iotest::ReadFile(Name(".raw")).size(), 0u);
@@ -254,7 +283,8 @@ TEST_F(FileOutputTest, WavSizesStayRightAcrossFlushes) {
       EXPECT_EQ(wav.back(), 0u);
     }
     // Python's wave module and sox count the frames from the header.
-    const std::vector<double> py = sgltest::RunOracle("sample_files.py", {}, {Absolute(Name(".wav")), "wav", "i1u", "1"});
+    const std::vector<double> py =
+        sgltest::RunOracle("sample_files.py", {}, {Absolute(Name(".wav")), "wav", "i1u", "1"});
     EXPECT_EQ(py[0], c.data_size);
     ASSERT_EQ(py.size(), 1u + c.data_size);
     FILE* pipe = popen(("soxi -D -s '" + Name(".wav") + "' 2>/dev/null").c_str(), "r");
@@ -301,10 +331,10 @@ struct TypeCase {
   FileType container;
   unsigned lines;
   size_t frames;
-  Float scale;                              // of the noise written
-  const char* numpy;                        // stored numbers as NumPy reads them
-  std::function<double(Float)> stored;      // writer rule, written out here
-  std::function<Float(double)> read_back;   // the file source's reader rule (null: not decoded)
+  Float scale;                             // of the noise written
+  const char* numpy;                       // stored numbers as NumPy reads them
+  std::function<double(Float)> stored;     // writer rule, written out here
+  std::function<Float(double)> read_back;  // the file source's reader rule (null: not decoded)
 };
 
 double Clip(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -321,43 +351,59 @@ TEST_F(FileOutputTest, EverySampleTypeReadsBack) {
     return std::trunc(Clip(shifted, 0, 255));
   };
   const TypeCase cases[] = {
-      {"float raw", SampleType::ST_float, FileType::FT_raw, 2, 9000, 3.0f, "f4", [](Float x) { return x; },
-       [](double s) { return static_cast<Float>(s); }},
+      {"float raw", SampleType::ST_float, FileType::FT_raw, 2, 9000, 3.0f, "f4",
+       [](Float x) { return x; }, [](double s) { return static_cast<Float>(s); }},
       {"scaled float raw", SampleType::ST_scaled_float, FileType::FT_raw, 1, 9000, 1.0f, "f4",
-       [](Float x) { return 32768.0f * x; }, [](double s) { return static_cast<Float>(s) / 32768.0f; }},
-      {"uchar raw", SampleType::ST_uchar, FileType::FT_raw, 3, 9000, 1.5f, "i1u", uchar_rule, by_uchar},
-      {"short raw", SampleType::ST_short, FileType::FT_raw, 2, 9000, 1.5f, "i2", short_rule, by_short},
+       [](Float x) { return 32768.0f * x; },
+       [](double s) { return static_cast<Float>(s) / 32768.0f; }},
+      {"uchar raw", SampleType::ST_uchar, FileType::FT_raw, 3, 9000, 1.5f, "i1u", uchar_rule,
+       by_uchar},
+      {"short raw", SampleType::ST_short, FileType::FT_raw, 2, 9000, 1.5f, "i2", short_rule,
+       by_short},
       {"int raw", SampleType::ST_int, FileType::FT_raw, 2, 9000, 1.5f, "i4",
-       [](Float x) { return std::trunc(Clip(static_cast<double>(2147483648.0f * x), -2147483648.0, 2147483647.0)); },
+       [](Float x) {
+         return std::trunc(
+             Clip(static_cast<double>(2147483648.0f * x), -2147483648.0, 2147483647.0));
+       },
        [](double s) { return static_cast<Float>(s); }},
       {"bit raw", SampleType::ST_bit, FileType::FT_raw, 3, 8197, 1.0f, "bit",
        [](Float x) { return x > 0 ? 1.0 : 0.0; }, as_bit},
-      {"bit reversed raw", SampleType::ST_bit_reversed, FileType::FT_raw, 3, 8197, 1.0f, "bit_reversed",
-       [](Float x) { return x > 0 ? 1.0 : 0.0; }, as_bit},
+      {"bit reversed raw", SampleType::ST_bit_reversed, FileType::FT_raw, 3, 8197, 1.0f,
+       "bit_reversed", [](Float x) { return x > 0 ? 1.0 : 0.0; }, as_bit},
       {"bit text raw", SampleType::ST_bit_text, FileType::FT_raw, 1, 9000, 1.0f, "i1u",
-       [](Float x) { return x > 0 ? 0x31 : 0x30; }, [](double b) { return b == 0x30 ? -1.0f : 1.0f; }},
+       [](Float x) { return x > 0 ? 0x31 : 0x30; },
+       [](double b) { return b == 0x30 ? -1.0f : 1.0f; }},
       {"tchar raw", SampleType::ST_tchar, FileType::FT_raw, 1, 9000, 300.0f, "i1u",
        [](Float x) { return std::trunc(Clip(x, 0, 255)); }, nullptr},
-      {"float .flt", SampleType::ST_float, FileType::FT_flt, 2, 9000, 1.0f, "f4", [](Float x) { return x; },
-       [](double s) { return static_cast<Float>(s); }},
-      {"uchar .flt", SampleType::ST_uchar, FileType::FT_flt, 1, 9000, 1.0f, "i1u", uchar_rule, by_uchar},
-      {"short .flt", SampleType::ST_short, FileType::FT_flt, 2, 9000, 1.0f, "i2", short_rule, by_short},
-      {"short unscaled .flt", SampleType::ST_short, FileType::FT_flt_no_scaling, 2, 9000, 40000.0f, "i2",
-       [](Float x) { return std::trunc(Clip(x, -32768, 32767)); }, by_short},
-      {"uchar unscaled .flt", SampleType::ST_uchar, FileType::FT_flt_no_scaling, 1, 9000, 300.0f, "i1u",
-       [](Float x) { return std::trunc(Clip(x, 0, 255)); }, by_uchar},
+      {"float .flt", SampleType::ST_float, FileType::FT_flt, 2, 9000, 1.0f, "f4",
+       [](Float x) { return x; }, [](double s) { return static_cast<Float>(s); }},
+      {"uchar .flt", SampleType::ST_uchar, FileType::FT_flt, 1, 9000, 1.0f, "i1u", uchar_rule,
+       by_uchar},
+      {"short .flt", SampleType::ST_short, FileType::FT_flt, 2, 9000, 1.0f, "i2", short_rule,
+       by_short},
+      {"short unscaled .flt", SampleType::ST_short, FileType::FT_flt_no_scaling, 2, 9000, 40000.0f,
+       "i2", [](Float x) { return std::trunc(Clip(x, -32768, 32767)); }, by_short},
+      {"uchar unscaled .flt", SampleType::ST_uchar, FileType::FT_flt_no_scaling, 1, 9000, 300.0f,
+       "i1u", [](Float x) { return std::trunc(Clip(x, 0, 255)); }, by_uchar},
       {"int unscaled .flt", SampleType::ST_int, FileType::FT_flt_no_scaling, 1, 9000, 1.0e6f, "i4",
-       [](Float x) { return std::trunc(static_cast<double>(x)); }, [](double s) { return static_cast<Float>(s); }},
-      {"short .wav", SampleType::ST_short, FileType::FT_wav, 2, 9001, 1.2f, "i2", short_rule, by_short},
-      {"uchar .wav", SampleType::ST_uchar, FileType::FT_wav, 1, 9001, 1.2f, "i1u", uchar_rule, by_uchar},
+       [](Float x) { return std::trunc(static_cast<double>(x)); },
+       [](double s) { return static_cast<Float>(s); }},
+      {"short .wav", SampleType::ST_short, FileType::FT_wav, 2, 9001, 1.2f, "i2", short_rule,
+       by_short},
+      {"uchar .wav", SampleType::ST_uchar, FileType::FT_wav, 1, 9001, 1.2f, "i1u", uchar_rule,
+       by_uchar},
       {"scaled float .wav", SampleType::ST_scaled_float, FileType::FT_wav, 2, 9001, 1.0f, "f4",
-       [](Float x) { return 32768.0f * x; }, [](double s) { return static_cast<Float>(s) / 32768.0f; }},
+       [](Float x) { return 32768.0f * x; },
+       [](double s) { return static_cast<Float>(s) / 32768.0f; }},
   };
   for (const TypeCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string ext = c.container == FileType::FT_wav ? ".wav" : (c.container == FileType::FT_raw ? ".raw" : ".flt");
+    const std::string ext = c.container == FileType::FT_wav
+                                ? ".wav"
+                                : (c.container == FileType::FT_raw ? ".raw" : ".flt");
     const std::string path = Name(ext);
-    std::vector<Float> values = sgltest::Noise(c.frames * c.lines, static_cast<uint32_t>(c.frames + c.lines));
+    std::vector<Float> values =
+        sgltest::Noise(c.frames * c.lines, static_cast<uint32_t>(c.frames + c.lines));
     for (Float& v : values) v *= c.scale;
     values[0] = 0.0f;  // 0.0 gives a clear bit, the middle byte, 0
     if (values.size() > 4) {
@@ -370,9 +416,10 @@ TEST_F(FileOutputTest, EverySampleTypeReadsBack) {
     });
     const size_t count = values.size();
 
-    const char* container = c.container == FileType::FT_wav ? "wav" : (c.container == FileType::FT_raw ? "raw" : "flt");
-    const std::vector<double> py =
-        sgltest::RunOracle("sample_files.py", {}, {Absolute(path), container, c.numpy, std::to_string(c.lines)});
+    const char* container =
+        c.container == FileType::FT_wav ? "wav" : (c.container == FileType::FT_raw ? "raw" : "flt");
+    const std::vector<double> py = sgltest::RunOracle(
+        "sample_files.py", {}, {Absolute(path), container, c.numpy, std::to_string(c.lines)});
     ASSERT_GE(py.size(), 1 + count);
     if (c.container == FileType::FT_wav) {
       EXPECT_EQ(py[0], static_cast<double>(c.frames));
@@ -384,12 +431,14 @@ TEST_F(FileOutputTest, EverySampleTypeReadsBack) {
     for (size_t i = 1 + count; i < py.size(); ++i) {
       ASSERT_EQ(py[i], 0.0) << i;
     }
-    EXPECT_EQ(py.size() - 1, (c.numpy == std::string("bit") || c.numpy == std::string("bit_reversed"))
-                                 ? (count + 7) / 8 * 8
-                                 : count);
+    EXPECT_EQ(py.size() - 1,
+              (c.numpy == std::string("bit") || c.numpy == std::string("bit_reversed"))
+                  ? (count + 7) / 8 * 8
+                  : count);
 
     if (!c.read_back) continue;
-    const FileType read_as = c.container == FileType::FT_flt_no_scaling ? FileType::FT_flt : c.container;
+    const FileType read_as =
+        c.container == FileType::FT_flt_no_scaling ? FileType::FT_flt : c.container;
     Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
     std::vector<Float> got;
     {
@@ -421,7 +470,8 @@ TEST_F(FileOutputTest, SoxReadsTheWavFiles) {
     WriteThrough(c.lines, values, [&] {
       return std::make_unique<FileOutput>(Name(".wav"), c.type, c.lines, FileType::FT_wav, 16000);
     });
-    const std::string command = "sox -D '" + Name(".wav") + "' -t raw " + c.format + " -L '" + Name(".raw") + "' 2>&1";
+    const std::string command =
+        "sox -D '" + Name(".wav") + "' -t raw " + c.format + " -L '" + Name(".raw") + "' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const Bytes wav = iotest::ReadFile(Name(".wav"));
     const Bytes data(wav.begin() + 44, wav.begin() + 44 + U32At(wav, 40));
@@ -441,25 +491,61 @@ TEST_F(FileOutputTest, TypesAContainerCannotNameAreReported) {
     FileType container;
     std::vector<std::pair<std::string, std::string>> errors;
     size_t header_bytes;
-    uint16_t flt_code;      // for .flt files
-    uint16_t wav_bits;      // for .wav files
+    uint16_t flt_code;  // for .flt files
+    uint16_t wav_bits;  // for .wav files
     size_t bytes_per_frame;
   };
   const Case cases[] = {
-      {"tchar in .flt", SampleType::ST_tchar, FileType::FT_flt, {{"Sgl::u::FileOutput", "*.flt: unsupported sample type"}}, 8, 0xFFFF, 0, 1},
-      {"bits in .flt", SampleType::ST_bit, FileType::FT_flt, {{"Sgl::u::FileOutput", "*.flt: unsupported sample type"}}, 8, 0xFFFF, 0, 0},
-      {"int in .wav", SampleType::ST_int, FileType::FT_wav, {{"Sgl::u::FileOutput", "*.wav: unsupported sample type"}}, 44, 0, 32, 4},
-      {"double falls back to short", SampleType::ST_double, FileType::FT_raw,
-       {{"Sgl::u::FileOutput::GetSampleSize", "Unsupported data type changing to Sgl::e::SampleType::ST_short"},
-        {"Sgl::u::FileOutput", "Unsupported data type changing to Sgl::e::SampleType::ST_short"}}, 0, 0, 0, 2},
-      {"none falls back to short", SampleType::ST_none, FileType::FT_flt,
-       {{"Sgl::u::FileOutput", "Unsupported data type changing to Sgl::e::SampleType::ST_short"}}, 8, 2, 0, 2},
+      {"tchar in .flt",
+       SampleType::ST_tchar,
+       FileType::FT_flt,
+       {{"Sgl::u::FileOutput", "*.flt: unsupported sample type"}},
+       8,
+       0xFFFF,
+       0,
+       1},
+      {"bits in .flt",
+       SampleType::ST_bit,
+       FileType::FT_flt,
+       {{"Sgl::u::FileOutput", "*.flt: unsupported sample type"}},
+       8,
+       0xFFFF,
+       0,
+       0},
+      {"int in .wav",
+       SampleType::ST_int,
+       FileType::FT_wav,
+       {{"Sgl::u::FileOutput", "*.wav: unsupported sample type"}},
+       44,
+       0,
+       32,
+       4},
+      {"double falls back to short",
+       SampleType::ST_double,
+       FileType::FT_raw,
+       {{"Sgl::u::FileOutput::GetSampleSize",
+         "Unsupported data type changing to Sgl::e::SampleType::ST_short"},
+        {"Sgl::u::FileOutput", "Unsupported data type changing to Sgl::e::SampleType::ST_short"}},
+       0,
+       0,
+       0,
+       2},
+      {"none falls back to short",
+       SampleType::ST_none,
+       FileType::FT_flt,
+       {{"Sgl::u::FileOutput", "Unsupported data type changing to Sgl::e::SampleType::ST_short"}},
+       8,
+       2,
+       0,
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     log_.clear();
     const std::vector<Float> values{0.5f, -0.25f, 1.0f, 0.75f};
-    WriteThrough(1, values, [&] { return std::make_unique<FileOutput>(Name(".out"), c.type, 1, c.container, 8000); });
+    WriteThrough(1, values, [&] {
+      return std::make_unique<FileOutput>(Name(".out"), c.type, 1, c.container, 8000);
+    });
     ASSERT_EQ(log_.ErrorCount(), c.errors.size()) << log_.Dump();
     for (size_t i = 0; i < c.errors.size(); ++i) {
       EXPECT_EQ(log_.lines()[i].source, c.errors[i].first);
@@ -489,15 +575,18 @@ TEST_F(FileOutputTest, ChannelCountsBeyondAFltHeaderAreReported) {
 
 TEST_F(FileOutputTest, UncreatableFileIsReportedAndInputDiscarded) {
   WriteThrough(1, {1.0f, 2.0f}, [&] {
-    return std::make_unique<FileOutput>("no_such_dir/out.raw", SampleType::ST_short, 1, FileType::FT_raw, 8000);
+    return std::make_unique<FileOutput>("no_such_dir/out.raw", SampleType::ST_short, 1,
+                                        FileType::FT_raw, 8000);
   });
   ASSERT_EQ(log_.ErrorCount(), 1u) << log_.Dump();
-  EXPECT_TRUE(log_.HasError("Sgl::u::FileOutput", "Block <FileOutput> failed to create file \"no_such_dir/out.raw\""));
+  EXPECT_TRUE(log_.HasError("Sgl::u::FileOutput",
+                            "Block <FileOutput> failed to create file \"no_such_dir/out.raw\""));
 }
 
 TEST_F(FileOutputTest, WriteErrorsAreReported) {
   WriteThrough(1, sgltest::Noise(8192, 1), [&] {
-    return std::make_unique<FileOutput>("/dev/full", SampleType::ST_short, 1, FileType::FT_raw, 8000);
+    return std::make_unique<FileOutput>("/dev/full", SampleType::ST_short, 1, FileType::FT_raw,
+                                        8000);
   });
   EXPECT_TRUE(log_.HasError("Sgl::u::FileOutput", "writing to the file failed")) << log_.Dump();
   log_.clear();
@@ -532,7 +621,14 @@ TEST_F(FileOutputTest, PortsRateAndSizes) {
       {0, {{"in", {0}}, {"in.re", {0}}, {"in1", {0}}}, false},
       {1, {{"in", {0}}, {"in.re", {0}}, {"in1", {0}}}, false},
       {2, {{"in", {0, 1}}, {"in.re", {0}}, {"in.im", {1}}, {"in1", {0}}, {"in2", {1}}}, true},
-      {3, {{"in", {0, 1, 2}}, {"in.re", {0}}, {"in.im", {1}}, {"in1", {0}}, {"in2", {1}}, {"in3", {2}}}, true},
+      {3,
+       {{"in", {0, 1, 2}},
+        {"in.re", {0}},
+        {"in.im", {1}},
+        {"in1", {0}},
+        {"in2", {1}},
+        {"in3", {2}}},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.channels);
@@ -594,15 +690,19 @@ TEST_F(FileOutputTest, WholeBufferWrites) {
       {"unscaled short", SampleType::ST_short, FileType::FT_flt_no_scaling, 6, 0, 12, nullptr},
       {"one frame with a skip", SampleType::ST_short, FileType::FT_raw, 3, 1, 4, nullptr},
       {"one value", SampleType::ST_short, FileType::FT_raw, 1, 0, 0, nullptr},
-      {"int refused", SampleType::ST_int, FileType::FT_raw, 6, 0, 0, "Unsupported file sample type - write aborted"},
-      {"negative skip", SampleType::ST_short, FileType::FT_raw, 6, -1, 0, "must not be negative - write aborted"},
-      {"skip past the buffer", SampleType::ST_short, FileType::FT_raw, 6, 1, 0, "beyond the buffer of 6 values"},
+      {"int refused", SampleType::ST_int, FileType::FT_raw, 6, 0, 0,
+       "Unsupported file sample type - write aborted"},
+      {"negative skip", SampleType::ST_short, FileType::FT_raw, 6, -1, 0,
+       "must not be negative - write aborted"},
+      {"skip past the buffer", SampleType::ST_short, FileType::FT_raw, 6, 1, 0,
+       "beyond the buffer of 6 values"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     log_.clear();
     Sgl::Float_vector buffer(c.values);
-    for (size_t i = 0; i < c.values; ++i) buffer[i] = 0.125f * static_cast<Float>(i) + (c.container == FileType::FT_raw ? 0 : 100);
+    for (size_t i = 0; i < c.values; ++i)
+      buffer[i] = 0.125f * static_cast<Float>(i) + (c.container == FileType::FT_raw ? 0 : 100);
     Bytes file;
     {
       Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
@@ -651,10 +751,21 @@ TEST_F(FileOutputTest, VacuumPortsAndSilence) {
     std::vector<const char*> absent;
   };
   const Case cases[] = {
-      {false, 3, 3, {{"in1", {0}}, {"in1.re", {0}}, {"in2", {1}}, {"in3.re", {2}}, {"in", {0, 1, 2}}}, {"in.re"}},
+      {false,
+       3,
+       3,
+       {{"in1", {0}}, {"in1.re", {0}}, {"in2", {1}}, {"in3.re", {2}}, {"in", {0, 1, 2}}},
+       {"in.re"}},
       {false, 1, 1, {{"in.re", {0}}, {"in1", {0}}, {"in1.re", {0}}, {"in", {0}}}, {"in.im"}},
-      {true, 2, 4,
-       {{"in1", {0, 1}}, {"in1.re", {0}}, {"in1.im", {1}}, {"in2", {2, 3}}, {"in2.re", {2}}, {"in2.im", {3}},
+      {true,
+       2,
+       4,
+       {{"in1", {0, 1}},
+        {"in1.re", {0}},
+        {"in1.im", {1}},
+        {"in2", {2, 3}},
+        {"in2.re", {2}},
+        {"in2.im", {3}},
         {"in", {0, 1, 2, 3}}},
        {"in.re"}},
       {true, 1, 2, {{"in.re", {0}}, {"in.im", {1}}, {"in1", {0, 1}}, {"in", {0, 1}}}, {}},

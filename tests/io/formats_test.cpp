@@ -10,8 +10,8 @@ using iotest::WavSpec;
 class WavHeader : public IoTest {};
 
 // Writes a header with the record's writer, then `data`, then brings the header up to date.
-Bytes WriteWav(const std::string& path, uint32_t rate, uint16_t channels, uint16_t bits, const Bytes& data,
-               Sgl::T_WAVEchunk& header) {
+Bytes WriteWav(const std::string& path, uint32_t rate, uint16_t channels, uint16_t bits,
+               const Bytes& data, Sgl::T_WAVEchunk& header) {
   FILE* f = std::fopen(path.c_str(), "w+b");
   EXPECT_NE(f, nullptr);
   header.PrepareHeader(rate, channels, bits);
@@ -31,7 +31,8 @@ TEST_F(WavHeader, SizesAfterUpdate) {
   };
   for (const Case& c : {Case{2, 16, 12, 48, 12, 56}, Case{1, 8, 5, 42, 5, 50}}) {
     Sgl::T_WAVEchunk header;
-    const Bytes file = WriteWav(Name(".wav"), 44100, c.channels, c.bits, Bytes(c.data_bytes, 0x11), header);
+    const Bytes file =
+        WriteWav(Name(".wav"), 44100, c.channels, c.bits, Bytes(c.data_bytes, 0x11), header);
     ASSERT_EQ(file.size(), c.file_length);
     EXPECT_EQ(Sgl::codec::LoadU32(file.data() + 4), c.riff_size);
     EXPECT_EQ(Sgl::codec::LoadU32(file.data() + 40), c.data_size);
@@ -68,7 +69,8 @@ TEST_F(WavHeader, DataAfterAnUpdateOverwritesThePad) {
 TEST_F(WavHeader, WidthNotAMultipleOf8IsReportedButPrepared) {
   Sgl::T_WAVEchunk header;
   header.PrepareHeader(8000, 2, 4);
-  EXPECT_TRUE(log_.HasError("T_WAVEchunk::PrepareHeader", "wBitsPerSample_in in not a multiple of 8"));
+  EXPECT_TRUE(
+      log_.HasError("T_WAVEchunk::PrepareHeader", "wBitsPerSample_in in not a multiple of 8"));
   EXPECT_EQ(header.nBlockAlign, 0);
   EXPECT_EQ(header.HeaderSize, 44);
 }
@@ -130,9 +132,11 @@ TEST(Formats, CaseInsensitiveIdComparison) {
 TEST(Formats, ExtensionMapping) {
   using Sgl::e::FileType;
   const std::pair<const char*, FileType> cases[] = {
-      {"a.flt", FileType::FT_flt},     {"a.Wav", FileType::FT_wav},     {"x/b.TaPe", FileType::FT_tape},
-      {"noext", FileType::FT_raw},     {"ends.", FileType::FT_raw},     {"dir.flt/file", FileType::FT_raw},
-      {"a.wav.raw", FileType::FT_raw}, {"a.FLTX", FileType::FT_raw},   {"", FileType::FT_raw},
+      {"a.flt", FileType::FT_flt},     {"a.Wav", FileType::FT_wav},
+      {"x/b.TaPe", FileType::FT_tape}, {"noext", FileType::FT_raw},
+      {"ends.", FileType::FT_raw},     {"dir.flt/file", FileType::FT_raw},
+      {"a.wav.raw", FileType::FT_raw}, {"a.FLTX", FileType::FT_raw},
+      {"", FileType::FT_raw},
   };
   for (const auto& c : cases) EXPECT_EQ(Sgl::f::FileExtToFileType(c.first), c.second) << c.first;
 }

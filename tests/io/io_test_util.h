@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "diagram_test.h"
 #include "Sgl_lib.h"
+#include "diagram_test.h"
 
 namespace iotest {
 
@@ -60,12 +60,12 @@ struct WavSpec {
   uint16_t channels = 1;
   uint32_t rate = 8000;
   uint16_t bits = 16;
-  Bytes extra_fmt;     // bytes after the 16 format bytes (fmt_size - 16 of them, normally)
-  Bytes chunks;        // chunks between the format chunk and the data chunk
+  Bytes extra_fmt;  // bytes after the 16 format bytes (fmt_size - 16 of them, normally)
+  Bytes chunks;     // chunks between the format chunk and the data chunk
   const char* data_id = "data";
   int64_t data_size = -1;  // declared size; -1: the size of `data`
   Bytes data;
-  Bytes trailer;       // bytes after the data
+  Bytes trailer;  // bytes after the data
 };
 
 inline Bytes WavBytes(const WavSpec& s) {
@@ -84,7 +84,8 @@ inline Bytes WavBytes(const WavSpec& s) {
   b.insert(b.end(), s.extra_fmt.begin(), s.extra_fmt.end());
   b.insert(b.end(), s.chunks.begin(), s.chunks.end());
   PutText(b, s.data_id);
-  Put32(b, s.data_size < 0 ? static_cast<uint32_t>(s.data.size()) : static_cast<uint32_t>(s.data_size));
+  Put32(b, s.data_size < 0 ? static_cast<uint32_t>(s.data.size())
+                           : static_cast<uint32_t>(s.data_size));
   b.insert(b.end(), s.data.begin(), s.data.end());
   b.insert(b.end(), s.trailer.begin(), s.trailer.end());
   return b;
@@ -120,7 +121,8 @@ struct Played {
 };
 
 template <typename SourceType>
-std::vector<Sgl::Float> Play(SourceType& source, Sgl::Clock_ptr master, unsigned lines, uint64_t cycles) {
+std::vector<Sgl::Float> Play(SourceType& source, Sgl::Clock_ptr master, unsigned lines,
+                             uint64_t cycles) {
   sgltest::RecordingSink sink(lines);
   if (lines > 0) {
     EXPECT_TRUE(source.Output("out") >> sink.Input("in"));

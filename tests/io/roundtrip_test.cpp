@@ -33,7 +33,9 @@ std::string RunCommand(const std::string& command, bool& ok) {
   return output;
 }
 
-std::string Python() { return Quote(SGL_PYTHON) + " " + Quote(std::string(SGL_ORACLE_DIR) + "/wave_io.py"); }
+std::string Python() {
+  return Quote(SGL_PYTHON) + " " + Quote(std::string(SGL_ORACLE_DIR) + "/wave_io.py");
+}
 
 bool HaveSox() {
   bool ok;
@@ -72,18 +74,21 @@ TEST_F(RoundTrip, FilesWrittenByPythonsWaveModule) {
     int scale, offset;
     float divisor;
   };
-  for (const Case& c : {Case{2, 2, 44100, 32767, 0, 32768.0f}, Case{1, 1, 8000, 127, 128, 128.0f}}) {
+  for (const Case& c :
+       {Case{2, 2, 44100, 32767, 0, 32768.0f}, Case{1, 1, 8000, 127, 128, 128.0f}}) {
     SCOPED_TRACE(c.width);
     const size_t frames = 20000;  // more than two segments
-    const std::vector<int> samples = Ints(sgltest::Noise(frames * c.channels, c.width), c.scale, c.offset);
+    const std::vector<int> samples =
+        Ints(sgltest::Noise(frames * c.channels, c.width), c.scale, c.offset);
     {
       std::ofstream text(Name(".txt"));
       for (int v : samples) text << v << '\n';
     }
     bool ok;
     RunCommand(Python() + " write " + Quote(Name(".wav")) + " " + std::to_string(c.channels) + " " +
-            std::to_string(c.width) + " " + std::to_string(c.rate) + " " + Quote(Name(".txt")),
-        ok);
+                   std::to_string(c.width) + " " + std::to_string(c.rate) + " " +
+                   Quote(Name(".txt")),
+               ok);
     ASSERT_TRUE(ok);
     // After the data the wave source emits 0.0; the file source the decoding of zero bytes.
     const std::pair<std::vector<Sgl::Float>, Sgl::Float> reads[] = {
@@ -109,7 +114,8 @@ TEST_F(RoundTrip, FilesWrittenByTheLibraryReadByPython) {
   for (unsigned channels : {1u, 2u}) {
     const std::vector<Sgl::Float> values = sgltest::Noise(3001 * channels, 5 + channels);
     Bytes data(values.size() * 2);
-    Sgl::codec::EncodeSamples(SampleType::ST_short, true, values.data(), values.size(), 1, data.data());
+    Sgl::codec::EncodeSamples(SampleType::ST_short, true, values.data(), values.size(), 1,
+                              data.data());
     FILE* f = std::fopen(Name(".wav").c_str(), "w+b");
     ASSERT_NE(f, nullptr);
     Sgl::T_WAVEchunk header;
@@ -157,7 +163,8 @@ TEST_F(RoundTrip, FilesConvertedBySox) {
     RunCommand("sox -D" + format + Quote(Name(".raw")) + " " + Quote(Name(".wav")) + " 2>&1", ok);
     ASSERT_TRUE(ok);
     std::vector<Sgl::Float> expected(values.size());
-    Sgl::codec::DecodeFrames(c.type, raw.data(), frames, c.channels, expected.data(), c.channels, c.channels);
+    Sgl::codec::DecodeFrames(c.type, raw.data(), frames, c.channels, expected.data(), c.channels,
+                             c.channels);
     for (const auto& got : {ReadWithWaveInput(Name(".wav"), c.channels, frames),
                             ReadWithFileInput(Name(".wav"), c.channels, frames)})
       ASSERT_EQ(got, expected);
@@ -168,12 +175,14 @@ TEST_F(RoundTrip, FilesConvertedBySox) {
     // Our .wav writer to raw by sox: the bytes must be the encoded samples.
     FILE* f = std::fopen(Name("_ours.wav").c_str(), "w+b");
     Sgl::T_WAVEchunk header;
-    header.PrepareHeader(16000, static_cast<uint16_t>(c.channels), c.type == SampleType::ST_short ? 16 : 8);
+    header.PrepareHeader(16000, static_cast<uint16_t>(c.channels),
+                         c.type == SampleType::ST_short ? 16 : 8);
     header.WriteHeader(f);
     std::fwrite(raw.data(), 1, raw.size(), f);
     header.UpdateHeader(f);
     std::fclose(f);
-    RunCommand("sox -D " + Quote(Name("_ours.wav")) + format + Quote(Name("_back.raw")) + " 2>&1", ok);
+    RunCommand("sox -D " + Quote(Name("_ours.wav")) + format + Quote(Name("_back.raw")) + " 2>&1",
+               ok);
     ASSERT_TRUE(ok);
     EXPECT_EQ(iotest::ReadFile(Name("_back.raw")), raw);
   }

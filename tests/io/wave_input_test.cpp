@@ -19,7 +19,8 @@ TEST_F(WaveInputTest, LinesBeyondTheChannelsCarryZerosAndChannelsBeyondTheLinesA
   iotest::WriteFile(Name("s.wav"), iotest::WavBytes(stereo));
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::WaveInput two(master, Name("m.wav"), "", 2);
-  EXPECT_EQ(iotest::Play(two, master, 2, 3), (std::vector<Sgl::Float>{0.5f, 0.0f, -0.25f, 0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(iotest::Play(two, master, 2, 3),
+            (std::vector<Sgl::Float>{0.5f, 0.0f, -0.25f, 0.0f, 0.0f, 0.0f}));
   Sgl::Clock::FreeClocks();
   master = Sgl::Clock::CreateMasterClock();
   Sgl::u::WaveInput one(master, Name("s.wav"), "", 1);
@@ -33,7 +34,8 @@ TEST_F(WaveInputTest, BytesReadPerSegment) {
     size_t frames;
     std::vector<uint64_t> bytes;
   };
-  for (const Case& c : {Case{1, 8, 10, {10, 0}}, Case{2, 16, 8192, {32768, 0}}, Case{1, 32, 8193, {32768, 4, 0}}}) {
+  for (const Case& c :
+       {Case{1, 8, 10, {10, 0}}, Case{2, 16, 8192, {32768, 0}}, Case{1, 32, 8193, {32768, 4, 0}}}) {
     WavSpec spec;
     spec.channels = c.channels;
     spec.bits = c.bits;
@@ -94,7 +96,8 @@ TEST_F(WaveInputTest, InformationLineDescribesTheFile) {
     uint32_t rate;
     std::string text;
   };
-  for (const Case& c : {Case{1, 16, 8000, ">> MONO, Fs=8000, 16bits"}, Case{2, 16, 44100, ">> STEREO, Fs=44100, 16bits"},
+  for (const Case& c : {Case{1, 16, 8000, ">> MONO, Fs=8000, 16bits"},
+                        Case{2, 16, 44100, ">> STEREO, Fs=44100, 16bits"},
                         Case{6, 8, 8000, ">> MULTI(6), Fs=8000, 8bits"}}) {
     log_.clear();
     WavSpec spec;
@@ -137,7 +140,8 @@ TEST_F(WaveInputTest, MissingFile) {
   Sgl::u::WaveInput source(master, "none.wav", "nodir", 1);
   ASSERT_EQ(log_.lines().size(), 1u) << log_.Dump();
   EXPECT_FALSE(log_.lines()[0].is_error);
-  EXPECT_EQ(log_.lines()[0].message, "(Input file \"nodir/none.wav\" in block <WaveInput> could not be opened");
+  EXPECT_EQ(log_.lines()[0].message,
+            "(Input file \"nodir/none.wav\" in block <WaveInput> could not be opened");
   EXPECT_EQ(source.GetSamplingRate(), 8000u);
   EXPECT_NE(source.Convert2File(), nullptr);
   EXPECT_EQ(iotest::Play(source, master, 1, 2), (std::vector<Sgl::Float>{0.0f, 0.0f}));
@@ -158,7 +162,8 @@ TEST_F(WaveInputTest, NoOutputsMeansNeverPolled) {
   iotest::WriteFile(Name(".wav"), iotest::WavBytes(spec));
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::WaveInput source(master, Name(".wav"), "", 0);
-  EXPECT_TRUE(log_.HasError("Sgl::Source::RegisterOutputClock", "Attempt to register source output with index out of range = 0"));
+  EXPECT_TRUE(log_.HasError("Sgl::Source::RegisterOutputClock",
+                            "Attempt to register source output with index out of range = 0"));
   Sgl::Clock::Execute(master, 3);
   EXPECT_EQ(source.GetBytesRead(), 0u);
 }
@@ -179,7 +184,8 @@ TEST_F(WaveInputTest, UnsupportedWidths) {
   spec.bits = 0xFFF0;
   iotest::WriteFile(Name("huge.wav"), iotest::WavBytes(spec));
   Sgl::u::WaveInput huge(master, Name("huge.wav"), "", 1);
-  EXPECT_TRUE(log_.HasError("Sgl::u::WaveInput::Init", "Unsupported PCM sample size ==> 65520 bits!!!"));
+  EXPECT_TRUE(
+      log_.HasError("Sgl::u::WaveInput::Init", "Unsupported PCM sample size ==> 65520 bits!!!"));
   EXPECT_EQ(huge.GetSamplingRate(), 8000u);
 }
 

@@ -30,7 +30,10 @@ TEST(KitOracle, FailuresCarryTheirReason) {
     const char* script;
     const char* reason;
   } cases[] = {
-      {"no interpreter", {"/nonexistent/python3", kServer}, "fft.py", "cannot start the interpreter"},
+      {"no interpreter",
+       {"/nonexistent/python3", kServer},
+       "fft.py",
+       "cannot start the interpreter"},
       // -S leaves out the site packages: numpy cannot be imported.
       {"no numpy", {SGL_PYTHON, "-S", kServer}, "fft.py", "No module named 'numpy'"},
       {"no such script", {SGL_PYTHON, kServer}, "missing.py", "missing.py"},
@@ -71,10 +74,12 @@ TEST(KitArrays, FailureNamesCountLargestErrorAndFirstIndices) {
   // A NaN is the worst error of all.
   EXPECT_NE(message.find("largest error nan at [6]"), std::string::npos) << message;
   actual[6] = 6;
-  EXPECT_NE(std::string(sgltest::ArraysNear(expected, actual, 0.1).message()).find("largest error 2 at [4]"),
+  EXPECT_NE(std::string(sgltest::ArraysNear(expected, actual, 0.1).message())
+                .find("largest error 2 at [4]"),
             std::string::npos);
   actual[6] = std::numeric_limits<double>::quiet_NaN();
-  for (const char* index : {"[1]", "[4]", "[6]"}) EXPECT_NE(message.find(index), std::string::npos) << message;
+  for (const char* index : {"[1]", "[4]", "[6]"})
+    EXPECT_NE(message.find(index), std::string::npos) << message;
 
   EXPECT_FALSE(sgltest::ArraysNear(expected, std::vector<float>(7), 1.0));
   std::vector<double> bounds(8, 0.1);

@@ -12,8 +12,8 @@ template <typename Bound>
 ::testing::AssertionResult Compare(const std::vector<double>& expected,
                                    const std::vector<double>& actual, Bound bound) {
   if (expected.size() != actual.size())
-    return ::testing::AssertionFailure() << "sizes differ: expected " << expected.size()
-                                         << " values, got " << actual.size();
+    return ::testing::AssertionFailure()
+           << "sizes differ: expected " << expected.size() << " values, got " << actual.size();
   size_t misses = 0;
   size_t worst = 0;
   double worst_error = -1;
@@ -23,8 +23,8 @@ template <typename Bound>
     // Written so that a NaN error counts as a miss.
     if (error <= bound(i)) continue;
     if (misses < kListed)
-      first << "\n  [" << i << "] expected " << expected[i] << ", got " << actual[i]
-            << " (error " << error << ", bound " << bound(i) << ")";
+      first << "\n  [" << i << "] expected " << expected[i] << ", got " << actual[i] << " (error "
+            << error << ", bound " << bound(i) << ")";
     if (misses == 0 || !(error <= worst_error)) {
       worst = i;
       worst_error = error;

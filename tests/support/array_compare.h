@@ -41,9 +41,9 @@ template <typename E, typename A, typename T>
                                             const A& actual, const T& tolerance) {
   ::testing::AssertionResult result = ArraysNear(expected, actual, tolerance);
   if (result) return result;
-  return ::testing::AssertionFailure() << actual_text << " against " << expected_text
-                                       << " (tolerance " << tolerance_text << "): "
-                                       << result.message();
+  return ::testing::AssertionFailure()
+         << actual_text << " against " << expected_text << " (tolerance " << tolerance_text
+         << "): " << result.message();
 }
 
 }  // namespace sgltest

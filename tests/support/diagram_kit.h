@@ -142,7 +142,7 @@ class RecordingSink final : public Sgl::Block {
   std::vector<Sgl::Float> values_;  // the first count_ are recorded
   std::vector<unsigned> lines_;     // per sample; empty for one line
   size_t count_ = 0;
-  size_t room_ = 0;                 // values_.size()
+  size_t room_ = 0;  // values_.size()
 };
 
 // Deterministic test data: a linear congruential generator mapped to [-1, 1). Values are

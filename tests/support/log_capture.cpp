@@ -32,7 +32,8 @@ size_t LogCapture::ErrorCount() const {
   return count;
 }
 
-bool LogCapture::Has(const std::string& source, const std::string& message_part, bool only_errors) const {
+bool LogCapture::Has(const std::string& source, const std::string& message_part,
+                     bool only_errors) const {
   for (const LogLine& line : lines_) {
     if (only_errors && !line.is_error) continue;
     if (line.source == source && line.message.find(message_part) != std::string::npos) return true;

@@ -30,7 +30,8 @@ class LogCapture {
   size_t ErrorCount() const;
   // True when some line has this source (exactly) and a message containing `message_part`
   // (and, when only_errors, is an error line).
-  bool Has(const std::string& source, const std::string& message_part, bool only_errors = false) const;
+  bool Has(const std::string& source, const std::string& message_part,
+           bool only_errors = false) const;
   // True when some error line has this source and a message containing `message_part`.
   bool HasError(const std::string& source, const std::string& message_part) const {
     return Has(source, message_part, true);

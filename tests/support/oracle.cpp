@@ -126,7 +126,8 @@ std::vector<double> Oracle::Run(const std::string& script,
                                 const std::vector<std::vector<double>>& inputs,
                                 const std::vector<std::string>& args) {
   for (const std::string& arg : args)
-    if (arg.find('\n') != std::string::npos) Fail("an argument of " + script + " holds a line break");
+    if (arg.find('\n') != std::string::npos)
+      Fail("an argument of " + script + " holds a line break");
   if (fd_ < 0) Start();
   std::ostringstream request;
   request.precision(17);  // every double read back exactly

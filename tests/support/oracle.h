@@ -2,9 +2,9 @@
 // code with an independent implementation on generated data.
 #pragma once
 
+#include <sys/types.h>
 #include <stdexcept>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace sgltest {

@@ -8,15 +8,20 @@
 
 namespace sgltest {
 
-inline std::vector<Sgl::vec::Variant> AllVariants() { return {Sgl::vec::Variant::baseline, Sgl::vec::Variant::avx2}; }
+inline std::vector<Sgl::vec::Variant> AllVariants() {
+  return {Sgl::vec::Variant::baseline, Sgl::vec::Variant::avx2};
+}
 
-inline std::string VariantName(Sgl::vec::Variant v) { return v == Sgl::vec::Variant::avx2 ? "avx2" : "baseline"; }
+inline std::string VariantName(Sgl::vec::Variant v) {
+  return v == Sgl::vec::Variant::avx2 ? "avx2" : "baseline";
+}
 
 // Selects a variant for its lifetime; supported() is false (and nothing changed) when the
 // processor cannot run it.
 class ScopedVariant {
  public:
-  explicit ScopedVariant(Sgl::vec::Variant v) : previous_(Sgl::vec::Active()), ok_(Sgl::vec::Select(v)) {}
+  explicit ScopedVariant(Sgl::vec::Variant v)
+      : previous_(Sgl::vec::Active()), ok_(Sgl::vec::Select(v)) {}
   ~ScopedVariant() { Sgl::vec::Select(previous_); }
   ScopedVariant(const ScopedVariant&) = delete;
   ScopedVariant& operator=(const ScopedVariant&) = delete;

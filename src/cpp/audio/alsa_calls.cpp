@@ -34,19 +34,14 @@ const Calls* CurrentCalls() { return current; }
 
 snd_pcm_format_t FormatFor(unsigned bytes_per_sample, bool little_endian, bool fallback) {
   switch (bytes_per_sample) {
-    case 1:
-      return SND_PCM_FORMAT_U8;
-    case 2:
-      return little_endian ? SND_PCM_FORMAT_S16_LE : SND_PCM_FORMAT_S16_BE;
-    case 3:
-      return little_endian ? SND_PCM_FORMAT_S32_LE : SND_PCM_FORMAT_S32_BE;
+    case 1: return SND_PCM_FORMAT_U8;
+    case 2: return little_endian ? SND_PCM_FORMAT_S16_LE : SND_PCM_FORMAT_S16_BE;
+    case 3: return little_endian ? SND_PCM_FORMAT_S32_LE : SND_PCM_FORMAT_S32_BE;
     case 4:
       if (fallback) return little_endian ? SND_PCM_FORMAT_S32_LE : SND_PCM_FORMAT_S32_BE;
       return little_endian ? SND_PCM_FORMAT_FLOAT_LE : SND_PCM_FORMAT_FLOAT_BE;
-    case 8:
-      return little_endian ? SND_PCM_FORMAT_FLOAT64_LE : SND_PCM_FORMAT_FLOAT64_BE;
-    default:
-      return SND_PCM_FORMAT_UNKNOWN;
+    case 8: return little_endian ? SND_PCM_FORMAT_FLOAT64_LE : SND_PCM_FORMAT_FLOAT64_BE;
+    default: return SND_PCM_FORMAT_UNKNOWN;
   }
 }
 

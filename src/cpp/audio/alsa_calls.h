@@ -21,7 +21,8 @@ struct Calls {
   int (*hw_set_access)(snd_pcm_t* pcm, snd_pcm_hw_params_t* params, snd_pcm_access_t access);
   int (*hw_set_format)(snd_pcm_t* pcm, snd_pcm_hw_params_t* params, snd_pcm_format_t format);
   int (*hw_set_channels)(snd_pcm_t* pcm, snd_pcm_hw_params_t* params, unsigned int channels);
-  int (*hw_set_rate_near)(snd_pcm_t* pcm, snd_pcm_hw_params_t* params, unsigned int* rate, int* dir);
+  int (*hw_set_rate_near)(snd_pcm_t* pcm, snd_pcm_hw_params_t* params, unsigned int* rate,
+                          int* dir);
   int (*hw_set_buffer_size)(snd_pcm_t* pcm, snd_pcm_hw_params_t* params, snd_pcm_uframes_t size);
   int (*hw_set_period_size_near)(snd_pcm_t* pcm, snd_pcm_hw_params_t* params,
                                  snd_pcm_uframes_t* frames, int* dir);

@@ -61,7 +61,8 @@ double ToSample<double>(Float v) {
 // Converts the first sample of each frame (and the second of a two-channel frame) of `src`
 // into `dst`; frames the source does not hold become silence.
 template <typename T>
-void ConvertFrames(std::vector<T>& dst, const Float_vector& src, uint64_t frames, uint32_t channels) {
+void ConvertFrames(std::vector<T>& dst, const Float_vector& src, uint64_t frames,
+                   uint32_t channels) {
   const uint64_t given = std::min<uint64_t>(frames, src.size() / channels);
   const uint64_t per_frame = channels == 2 ? 2 : 1;
   for (uint64_t f = 0; f < frames; ++f)
@@ -73,16 +74,12 @@ void ConvertFrames(std::vector<T>& dst, const Float_vector& src, uint64_t frames
 
 e::SampleType CaptureType(snd_pcm_format_t format) {
   switch (snd_pcm_format_physical_width(format)) {
-    case 8:
-      return e::SampleType::ST_uchar;
-    case 16:
-      return e::SampleType::ST_short;
+    case 8: return e::SampleType::ST_uchar;
+    case 16: return e::SampleType::ST_short;
     case 32:
       return snd_pcm_format_float(format) == 1 ? e::SampleType::ST_float : e::SampleType::ST_int;
-    case 64:
-      return e::SampleType::ST_double;
-    default:
-      return e::SampleType::ST_none;
+    case 64: return e::SampleType::ST_double;
+    default: return e::SampleType::ST_none;
   }
 }
 
@@ -236,14 +233,15 @@ int ALSA_object_t::open_alsa_device(int stream_type) {
   int dir = 0;
   calls->hw_set_rate_near(alsa_handle, params, &sampling_rate_alsa, &dir);
 
-  uint64_t& frames_member = playback ? audio_outbuffer_size_in_frames : audio_inbuffer_size_in_frames;
+  uint64_t& frames_member =
+      playback ? audio_outbuffer_size_in_frames : audio_inbuffer_size_in_frames;
   if (frames_member == 0) frames_member = kDefaultFrames;
   const uint64_t frames = frames_member;
   // Both factors are below 2^32 here, and the width is at most 8: no product overflows.
-  const uint64_t frame_samples = frames > static_cast<uint64_t>(INT32_MAX) ? UINT64_MAX / 16
-                                                                           : frames * no_of_channels_alsa;
-  const uint64_t bytes = frame_samples > static_cast<uint64_t>(INT32_MAX) ? UINT64_MAX
-                                                                          : frame_samples * sample_width;
+  const uint64_t frame_samples =
+      frames > static_cast<uint64_t>(INT32_MAX) ? UINT64_MAX / 16 : frames * no_of_channels_alsa;
+  const uint64_t bytes =
+      frame_samples > static_cast<uint64_t>(INT32_MAX) ? UINT64_MAX : frame_samples * sample_width;
   if (bytes > static_cast<uint64_t>(INT32_MAX)) {
     log << "Unable to set a buffer size with error code: " << -EINVAL << std::endl;
     return fail(-5);
@@ -272,7 +270,8 @@ int ALSA_object_t::open_alsa_device(int stream_type) {
   unsigned settled_channels = 0;
   snd_pcm_format_t settled_format = SND_PCM_FORMAT_UNKNOWN;
   if (calls->hw_get_channels(params, &settled_channels) < 0 ||
-      calls->hw_get_format(params, &settled_format) < 0 || settled_channels != no_of_channels_alsa ||
+      calls->hw_get_format(params, &settled_format) < 0 ||
+      settled_channels != no_of_channels_alsa ||
       settled_format != static_cast<snd_pcm_format_t>(pcm_format)) {
     LogError("Sgl::ALSA_object_t::open_alsa_device")
         << "Device settled on " << settled_channels << " channels and format "
@@ -448,21 +447,15 @@ long ALSA_object_t::append_playback_buffer(Float_vector& float_buffer) {
   const uint64_t frames = static_cast<uint64_t>(pcm_buffer_size_in_frames[i]);
   const uint32_t channels = no_of_channels_alsa;
   switch (sample_width) {
-    case 1:
-      ConvertFrames(buffers_8bit[i], float_buffer, frames, channels);
-      break;
-    case 2:
-      ConvertFrames(buffers_16bit[i], float_buffer, frames, channels);
-      break;
+    case 1: ConvertFrames(buffers_8bit[i], float_buffer, frames, channels); break;
+    case 2: ConvertFrames(buffers_16bit[i], float_buffer, frames, channels); break;
     case 4:
       if (buffers_32bit_f.size() == NoOfAudioOutputBuffers)
         ConvertFrames(buffers_32bit_f[i], float_buffer, frames, channels);
       else
         ConvertFrames(buffers_32bit[i], float_buffer, frames, channels);
       break;
-    default:
-      ConvertFrames(buffers_64bit[i], float_buffer, frames, channels);
-      break;
+    default: ConvertFrames(buffers_64bit[i], float_buffer, frames, channels); break;
   }
   if (IsPlayingNow) {
     pcm_writei(pcm_buffer[i], frames);

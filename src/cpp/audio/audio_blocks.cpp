@@ -24,7 +24,8 @@ uint32_t GetAudioBufferSize(const unsigned long& SamplingFreq, const e::AudioBuf
   const uint64_t rate = SamplingFreq;
   const uint64_t frames = (rate / ReferenceFs) * base + ((rate % ReferenceFs) * base) / ReferenceFs;
   if (frames > UINT32_MAX)
-    LogError("Sgl::f::GetAudioBufferSize") << "Buffer size (" << frames << ") > UINT32_MAX" << std::endl;
+    LogError("Sgl::f::GetAudioBufferSize")
+        << "Buffer size (" << frames << ") > UINT32_MAX" << std::endl;
   return static_cast<uint32_t>(frames);
 }
 
@@ -76,13 +77,12 @@ AudioOutput::AudioOutput(unsigned long SamplingFreq, unsigned InputsNo, unsigned
   ClockGroups.AddInputs2Group("input", 0, static_cast<int>(InputsNo) - 1);
 
   audio_outbuffer_size = f::GetAudioBufferSize(SamplingFreq, e::AudioBufferType::output);
-  const uint32_t length =
-      BufferLength("Sgl::u::AudioOutput::AudioOutput", InputsNo, audio_outbuffer_size, SamplingFreq);
+  const uint32_t length = BufferLength("Sgl::u::AudioOutput::AudioOutput", InputsNo,
+                                       audio_outbuffer_size, SamplingFreq);
   snd_object.select_output_device_by_number(WaveOutDevNo);
-  if (length > 0 &&
-      snd_object.open_PCM_device_4_output(static_cast<int>(InputsNo), BitPrec,
-                                          static_cast<long>(SamplingFreq),
-                                          static_cast<long>(audio_outbuffer_size)) >= 1) {
+  if (length > 0 && snd_object.open_PCM_device_4_output(
+                        static_cast<int>(InputsNo), BitPrec, static_cast<long>(SamplingFreq),
+                        static_cast<long>(audio_outbuffer_size)) >= 1) {
     OutBufferLen = length;
     OutBuffer.assign(OutBufferLen, 0.0f);
   }
@@ -149,8 +149,8 @@ AudioInput::AudioInput(Sgl::Clock_ptr ParentClock, long SamplingFreq, unsigned O
   const uint32_t length =
       BufferLength("Sgl::u::AudioInput::AudioInput", OutputsNo, audio_inbuffer_size, rate);
   if (length > 0 && ParentClock == nullptr) {
-    LogError("Sgl::u::AudioInput::AudioInput") << "Undefined ParentClock: the device is not opened"
-                                               << std::endl;
+    LogError("Sgl::u::AudioInput::AudioInput")
+        << "Undefined ParentClock: the device is not opened" << std::endl;
   } else if (length > 0 &&
              snd_object.open_PCM_device_4_input(static_cast<int>(OutputsNo), BitPrec, SamplingFreq,
                                                 static_cast<long>(audio_inbuffer_size)) >= 1) {
@@ -197,7 +197,8 @@ bool AudioInput::SOUND_object_callback(const e::SampleType& InSampleType,
   // A short chunk is converted as far as it goes; the rest of the buffer is silence.
   const size_t count = std::min<size_t>(buffer.size(), is_short ? have / 2 : have);
   if (is_uchar) {
-    for (size_t i = 0; i < count; ++i) buffer[i] = static_cast<Float>(static_cast<int>(raw[i]) - 128) / 128.0f;
+    for (size_t i = 0; i < count; ++i)
+      buffer[i] = static_cast<Float>(static_cast<int>(raw[i]) - 128) / 128.0f;
     std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(count), buffer.end(), 0.0f);
   } else if (is_short) {
     for (size_t i = 0; i < count; ++i) {

@@ -129,7 +129,9 @@ Sgl::e::AM_MutedState TAudioMixer::GetDestLineState(int, int) {
 }
 
 // No line can be set here; a left state MUTED_INACTIVE would be refused anyway.
-bool TAudioMixer::SetDestLineState(int, Sgl::e::AM_MutedState, Sgl::e::AM_MutedState) { return false; }
+bool TAudioMixer::SetDestLineState(int, Sgl::e::AM_MutedState, Sgl::e::AM_MutedState) {
+  return false;
+}
 
 double TAudioMixer::GetDestLineVolume(int, int) {
   Sgl::LogError("TAudioMixer::GetDestLineVolume") << kNotImplemented << std::endl;
@@ -156,14 +158,16 @@ void TAudioMixer::MemorizeMixerSettings_OUT() {
   const char* src = "TAudioMixer::MemorizeMixerSettings_OUT";
   MixerSettingsMemorized_OUT = true;
   Sgl::LogInfo(src) << "Saving Master Line Controls State" << std::endl;
-  for (int c = 0; c < 2; ++c) Memorized_OUT_MasterState[c] = GetDestLineState(Sgl::AM_MasterControl, c);
+  for (int c = 0; c < 2; ++c)
+    Memorized_OUT_MasterState[c] = GetDestLineState(Sgl::AM_MasterControl, c);
   Sgl::LogInfo(src) << "Saving Master Line Controls Volume" << std::endl;
   for (int c = 0; c < 2; ++c)
     Memorized_OUT_MasterVolume[c] = GetDestLineVolume(Sgl::AM_MasterControl, c);
   Sgl::LogInfo(src) << "Saving Master Line connections Controls" << std::endl;
   const int n = GetNumberOfDestLines();
   Sgl::LogInfo(src) << "GetNumberOfDestLines() = " << n << std::endl;
-  Memorized_OUT_LinesStates.assign(2 * static_cast<size_t>(n), Sgl::e::AM_MutedState::MUTED_INACTIVE);
+  Memorized_OUT_LinesStates.assign(2 * static_cast<size_t>(n),
+                                   Sgl::e::AM_MutedState::MUTED_INACTIVE);
   Memorized_OUT_LinesVolumes.assign(2 * static_cast<size_t>(n), -1.0);
   for (int line = 0; line < n; ++line)
     for (int c = 0; c < 2; ++c) {
@@ -190,7 +194,8 @@ void TAudioMixer::RestoreMixerSettings_OUT() {
   const size_t lines = Memorized_OUT_LinesStates.size() / 2;
   for (size_t line = 0; line < lines && 2 * line + 1 < Memorized_OUT_LinesVolumes.size(); ++line) {
     const int no = static_cast<int>(line);
-    SetDestLineState(no, Memorized_OUT_LinesStates[2 * line], Memorized_OUT_LinesStates[2 * line + 1]);
+    SetDestLineState(no, Memorized_OUT_LinesStates[2 * line],
+                     Memorized_OUT_LinesStates[2 * line + 1]);
     const double right = Memorized_OUT_LinesVolumes[2 * line + 1];
     SetDestLineVolume(no, Memorized_OUT_LinesVolumes[2 * line], right < 0 ? -1.0 : right);
   }

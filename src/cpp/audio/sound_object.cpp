@@ -4,7 +4,8 @@ namespace Sgl {
 
 // Built after the sleep hook and before the log (see dbg/Sgl_setup.h); destroyed after every
 // client static, so a driver object never outlives it unless it is itself a library global.
-std::vector<SOUND_object_t*> SOUND_object_t::CallbackSoundObjects SGL_INIT_PRIORITY(SGL_INIT_PRIO_SOUND);
+std::vector<SOUND_object_t*> SOUND_object_t::CallbackSoundObjects SGL_INIT_PRIORITY(
+    SGL_INIT_PRIO_SOUND);
 
 SOUND_object_t::SOUND_object_t()
     : AudioInput_object(nullptr),

@@ -170,8 +170,7 @@ void Addition::RecalculateInitials() {
 // ---------------------------------------------------------------------------------------------
 // Amplifier
 
-Amplifier::Amplifier(Sgl::Float alfa, unsigned NoOfInputs_in, bool AreInputsComplex)
-    : ind(0) {
+Amplifier::Amplifier(Sgl::Float alfa, unsigned NoOfInputs_in, bool AreInputsComplex) : ind(0) {
   CplxCoeficient = Sgl::Complex(0.0f, 0.0f);
   IsGainComplex = false;
   SetName("Amplifier", false);
@@ -185,8 +184,7 @@ Amplifier::Amplifier(Sgl::Float alfa, unsigned NoOfInputs_in, bool AreInputsComp
   if (NoOfInputs == 1) Execute_ptr = InputExecute_one_real_input_with_real_factor;
 }
 
-Amplifier::Amplifier(Sgl::Complex alfa, unsigned NoOfInputs_in, bool AreInputsComplex)
-    : ind(0) {
+Amplifier::Amplifier(Sgl::Complex alfa, unsigned NoOfInputs_in, bool AreInputsComplex) : ind(0) {
   CplxCoeficient = Sgl::Complex(0.0f, 0.0f);
   SetName("Amplifier", false);
   IsGainComplex = true;
@@ -206,8 +204,7 @@ Amplifier::Amplifier(Sgl::Complex alfa, unsigned NoOfInputs_in, bool AreInputsCo
 
 // Ports of one channel: the first channel without a number ("in", "out.re", ...), the others as
 // "in<k>", "out<k>.im" and so on. A complex gain always makes a complex output pair.
-void Amplifier::DefinePorts(unsigned NoOfInputs_in, bool AreInputsComplex,
-                            bool FirstChannelPorts) {
+void Amplifier::DefinePorts(unsigned NoOfInputs_in, bool AreInputsComplex, bool FirstChannelPorts) {
   const bool complex_out = AreInputsComplex || IsGainComplex;
   kit::PortList inputs, outputs;
   if (FirstChannelPorts) {

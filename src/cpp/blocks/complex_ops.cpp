@@ -9,7 +9,6 @@ namespace u {
 
 using kit::Numbered;
 
-
 // ---------------------------------------------------------------------------------------------
 
 ABS::ABS(bool IsInputComplex) {
@@ -31,7 +30,8 @@ ABS::~ABS() = default;
 
 void ABS::InputExecute(INPUT_EXECUTE_ARGS) {
   ABS* self = static_cast<ABS*>(block);
-  if (!kit::TakePairLine(self->in_value, self->NoOfInputsProcessed, self->NoOfInputs, InputNo, value))
+  if (!kit::TakePairLine(self->in_value, self->NoOfInputsProcessed, self->NoOfInputs, InputNo,
+                         value))
     return;
   self->EmitSample(0, self->in_value.abs());
 }
@@ -69,7 +69,8 @@ Angle::~Angle() = default;
 
 void Angle::InputExecute(INPUT_EXECUTE_ARGS) {
   Angle* self = static_cast<Angle*>(block);
-  if (!kit::TakePairLine(self->in_value, self->NoOfInputsProcessed, self->NoOfInputs, InputNo, value))
+  if (!kit::TakePairLine(self->in_value, self->NoOfInputsProcessed, self->NoOfInputs, InputNo,
+                         value))
     return;
   self->EmitSample(0, self->in_value.angle());
 }
@@ -89,7 +90,8 @@ CMPO::~CMPO() = default;
 
 void CMPO::InputExecute(INPUT_EXECUTE_ARGS) {
   CMPO* self = static_cast<CMPO*>(block);
-  if (!kit::TakePairLine(self->in_value, self->NoOfInputsProcessed, self->NoOfInputs, InputNo, value))
+  if (!kit::TakePairLine(self->in_value, self->NoOfInputsProcessed, self->NoOfInputs, InputNo,
+                         value))
     return;
   Sgl::Complex p = self->last_value;
   p.multiply_by(self->in_value);
@@ -102,8 +104,9 @@ CCPC::CCPC() {
   SetNoOfInputs(2, false);
   kit::DefineInputs(*this, kit::Channel("in", true));
   Sgl::Component::SetNoOfOutputs(2, true);
-  kit::DefineOutputs(*this, {{"out", 0, 2}, {"out.abs", 0, 1}, {"out.arg", 1, 1},
-                             {"out.re", 0, 1}, {"out.im", 1, 1}});
+  kit::DefineOutputs(
+      *this,
+      {{"out", 0, 2}, {"out.abs", 0, 1}, {"out.arg", 1, 1}, {"out.re", 0, 1}, {"out.im", 1, 1}});
   kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
   in_value.set(0.0f, 0.0f);
   Execute_ptr = InputExecute;
@@ -112,7 +115,8 @@ CCPC::~CCPC() = default;
 
 void CCPC::InputExecute(INPUT_EXECUTE_ARGS) {
   CCPC* self = static_cast<CCPC*>(block);
-  if (!kit::TakePairLine(self->in_value, self->NoOfInputsProcessed, self->NoOfInputs, InputNo, value))
+  if (!kit::TakePairLine(self->in_value, self->NoOfInputsProcessed, self->NoOfInputs, InputNo,
+                         value))
     return;
   self->EmitSample(0, self->in_value.abs());
   self->EmitSample(1, self->in_value.angle());
@@ -121,8 +125,8 @@ void CCPC::InputExecute(INPUT_EXECUTE_ARGS) {
 PCCC::PCCC() {
   SetName("PCCC", false);
   SetNoOfInputs(2, true);
-  kit::DefineInputs(*this, {{"in", 0, 2}, {"in.abs", 0, 1}, {"in.arg", 1, 1},
-                            {"in.re", 0, 1}, {"in.im", 1, 1}});
+  kit::DefineInputs(
+      *this, {{"in", 0, 2}, {"in.abs", 0, 1}, {"in.arg", 1, 1}, {"in.re", 0, 1}, {"in.im", 1, 1}});
   Sgl::Component::SetNoOfOutputs(2, true);
   kit::DefineOutputs(*this, kit::Channel("out", true));
   kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);

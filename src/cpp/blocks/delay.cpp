@@ -52,13 +52,13 @@ bool LoopDelay::SetState(const std::string& InputName, unsigned int size,
   if (line >= NoOfInputs) {
     Sgl::LogError("Sgl::u::LoopDelay::SetState")
         << "Block >>" << GetName() << "<< doesn't support input >>" << InputName << "<< !!!"
-             << std::endl;
+        << std::endl;
     return false;
   }
   if (size != Delay[line]) {
     Sgl::LogError("Sgl::u::LoopDelay::SetState")
-        << "Block >>" << GetName() << "<<  - wrong state buffer size: " << size
-             << " instead of " << Delay[line] << std::endl;
+        << "Block >>" << GetName() << "<<  - wrong state buffer size: " << size << " instead of "
+        << Delay[line] << std::endl;
     return false;
   }
   if (State[line].empty() || state_buffer == nullptr) {

@@ -30,8 +30,8 @@ namespace {
 // own spelling of the refusal.
 bool CheckInitialStateLength(const char* source, const char* word, size_t n, unsigned lines) {
   if (n > lines) {
-    Sgl::LogError(source) << word << "length(" << n << ") > size of internal state(" << lines
-                          << ")" << std::endl;
+    Sgl::LogError(source) << word << "length(" << n << ") > size of internal state(" << lines << ")"
+                          << std::endl;
     return false;
   }
   if (n < lines)
@@ -69,8 +69,8 @@ void Differator::SetInitialState(Sgl::Complex State_init) {
 // Lines past the given values keep their state.
 void Differator::SetInitialState(const Sgl::Float_vector& State_init) {
   // [sic]
-  if (!blocks_detail::CheckInitialStateLength("Sgl::u::Differator::SetInitialState", "ABORDING: ",
-                                              State_init.size(), NoOfInputs))
+  if (!blocks_detail::CheckInitialStateLength("Sgl::u::Differator::SetInitialState",
+                                              "ABORDING: ", State_init.size(), NoOfInputs))
     return;
   for (size_t k = 0; k < State_init.size(); ++k) State[k] = State_init[k];
 }

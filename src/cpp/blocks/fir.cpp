@@ -40,9 +40,8 @@ void FIR::Init(bool IsInputComplex, bool AreCoeficientsComplex, unsigned long N_
   AllocateState();
   SelectCoefs(AreCoeficientsComplex, h_in, n0, M);
   if (N == 0) {
-    Sgl::LogError("Sgl::u::FIR::Init") << "no coefficients left (N_in = " << N_in
-                                        << ", n0 = " << n0 << ", M = " << M
-                                        << ") - the filter emits 0.0" << std::endl;
+    Sgl::LogError("Sgl::u::FIR::Init") << "no coefficients left (N_in = " << N_in << ", n0 = " << n0
+                                       << ", M = " << M << ") - the filter emits 0.0" << std::endl;
     Execute_ptr = InputExecute_no_coefs;
     return;
   }
@@ -61,8 +60,8 @@ void FIR::DefineLayout(bool IsInputComplex, bool AreCoeficientsComplex) {
 
 int FIR::CheckedStart(int n0) {
   if (n0 >= 0) return n0;
-  Sgl::LogError("Sgl::u::FIR::Init") << "n0 (=" << n0 << ") must be in range <0, N_in-1>"
-                                      << std::endl;
+  Sgl::LogError("Sgl::u::FIR::Init")
+      << "n0 (=" << n0 << ") must be in range <0, N_in-1>" << std::endl;
   return 0;
 }
 
@@ -154,7 +153,9 @@ void FIR::InputExecute_RI_RH(INPUT_EXECUTE_ARGS) {
   self->EmitSample(0, y);
 }
 #else
-void FIR::InputExecute_RI_RH_avx2(INPUT_EXECUTE_ARGS) { InputExecute_RI_RH(block, InputNo, value, Caller); }
+void FIR::InputExecute_RI_RH_avx2(INPUT_EXECUTE_ARGS) {
+  InputExecute_RI_RH(block, InputNo, value, Caller);
+}
 #endif
 
 void FIR::InputExecute_RI_CH1(INPUT_EXECUTE_ARGS) {

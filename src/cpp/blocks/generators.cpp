@@ -63,7 +63,6 @@ Const::Const(Sgl::Clock_ptr ParentClock, unsigned NoOfOutputs_in, Sgl::Complex_p
   OutputExecute_ptr = OutputExecute_many;
 }
 
-
 bool Const::OutputExecute_one(OUTPUT_EXECUTE_ARGS) {
   Const* self = static_cast<Const*>(source);
   self->EmitSample(0, self->const_val);
@@ -85,9 +84,9 @@ COSpulse::COSpulse(Sgl::Clock_ptr ParentClock, Sgl::Float A_in, Sgl::Float alfa_
                    unsigned long N1_in, unsigned long period_in)
     : COSpulse(ParentClock, false, A_in, alfa_in, omega_in, phase_in, N0_in, N1_in, period_in) {}
 
-COSpulse::COSpulse(Sgl::Clock_ptr ParentClock, bool IsComplex, Sgl::Float A_in,
-                   Sgl::Float alfa_in, Sgl::Float omega_in, Sgl::Float phase_in,
-                   unsigned long N0_in, unsigned long N1_in, unsigned long period_in) {
+COSpulse::COSpulse(Sgl::Clock_ptr ParentClock, bool IsComplex, Sgl::Float A_in, Sgl::Float alfa_in,
+                   Sgl::Float omega_in, Sgl::Float phase_in, unsigned long N0_in,
+                   unsigned long N1_in, unsigned long period_in) {
   SetName("COSpulse", false);
   Sgl::Source::SetNoOfOutputs(IsComplex ? 2 : 1);
   kit::DefineOutputs(*this, kit::Channel("out", IsComplex));
@@ -98,9 +97,9 @@ COSpulse::COSpulse(Sgl::Clock_ptr ParentClock, bool IsComplex, Sgl::Float A_in,
 
 COSpulse::~COSpulse() {}
 
-void COSpulse::Init(Sgl::Float A_in, Sgl::Float alfa_in, Sgl::Float omega_in,
-                    Sgl::Float phase_in, unsigned long N0_in, unsigned long N1_in,
-                    unsigned long period_in, Sgl::Clock_ptr ParentClock) {
+void COSpulse::Init(Sgl::Float A_in, Sgl::Float alfa_in, Sgl::Float omega_in, Sgl::Float phase_in,
+                    unsigned long N0_in, unsigned long N1_in, unsigned long period_in,
+                    Sgl::Clock_ptr ParentClock) {
   RegisterOutputClock(ParentClock, 0);
   A = A_in;
   alfa = alfa_in;

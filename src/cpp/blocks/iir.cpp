@@ -1,9 +1,9 @@
 // IIR filter block (transposed direct form II, coefficients normalised by a[0]); the state
 // updates are the kernels of kit/kernels.h.
+#include "Sgl_vector_code.h"
 #include "blocks/filters.h"
 #include "kit/block_kit.h"
 #include "kit/kernels.h"
-#include "Sgl_vector_code.h"
 
 namespace Sgl {
 namespace u {
@@ -106,7 +106,8 @@ void IIR::Init(bool IsInputComplex, bool AreCoeficientsComplex, T& a_in, T& b_in
   // Below eight state entries per pass the wider registers only add set-up (order 4: 105
   // instructions a sample against 100).
   const bool avx2 = Sgl::vec::Active() == Sgl::vec::Variant::avx2 && P >= 9;
-  Execute_ptr = (avx2 ? kFiltersAvx2 : kFilters).Pick(NoOfInputs != 1, AreCoeficientsComplex, P == 0);
+  Execute_ptr =
+      (avx2 ? kFiltersAvx2 : kFilters).Pick(NoOfInputs != 1, AreCoeficientsComplex, P == 0);
 }
 
 bool IIR::SetCoefs(Sgl::Float_vector& a_in, Sgl::Float_vector& b_in) {
@@ -229,9 +230,13 @@ inline bool IIR::TakeComplexInput(uint32_t InputNo, Sgl::Float value) {
 #else
 #define SGL_IIR_AVX2
 #endif
-#define SGL_IIR_ROUTINES(form)                                                                    \
-  void IIR::InputExecute_##form(INPUT_EXECUTE_ARGS) { Step_##form(block, InputNo, value, Caller); } \
-  SGL_IIR_AVX2 void IIR::InputExecute_##form##_avx2(INPUT_EXECUTE_ARGS) { Step_##form(block, InputNo, value, Caller); }
+#define SGL_IIR_ROUTINES(form)                                            \
+  void IIR::InputExecute_##form(INPUT_EXECUTE_ARGS) {                     \
+    Step_##form(block, InputNo, value, Caller);                           \
+  }                                                                       \
+  SGL_IIR_AVX2 void IIR::InputExecute_##form##_avx2(INPUT_EXECUTE_ARGS) { \
+    Step_##form(block, InputNo, value, Caller);                           \
+  }
 SGL_IIR_ROUTINES(real_coefs_real_input)
 SGL_IIR_ROUTINES(real_coefs_cplx_input)
 SGL_IIR_ROUTINES(cplx_coefs_real_input)

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "Sgl_logstream.h"
 #include "Sgl_clocks.h"
+#include "Sgl_logstream.h"
 #include "kit/block_kit.h"
 
 namespace Sgl {
@@ -21,8 +21,8 @@ DDScos::DDScos(Sgl::Clock_ptr ParentClock, Sgl::Float A_in, Sgl::Float frequency
   OutputExecute_ptr = OutputExecute_real_no_inputs;
 }
 
-DDScos::DDScos(Sgl::Clock_ptr ParentClock, bool IsComplex, Sgl::Float A_in,
-               Sgl::Float frequency_in, Sgl::Float phase_in) {
+DDScos::DDScos(Sgl::Clock_ptr ParentClock, bool IsComplex, Sgl::Float A_in, Sgl::Float frequency_in,
+               Sgl::Float phase_in) {
   Setup(IsComplex, false, true);
   Init(A_in, frequency_in, phase_in, ParentClock);
   InputParamsReady = true;
@@ -107,17 +107,10 @@ void DDScos::InputExecute(INPUT_EXECUTE_ARGS) {
   DDScos* self = static_cast<DDScos*>(block);
   ++self->NoOfInputsProcessed;
   switch (InputNo) {
-    case 0:
-      self->A = value;
-      break;
-    case 1:
-      self->frequency = value / Sgl::M_PIx2;
-      break;
-    case 2:
-      self->phase = value / Sgl::M_PIx2;
-      break;
-    default:
-      break;
+    case 0: self->A = value; break;
+    case 1: self->frequency = value / Sgl::M_PIx2; break;
+    case 2: self->phase = value / Sgl::M_PIx2; break;
+    default: break;
   }
 }
 

@@ -196,9 +196,8 @@ void Power::InputExecute_PowerInt_real(INPUT_EXECUTE_ARGS) {
 
 void Power::InputExecute_PowerReal_real(INPUT_EXECUTE_ARGS) {
   Power* self = static_cast<Power*>(block);
-  self->EmitSample(0,
-           static_cast<Sgl::Float>(std::pow(static_cast<double>(value),
-                                            static_cast<double>(self->RealFactor))));
+  self->EmitSample(0, static_cast<Sgl::Float>(std::pow(static_cast<double>(value),
+                                                       static_cast<double>(self->RealFactor))));
 }
 
 void Power::InputExecute_Power2_cplx(INPUT_EXECUTE_ARGS) {

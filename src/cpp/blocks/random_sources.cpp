@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "Sgl_logstream.h"
 #include "Sgl_clocks.h"
+#include "Sgl_logstream.h"
 #include "kit/block_kit.h"
 
 namespace Sgl {
@@ -83,7 +83,8 @@ void Rand::Init(Sgl::Clock_ptr ParentClock) { RegisterOutputClock(ParentClock, 0
 bool Rand::OutputExecute(OUTPUT_EXECUTE_ARGS) {
   Rand* self = static_cast<Rand*>(source);
   self->EmitSample(0, static_cast<Sgl::Float>(std::rand()) / kRandScale);
-  if (self->NoOfOutputs == 2) self->EmitSample(1, static_cast<Sgl::Float>(std::rand()) / kRandScale);
+  if (self->NoOfOutputs == 2)
+    self->EmitSample(1, static_cast<Sgl::Float>(std::rand()) / kRandScale);
   return true;
 }
 
@@ -177,10 +178,15 @@ inline void SetStage(uint64_t* words, uint32_t size, uint32_t reg_len, uint32_t 
 // ---------------------------------------------------------------------------------------------
 // LFSR
 
-LFSR::LFSR(Sgl::Clock_ptr ParentClock, unsigned reg_length, unsigned no_of_taps,
-           unsigned* taps_idx, bool* state, Sgl::Float L_value_in, Sgl::Float U_value_in)
-    : L_value(L_value_in), U_value(U_value_in), reg_len(0), taps_no(0), buffer_size(0),
-      buffer_MSB_mask(0), ULL_MSB(uint64_t{1} << 63) {
+LFSR::LFSR(Sgl::Clock_ptr ParentClock, unsigned reg_length, unsigned no_of_taps, unsigned* taps_idx,
+           bool* state, Sgl::Float L_value_in, Sgl::Float U_value_in)
+    : L_value(L_value_in),
+      U_value(U_value_in),
+      reg_len(0),
+      taps_no(0),
+      buffer_size(0),
+      buffer_MSB_mask(0),
+      ULL_MSB(uint64_t{1} << 63) {
   SetName("LFSR", false);
   Sgl::Source::SetNoOfOutputs(1);
   DefineOutput("out", 0u);
@@ -246,8 +252,13 @@ bool LFSR::OutputExecute_refused(OUTPUT_EXECUTE_ARGS) {
 
 LFSR_tester::LFSR_tester(unsigned reg_length, unsigned no_of_taps, unsigned* taps_idx,
                          Sgl::Float L_value_in, Sgl::Float U_value_in)
-    : L_value(L_value_in), U_value(U_value_in), reg_len(0), taps_no(0), buffer_size(0),
-      ULL_MSB(uint64_t{1} << 63), buffer_MSB_mask(0) {
+    : L_value(L_value_in),
+      U_value(U_value_in),
+      reg_len(0),
+      taps_no(0),
+      buffer_size(0),
+      ULL_MSB(uint64_t{1} << 63),
+      buffer_MSB_mask(0) {
   SetName("LFSR tester", false);
   Sgl::Component::SetNoOfOutputs(1, true);
   DefineOutput("out", 0u);

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "Sgl_logstream.h"
 #include "Sgl_clocks.h"
+#include "Sgl_logstream.h"
 #include "kit/block_kit.h"
 
 namespace Sgl {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "Sgl_logstream.h"
 #include "Sgl_clocks.h"
+#include "Sgl_logstream.h"
 #include "kit/block_kit.h"
 
 namespace Sgl {
@@ -54,8 +54,7 @@ Delay::Delay(unsigned int delay_in, unsigned int InputsNo, bool IsBufferCyclic) 
     if (!allocated) {
       Sgl::LogError("Sgl::u::Delay::Delay")
           << "buffers of " << InputsNo << " x " << delay_in
-          << " samples cannot be allocated - samples are passed through without delay"
-          << std::endl;
+          << " samples cannot be allocated - samples are passed through without delay" << std::endl;
       State.clear();
       State.shrink_to_fit();
       index.clear();

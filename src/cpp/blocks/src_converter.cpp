@@ -8,10 +8,10 @@
 
 #include "Sgl_clocks.h"
 #include "Sgl_logstream.h"
+#include "Sgl_vector_code.h"
 #include "blocks/multirate.h"
 #include "kit/block_kit.h"
 #include "kit/kernels.h"
-#include "Sgl_vector_code.h"
 
 namespace Sgl {
 namespace u {
@@ -30,7 +30,8 @@ uint32_t CheckedFactor(const char* name, unsigned int value) {
 // The history is doubled: entries NewestState .. NewestState + K-1 hold the last K inputs,
 // newest first, and a new sample goes one place back (wrapping), written into both halves.
 template <typename Sample>
-inline const Sample* ShiftIn(std::vector<Sample>& S, uint32_t K, uint32_t& newest, const Sample& v) {
+inline const Sample* ShiftIn(std::vector<Sample>& S, uint32_t K, uint32_t& newest,
+                             const Sample& v) {
   newest = newest == 0 ? K - 1 : newest - 1;
   S[newest] = v;
   S[newest + K] = v;
@@ -52,7 +53,8 @@ V PaddedCoefs(const V& h_in, uint32_t L, uint32_t& K) {
   // Phase by phase (phase k's taps h[k + i*L] at k*K + i), so that a sum reads its taps in order.
   V phases(h.size());
   for (uint32_t k = 0; k < L; ++k)
-    for (uint32_t i = 0; i < K; ++i) phases[static_cast<size_t>(k) * K + i] = h[k + static_cast<size_t>(i) * L];
+    for (uint32_t i = 0; i < K; ++i)
+      phases[static_cast<size_t>(k) * K + i] = h[k + static_cast<size_t>(i) * L];
   return phases;
 }
 
@@ -65,8 +67,15 @@ SamplingRateConversion::SamplingRateConversion(Sgl::Clock_ptr ParentClock, unsig
 SamplingRateConversion::SamplingRateConversion(bool IsInputComplex, Sgl::Clock_ptr ParentClock,
                                                unsigned int L_in, unsigned int M_in,
                                                const Sgl::Complex_vector& h_in)
-    : CurrentFilterIndex(0), dn(1), L(1), M(1), NoOfSamplesReady(0), FirstReady(0), NoOfTaps(0),
-      NewestState(0), QueueCapacity(1) {
+    : CurrentFilterIndex(0),
+      dn(1),
+      L(1),
+      M(1),
+      NoOfSamplesReady(0),
+      FirstReady(0),
+      NoOfTaps(0),
+      NewestState(0),
+      QueueCapacity(1) {
   Init(IsInputComplex, L_in, M_in, h_in, ParentClock);
   ChooseRoutines<Sgl::Complex>(IsInputComplex);
 }
@@ -78,8 +87,15 @@ SamplingRateConversion::SamplingRateConversion(Sgl::Clock_ptr ParentClock, unsig
 SamplingRateConversion::SamplingRateConversion(bool IsInputComplex, Sgl::Clock_ptr ParentClock,
                                                unsigned int L_in, unsigned int M_in,
                                                const Sgl::Float_vector& h_in)
-    : CurrentFilterIndex(0), dn(1), L(1), M(1), NoOfSamplesReady(0), FirstReady(0), NoOfTaps(0),
-      NewestState(0), QueueCapacity(1) {
+    : CurrentFilterIndex(0),
+      dn(1),
+      L(1),
+      M(1),
+      NoOfSamplesReady(0),
+      FirstReady(0),
+      NoOfTaps(0),
+      NewestState(0),
+      QueueCapacity(1) {
   Init(IsInputComplex, L_in, M_in, h_in, ParentClock);
   ChooseRoutines<Sgl::Float>(IsInputComplex);
 }
@@ -289,7 +305,8 @@ void SamplingRateConversion::InputExecute(INPUT_EXECUTE_ARGS) {
   std::vector<Out>& out = self->Buffer<Out>(self->OutputBuffer_real, self->OutputBuffer_cplx);
   auto compute = [&](uint32_t k) {
     if constexpr (real_samples && real_coefs)
-      out[self->ReserveOutputSlot()] = kit::PhaseSumContiguous(S, h + static_cast<size_t>(k) * K, K);
+      out[self->ReserveOutputSlot()] =
+          kit::PhaseSumContiguous(S, h + static_cast<size_t>(k) * K, K);
     else
       out[self->ReserveOutputSlot()] = kit::PhaseSum(S, h + static_cast<size_t>(k) * K, 0, 1, K);
   };
@@ -299,7 +316,8 @@ void SamplingRateConversion::InputExecute(INPUT_EXECUTE_ARGS) {
     // Phase ka and ka + M; both sums first, then their slots.
     auto compute_pair = [&](uint32_t ka, uint32_t) {
       Sgl::Float ya, yb;
-      kit::PhaseSumPairLanes(pairs, taps + static_cast<size_t>(ka) * (2 * static_cast<size_t>(K) + 2), K, ya, yb);
+      kit::PhaseSumPairLanes(
+          pairs, taps + static_cast<size_t>(ka) * (2 * static_cast<size_t>(K) + 2), K, ya, yb);
       out[self->ReserveOutputSlot()] = ya;
       out[self->ReserveOutputSlot()] = yb;
     };
@@ -313,7 +331,8 @@ void SamplingRateConversion::InputExecute(INPUT_EXECUTE_ARGS) {
 // With one or two phases per input the scalar chains already overlap and the lanes would run
 // mostly empty: the lanes pay from three phases per input on.
 bool SamplingRateConversion::UsesLanes() const {
-  return Sgl::vec::Active() == Sgl::vec::Variant::avx2 && (static_cast<uint64_t>(L) + M - 1) / M >= 3;
+  return Sgl::vec::Active() == Sgl::vec::Variant::avx2 &&
+         (static_cast<uint64_t>(L) + M - 1) / M >= 3;
 }
 
 void SamplingRateConversion::BuildLanes() {
@@ -329,7 +348,8 @@ void SamplingRateConversion::BuildLanes() {
       h_lanes.resize(base + 8 * static_cast<size_t>(K), 0.0f);
       for (uint32_t j = 0; j < 8 && g + j < phases; ++j) {
         const size_t k = c + static_cast<size_t>(g + j) * M;
-        for (uint32_t i = 0; i < K; ++i) h_lanes[base + 8 * static_cast<size_t>(i) + j] = h_real[k * K + i];
+        for (uint32_t i = 0; i < K; ++i)
+          h_lanes[base + 8 * static_cast<size_t>(i) + j] = h_real[k * K + i];
       }
     }
   }
@@ -359,7 +379,8 @@ void SamplingRateConversion::InputExecute_real_avx2(INPUT_EXECUTE_ARGS) {
     kit::PhaseSums8(S, T, K, y);
     for (uint32_t j = 0; j < 8 && g + j < phases; ++j) out[self->ReserveOutputSlot()] = y[j];
   }
-  self->CurrentFilterIndex = static_cast<uint32_t>(c + static_cast<uint64_t>(phases) * self->M - self->L);
+  self->CurrentFilterIndex =
+      static_cast<uint32_t>(c + static_cast<uint64_t>(phases) * self->M - self->L);
 }
 
 bool SamplingRateConversion::OutputExecute_real_out(OUTPUT_EXECUTE_ARGS) {

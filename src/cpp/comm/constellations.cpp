@@ -86,9 +86,7 @@ uint32_t getConstellation(Sgl::Complex_vector& constellation, Sgl::e::Modulation
       is_real = false;
       break;
     }
-    default:
-      Sgl::LogError("getConstellation") << "Unsupported modulation type" << std::endl;
-      break;
+    default: Sgl::LogError("getConstellation") << "Unsupported modulation type" << std::endl; break;
   }
   return M;
 }

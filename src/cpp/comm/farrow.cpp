@@ -1,9 +1,9 @@
 // Farrow fractional-delay interpolator.
 #include <algorithm>
 
-#include "comm/farrow.h"
 #include "Sgl_clocks.h"
 #include "Sgl_logstream.h"
+#include "comm/farrow.h"
 #include "kit/block_kit.h"
 #include "kit/kernels.h"
 
@@ -12,8 +12,13 @@ namespace u {
 
 Farrow::Farrow(const bool& IsComplex, const std::vector<Sgl::Float_vector>& Farrow_coefs_in,
                const Sgl::Clock_ptr& InputClock, const Sgl::Clock_ptr& OutputClock)
-    : N_FSD(0), Farrow_len(0), currentOutput(), epsilon(0.0f), InputSampleReady(true),
-      DelayReady(true), IsComplexInput(IsComplex) {
+    : N_FSD(0),
+      Farrow_len(0),
+      currentOutput(),
+      epsilon(0.0f),
+      InputSampleReady(true),
+      DelayReady(true),
+      IsComplexInput(IsComplex) {
   const char* const where = "Sgl::u::Farrow";
   SetName("Farrow", false);
   const unsigned lines = IsComplex ? 2 : 1;

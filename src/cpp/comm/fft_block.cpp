@@ -1,12 +1,13 @@
 // FFT block: one transform per complete set of parallel inputs.
-#include "comm/fft_block.h"
 #include "Sgl_logstream.h"
+#include "comm/fft_block.h"
 #include "kit/block_kit.h"
 
 namespace Sgl {
 namespace u {
 
-static_assert(sizeof(Sgl::Complex) == 2 * sizeof(Sgl::Float), "complex inputs are stored as interleaved floats");
+static_assert(sizeof(Sgl::Complex) == 2 * sizeof(Sgl::Float),
+              "complex inputs are stored as interleaved floats");
 
 FFT::FFT(unsigned int K_in, bool AreInputsComplex) : K(K_in) {
   SetName("FFT", false);

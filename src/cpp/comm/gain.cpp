@@ -1,8 +1,8 @@
 // Automatic gain control and dynamic compressor.
 #include <cmath>
 
-#include "comm/gain.h"
 #include "Sgl_logstream.h"
+#include "comm/gain.h"
 #include "kit/block_kit.h"
 
 namespace Sgl {
@@ -53,8 +53,14 @@ void AGC::InputExecute(INPUT_EXECUTE_ARGS) {
 
 DynamicCompressor::DynamicCompressor(int BufferSize_in, Sgl::Float a0, Sgl::Float Po_dB,
                                      bool IsInputComplex, int OutputDelay_in)
-    : index(0), power_index(0), SamplesBufferSize(0), PowerBufferSize(1), temp_value(),
-      factor_0(1.0f), alfa(0.0f), CurrentPower(0.0f) {
+    : index(0),
+      power_index(0),
+      SamplesBufferSize(0),
+      PowerBufferSize(1),
+      temp_value(),
+      factor_0(1.0f),
+      alfa(0.0f),
+      CurrentPower(0.0f) {
   const char* const where = "Sgl::u::DynamicCompressor::DynamicCompressor";
   SetName("DynamicCompressor", false);
   const unsigned lines = IsInputComplex ? 2 : 1;

@@ -22,10 +22,8 @@ bool IsSupported(Sgl::e::PSK_type type) {
     case Sgl::e::PSK_type::DEBPSK:
     case Sgl::e::PSK_type::DBPSK:
     case Sgl::e::PSK_type::QPSK_A:
-    case Sgl::e::PSK_type::QPSK_B:
-      return true;
-    default:
-      return false;
+    case Sgl::e::PSK_type::QPSK_B: return true;
+    default: return false;
   }
 }
 
@@ -62,18 +60,10 @@ PSKencoder::PSKencoder(Sgl::e::PSK_type type)
 
   switch (Type) {
     case Sgl::e::PSK_type::DEBPSK:
-    case Sgl::e::PSK_type::DBPSK:
-      Execute_ptr = InputExecute_DBPSK;
-      break;
-    case Sgl::e::PSK_type::QPSK_A:
-      Execute_ptr = InputExecute_QPSK_A;
-      break;
-    case Sgl::e::PSK_type::QPSK_B:
-      Execute_ptr = InputExecute_QPSK_B;
-      break;
-    default:
-      Execute_ptr = InputExecute_BPSK;
-      break;
+    case Sgl::e::PSK_type::DBPSK: Execute_ptr = InputExecute_DBPSK; break;
+    case Sgl::e::PSK_type::QPSK_A: Execute_ptr = InputExecute_QPSK_A; break;
+    case Sgl::e::PSK_type::QPSK_B: Execute_ptr = InputExecute_QPSK_B; break;
+    default: Execute_ptr = InputExecute_BPSK; break;
   }
 }
 
@@ -143,21 +133,11 @@ PSKdecoder::PSKdecoder(Sgl::e::PSK_type type)
   kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
 
   switch (Type) {
-    case Sgl::e::PSK_type::DEBPSK:
-      Execute_ptr = InputExecute_DEBPSK;
-      break;
-    case Sgl::e::PSK_type::DBPSK:
-      Execute_ptr = InputExecute_DBPSK;
-      break;
-    case Sgl::e::PSK_type::QPSK_A:
-      Execute_ptr = InputExecute_QPSK_A;
-      break;
-    case Sgl::e::PSK_type::QPSK_B:
-      Execute_ptr = InputExecute_QPSK_B;
-      break;
-    default:
-      Execute_ptr = InputExecute_BPSK;
-      break;
+    case Sgl::e::PSK_type::DEBPSK: Execute_ptr = InputExecute_DEBPSK; break;
+    case Sgl::e::PSK_type::DBPSK: Execute_ptr = InputExecute_DBPSK; break;
+    case Sgl::e::PSK_type::QPSK_A: Execute_ptr = InputExecute_QPSK_A; break;
+    case Sgl::e::PSK_type::QPSK_B: Execute_ptr = InputExecute_QPSK_B; break;
+    default: Execute_ptr = InputExecute_BPSK; break;
   }
 }
 

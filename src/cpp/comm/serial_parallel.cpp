@@ -82,8 +82,8 @@ Serial2Parallel::Serial2Parallel(const Sgl::Clock_ptr& InputClock,
     : no_of_parallel_outputs(0), output_ready(false), current_cycle_no(0) {
   SetName("Serial2Parallel", false);
   const unsigned int N = NoOfParallelOutputs;
-  const bool usable =
-      SizesUsable("Sgl::u::Serial2Parallel", InputClock, "NoOfParallelOutputs", N, NoOfLinesPerInput);
+  const bool usable = SizesUsable("Sgl::u::Serial2Parallel", InputClock, "NoOfParallelOutputs", N,
+                                  NoOfLinesPerInput);
   const unsigned int n = usable ? NoOfLinesPerInput : RefusedLines(NoOfLinesPerInput);
 
   Sgl::Block::SetNoOfInputs(n, false);
@@ -158,12 +158,14 @@ bool Serial2Parallel::OutputExecute(OUTPUT_EXECUTE_ARGS) {
 Parallel2Serial::Parallel2Serial(const Sgl::Clock_ptr& InputClock,
                                  const unsigned int& NoOfParallelInputs,
                                  const unsigned int& NoOfLinesPerInput, const bool& reversed_order)
-    : no_of_parallel_inputs(0), ready(false), no_of_first_output_sample_lines_ready(0),
+    : no_of_parallel_inputs(0),
+      ready(false),
+      no_of_first_output_sample_lines_ready(0),
       current_out(0) {
   SetName("Parallel2Serial", false);
   const unsigned int P = NoOfParallelInputs;
-  const bool usable =
-      SizesUsable("Sgl::u::Parallel2Serial", InputClock, "NoOfParallelInputs", P, NoOfLinesPerInput);
+  const bool usable = SizesUsable("Sgl::u::Parallel2Serial", InputClock, "NoOfParallelInputs", P,
+                                  NoOfLinesPerInput);
   const unsigned int n = NoOfLinesPerInput;
 
   if (!usable) {

@@ -2,8 +2,8 @@
 #include <cmath>
 #include <limits>
 
-#include "comm/snr.h"
 #include "Sgl_logstream.h"
+#include "comm/snr.h"
 #include "kit/block_kit.h"
 
 namespace Sgl {
@@ -20,8 +20,12 @@ inline Sgl::Float Ratio(Sgl::Float S, Sgl::Float Nz) {
 namespace u {
 
 BPSK_SNR_estimator::BPSK_SNR_estimator(int segment_size)
-    : SegmentSize(segment_size), current_ind(0), Input_Real(0.0f), Input_Imag(0.0f),
-      EstimatedSNR(0.0f), RunningSum(0.0f) {
+    : SegmentSize(segment_size),
+      current_ind(0),
+      Input_Real(0.0f),
+      Input_Imag(0.0f),
+      EstimatedSNR(0.0f),
+      RunningSum(0.0f) {
   SetName("BPSK_SNR_estimator", false);
   Sgl::Component::SetNoOfOutputs(1, true);
   SetNoOfInputs(2, false);
@@ -71,8 +75,8 @@ void BPSK_SNR_estimator::InputExecute_silent(INPUT_EXECUTE_ARGS) {
 
 namespace f {
 
-void PSK_SNR_estimator(const int& buffer_size, const Sgl::Float_vector& buffer, Sgl::Float& BPSK_SNR,
-                       Sgl::Float& QPSK_SNR) {
+void PSK_SNR_estimator(const int& buffer_size, const Sgl::Float_vector& buffer,
+                       Sgl::Float& BPSK_SNR, Sgl::Float& QPSK_SNR) {
   const char* const where = "Sgl::f::PSK_SNR_estimator";
   if (buffer_size < 1) {
     Sgl::LogError(where) << "buffer_size (=" << buffer_size << ") must be at least 1" << std::endl;

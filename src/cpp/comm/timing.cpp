@@ -1,7 +1,7 @@
 // Gardner timing recovery and the timing-error detector.
-#include "comm/timing.h"
 #include "Sgl_clocks.h"
 #include "Sgl_logstream.h"
+#include "comm/timing.h"
 #include "kit/block_kit.h"
 
 namespace Sgl {
@@ -49,7 +49,8 @@ void GardnerSampling::Init(Sgl::Clock_ptr InputClock, Sgl::Clock_ptr OutputClock
 
   if (NoOfChannels == 0) {
     // No lines to carry a symbol, and the loop gain would be divided by zero.
-    Sgl::LogError("Sgl::u::GardnerSampling::Init") << "NoOfChannels_in must be at least 1" << std::endl;
+    Sgl::LogError("Sgl::u::GardnerSampling::Init")
+        << "NoOfChannels_in must be at least 1" << std::endl;
     Sgl::Block::SetNoOfInputs(0, false);
     Sgl::Source::SetNoOfOutputs(0);
     activate_clock = activation_signal = delay_output = false;
@@ -203,16 +204,14 @@ void GardnerSampling::InputExecute_new(INPUT_EXECUTE_ARGS) {
         self->korekta += e;
       }
       self->delay_1 += self->korekta;
-      self->estimated_SamplingPeriod =
-          0.9f * self->estimated_SamplingPeriod +
-          0.1f * ((H - self->korekta) + (H - self->korekta));
+      self->estimated_SamplingPeriod = 0.9f * self->estimated_SamplingPeriod +
+                                       0.1f * ((H - self->korekta) + (H - self->korekta));
       self->y0.swap(self->y2);
       self->delay_1 += 1.0f;
       self->state_1 = 1;
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -244,7 +243,12 @@ bool GardnerSampling::OutputExecute(OUTPUT_EXECUTE_ARGS) {
 // TimingErrorDetector
 
 TimingErrorDetector::TimingErrorDetector(int N, bool InputIsComplex)
-    : n0(0), n1(0), N_symb(N), output_real(0.0f), output_real_n1(0.0f), output_cplx(),
+    : n0(0),
+      n1(0),
+      N_symb(N),
+      output_real(0.0f),
+      output_real_n1(0.0f),
+      output_cplx(),
       output_cplx_n1() {
   SetName("TimingErrorDetector", false);
   const unsigned lines = InputIsComplex ? 2 : 1;

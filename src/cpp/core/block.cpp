@@ -62,15 +62,17 @@ Clock_ptr Block::GetBlockInputClock(unsigned InputNo) {
   return InputNo < InputClocks.size() ? InputClocks[InputNo] : nullptr;
 }
 
-void Block::DummyExecute(Block_ptr block, uint32_t /*InputNo*/, Float /*value*/, Component_ptr Caller) {
+void Block::DummyExecute(Block_ptr block, uint32_t /*InputNo*/, Float /*value*/,
+                         Component_ptr Caller) {
   if (block == &DummyBlock) {
-    LogError("Sgl::Block::Execute") << "WARNING: Unconnected output detected ("
-        << (Caller ? Caller->GetName() : std::string()) << ")" << std::endl;
+    LogError("Sgl::Block::Execute")
+        << "WARNING: Unconnected output detected (" << (Caller ? Caller->GetName() : std::string())
+        << ")" << std::endl;
     return;
   }
-  LogError("Sgl::Block::Execute")
-      << "WARNING: Block uses DummyExecute. Check block constructor if Execute_ptr is set correctly ("
-      << (block ? block->GetName() : std::string()) << ")" << std::endl;
+  LogError("Sgl::Block::Execute") << "WARNING: Block uses DummyExecute. Check block constructor if "
+                                     "Execute_ptr is set correctly ("
+                                  << (block ? block->GetName() : std::string()) << ")" << std::endl;
 }
 
 // --- connections seen from the receiving side --------------------------------------------------
@@ -78,7 +80,7 @@ void Block::DummyExecute(Block_ptr block, uint32_t /*InputNo*/, Float /*value*/,
 bool Block::ClearInput(unsigned InputNo) {
   if (NoOfInputsConnected == 0) {
     LogError("Sgl::Block::ClearInput") << "ClearInput: Input (" << GetName() << ":" << InputNo
-        << ") must have already been cleared !!!" << std::endl;
+                                       << ") must have already been cleared !!!" << std::endl;
   } else {
     Component_ptr feeder;
     unsigned feeder_line;
@@ -93,15 +95,16 @@ bool Block::ClearInput(unsigned InputNo) {
 bool Block::IsInputAvailable(unsigned InputNo) {
   if (InputNo >= NoOfInputs) return false;
   if (IsConstantLine(InputNo)) {
-    LogError("IsInputAvailable") << "tried to connect to constant input (" << GetName() << ":" << InputNo
-        << ")" << std::endl;
+    LogError("IsInputAvailable") << "tried to connect to constant input (" << GetName() << ":"
+                                 << InputNo << ")" << std::endl;
     return false;
   }
   Component_ptr feeder;
   unsigned feeder_line;
   if (IsOutputConnectedToThisInput2(this, InputNo, feeder, feeder_line) && feeder != nullptr) {
     LogError("IsInputAvailable") << "There is output (" << feeder->GetName() << ":" << feeder_line
-        << ") already connected to this input (" << GetName() << ":" << InputNo << ")" << std::endl;
+                                 << ") already connected to this input (" << GetName() << ":"
+                                 << InputNo << ")" << std::endl;
     return false;
   }
   return true;
@@ -112,7 +115,8 @@ unsigned Block::FindOutputIndex_by_InputIndex(unsigned InputIndex) {
   const FeedRecord* first = nullptr;
   for (const FeedRecord& r : Feeders)
     if (r.input_line == InputIndex &&
-        (first == nullptr || ComesFirst(r.feeder, r.feeder_line, first->feeder, first->feeder_line)))
+        (first == nullptr ||
+         ComesFirst(r.feeder, r.feeder_line, first->feeder, first->feeder_line)))
       first = &r;
   if (first == nullptr) return FO_NoOutput;
   return first->feeder->NoOfOutputs == 1 ? FO_TheOnlyOutput : first->feeder_line;
@@ -129,8 +133,8 @@ unsigned FirstLine(const input& port, unsigned fallback) {
 
 bool Block::SetConstInput(const std::string& InputName, Float value) {
   if (!BlockAllowsForConstantInputs) {
-    LogError("Sgl::Block::SetConstInput") << "Block >>" << GetName()
-        << "<< doesn't support constant inputs !!!" << std::endl;
+    LogError("Sgl::Block::SetConstInput")
+        << "Block >>" << GetName() << "<< doesn't support constant inputs !!!" << std::endl;
     return false;
   }
   const unsigned line = FirstLine(Input(InputName), NoOfInputs);
@@ -142,8 +146,8 @@ bool Block::SetConstInput(const std::string& InputName, Float value) {
 bool Block::SetConstInput(const std::string& InputName, Float real_value, Float imag_value) {
   if (!BlockAllowsForConstantInputs) {
     // [sic]
-    LogError("Sgl::Block::SetConstInput") << "Block >>" << GetName()
-        << "<< doesn't support for constant inputs !!!" << std::endl;
+    LogError("Sgl::Block::SetConstInput")
+        << "Block >>" << GetName() << "<< doesn't support for constant inputs !!!" << std::endl;
     return false;
   }
   const unsigned line = FirstLine(Input(InputName), NoOfInputs);

@@ -67,7 +67,9 @@ bool Clock::IsLiveClock(Clock_ptr clock) {
   return false;
 }
 
-uint32_t Clock::LiveDomainOf(Clock_ptr clock) { return IsLiveClock(clock) ? clock->MasterClockIndex : NoDomain; }
+uint32_t Clock::LiveDomainOf(Clock_ptr clock) {
+  return IsLiveClock(clock) ? clock->MasterClockIndex : NoDomain;
+}
 
 uint64_t Clock::GetNoOfClocks() {
   uint64_t count = 0;
@@ -80,7 +82,9 @@ uint64_t Clock::GetNoOfClocks() {
 Clock::Clock() { Init(nullptr, 0, 0, NoOfMasterClocks - 1, true); }
 Clock::Clock(unsigned new_MasterClockIndex) { Init(nullptr, 0, 0, new_MasterClockIndex, true); }
 Clock::Clock(Clock_ptr ReferenceClock) { Init(ReferenceClock, 1, 1, 0, false); }
-Clock::Clock(Clock_ptr ReferenceClock, long L_in, long M_in) { Init(ReferenceClock, L_in, M_in, 0, false); }
+Clock::Clock(Clock_ptr ReferenceClock, long L_in, long M_in) {
+  Init(ReferenceClock, L_in, M_in, 0, false);
+}
 
 void Clock::Init(Clock_ptr Parent, int64_t L_in, int64_t M_in, uint32_t slot, bool IsMaster) {
   ++TablesVersion;
@@ -106,8 +110,8 @@ void Clock::Init(Clock_ptr Parent, int64_t L_in, int64_t M_in, uint32_t slot, bo
       return;
     }
     if (L_in < 1 || M_in < 1) {
-      LogError("Sgl::Clock::Clock") << "L and M must be at least 1 (L = " << L_in << ", M = " << M_in << ")"
-          << std::endl;
+      LogError("Sgl::Clock::Clock")
+          << "L and M must be at least 1 (L = " << L_in << ", M = " << M_in << ")" << std::endl;
       return;
     }
     const uint32_t d = Parent->MasterClockIndex;
@@ -116,8 +120,8 @@ void Clock::Init(Clock_ptr Parent, int64_t L_in, int64_t M_in, uint32_t slot, bo
       return;
     }
     if (Domains[d]->ExecuteDepth > 0) {
-      LogError("Sgl::Clock::Clock") << "Cannot add a clock to a domain while Sgl::Clock::Execute runs it"
-          << std::endl;
+      LogError("Sgl::Clock::Clock")
+          << "Cannot add a clock to a domain while Sgl::Clock::Execute runs it" << std::endl;
       return;
     }
     ParentClock = Parent;
@@ -150,7 +154,8 @@ Clock_ptr Clock::GetClock(Clock_ptr ParentClock, int64_t L, int64_t M) {
     return nullptr;
   }
   if (L < 1 || M < 1) {
-    LogError("GetClock") << "L and M must be at least 1 (L = " << L << ", M = " << M << ")" << std::endl;
+    LogError("GetClock") << "L and M must be at least 1 (L = " << L << ", M = " << M << ")"
+                         << std::endl;
     return nullptr;
   }
   const uint32_t d = ParentClock->MasterClockIndex;
@@ -168,7 +173,8 @@ Clock_ptr Clock::GetClock(Clock_ptr ParentClock, int64_t L, int64_t M) {
     if (candidate != nullptr) return candidate;
   }
   if (Domains[d]->ExecuteDepth > 0) {
-    LogError("GetClock") << "Cannot add a clock to a domain while Sgl::Clock::Execute runs it" << std::endl;
+    LogError("GetClock") << "Cannot add a clock to a domain while Sgl::Clock::Execute runs it"
+                         << std::endl;
     return nullptr;
   }
   return new Clock(ParentClock, static_cast<long>(L), static_cast<long>(M));
@@ -213,7 +219,8 @@ void Clock::UpdateCycleLengths(Clock_ptr RootParentClock) {
       uint64_t common = child->cycle_length;
       for (Clock_ptr done : processed) {
         done->cycle_length *= multiplier;
-        if (common % done->cycle_length != 0) common *= done->cycle_length / f::gcd(common, done->cycle_length);
+        if (common % done->cycle_length != 0)
+          common *= done->cycle_length / f::gcd(common, done->cycle_length);
       }
       dom.global_cycle_length = common;
       processed.push_back(child);
@@ -338,7 +345,8 @@ int64_t Clock::GetAlgorithmClocks(Clock_ptr ReferenceClock, std::vector<Clock_pt
   if (count == 0 || !FindSignalActivatedClocks) return count;
   // The domains that the clock triggers of this domain start, each once.
   for (int64_t i = 0; i < Component::GetNoOfComponentsInTable(); ++i) {
-    Clock_trigger_ptr trigger = Component::GetComponent(static_cast<long>(i))->Convert2ClockTrigger();
+    Clock_trigger_ptr trigger =
+        Component::GetComponent(static_cast<long>(i))->Convert2ClockTrigger();
     if (trigger == nullptr || trigger->MasterClockIndex != d) continue;
     Clock_ptr started = trigger->SignalActivatedClock;
     // A trigger may outlive the clocks it starts.
@@ -370,7 +378,8 @@ void Clock::DropFromSchedulerTables() {
     for (int32_t k = 0; k < qlen;) {
       if (queue.SignalActivatedClocksList[k] == this) {
         queue.SignalActivatedClocksList[k] = queue.SignalActivatedClocksList[qlen - 1];
-        queue.SignalActivatedClocks_cycles_List[k] = queue.SignalActivatedClocks_cycles_List[qlen - 1];
+        queue.SignalActivatedClocks_cycles_List[k] =
+            queue.SignalActivatedClocks_cycles_List[qlen - 1];
         --qlen;
       } else {
         ++k;
@@ -427,7 +436,8 @@ Clock::~Clock() {
     if (c == heir || c->ParentClock != this) continue;
     int64_t newL = c->L * heir->M;
     int64_t newM = c->M * heir->L;
-    const int64_t g = static_cast<int64_t>(f::gcd(static_cast<uint64_t>(newL), static_cast<uint64_t>(newM)));
+    const int64_t g =
+        static_cast<int64_t>(f::gcd(static_cast<uint64_t>(newL), static_cast<uint64_t>(newM)));
     if (g > 1) {
       newL /= g;
       newM /= g;

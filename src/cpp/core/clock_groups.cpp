@@ -22,7 +22,8 @@ void AddIndex(std::vector<int32_t>& indexes, int32_t index) {
 }
 
 void AddRange(std::vector<int32_t>& indexes, int32_t first, int32_t last) {
-  for (int64_t i = std::max<int64_t>(first, 0); i <= last; ++i) AddIndex(indexes, static_cast<int32_t>(i));
+  for (int64_t i = std::max<int64_t>(first, 0); i <= last; ++i)
+    AddIndex(indexes, static_cast<int32_t>(i));
 }
 
 }  // namespace
@@ -39,7 +40,8 @@ void clock_groups::AddInput2Group(const std::string group_name, const Sgl::input
   for (unsigned line : port.Inputs) AddInput2Group(group_name, static_cast<int32_t>(line));
 }
 
-void clock_groups::AddInputs2Group(const std::string group_name, const int32_t first, const int32_t last) {
+void clock_groups::AddInputs2Group(const std::string group_name, const int32_t first,
+                                   const int32_t last) {
   if (last < 0) return;
   AddRange(groups[group_name].InputsIndexes, first, last);
 }
@@ -53,7 +55,8 @@ void clock_groups::AddOutput2Group(const std::string group_name, const Sgl::outp
   for (unsigned line : port.Outputs) AddOutput2Group(group_name, static_cast<int32_t>(line));
 }
 
-void clock_groups::AddOutputs2Group(const std::string group_name, const int32_t first, const int32_t last) {
+void clock_groups::AddOutputs2Group(const std::string group_name, const int32_t first,
+                                    const int32_t last) {
   if (last < 0) return;
   AddRange(groups[group_name].OutputsIndexes, first, last);
 }
@@ -94,7 +97,8 @@ clocks_relation FindRelation(clock_groups& cg, const std::string& from, const st
 void NoRelationError() {
   // [sic]
   LogError("Sgl::clock_groups::FindClock4Input")
-      << "there is no clocks' groups relation defined for given reference group and input index" << std::endl;
+      << "there is no clocks' groups relation defined for given reference group and input index"
+      << std::endl;
 }
 
 }  // namespace
@@ -130,8 +134,8 @@ Clock_ptr clock_groups::FindClock4Output(const std::string group_name, const int
 bool Block::GetMultirateFactorsFromClocks(Clock_ptr InputClock, Clock_ptr OutputClock, int64_t& L,
                                           int64_t& M, bool ClocksShouldBeSynchronous) {
   if (InputClock == nullptr || OutputClock == nullptr) {
-    LogError("Sgl::Block::GetMultirateFactorsFromClocks") << "NULL clock given to component >>" << GetName()
-        << "<<" << std::endl;
+    LogError("Sgl::Block::GetMultirateFactorsFromClocks")
+        << "NULL clock given to component >>" << GetName() << "<<" << std::endl;
     L = -1;
     M = -1;
     return true;
@@ -145,8 +149,8 @@ bool Block::GetMultirateFactorsFromClocks(Clock_ptr InputClock, Clock_ptr Output
     L = -1;
     M = -1;
     if (ClocksShouldBeSynchronous)
-      LogError("Sgl::Block::GetMultirateFactorsFromClocks") << "Detected asynchronous clock in component >>"
-          << GetName() << "<< !!!" << std::endl;
+      LogError("Sgl::Block::GetMultirateFactorsFromClocks")
+          << "Detected asynchronous clock in component >>" << GetName() << "<< !!!" << std::endl;
   }
   return !(L == 1 && M == 1);
 }
@@ -154,8 +158,8 @@ bool Block::GetMultirateFactorsFromClocks(Clock_ptr InputClock, Clock_ptr Output
 void Block::SetBlockInputClock(unsigned InputNo, Clock_ptr InputClock) {
   if (ClockGroups.groups.empty()) CreateClockGroupAll();
   if (InputNo >= NoOfInputs) {
-    LogError("Sgl::Block::SetBlockInputClock") << "Input number " << InputNo << " out of range for block: "
-        << GetName() << std::endl;
+    LogError("Sgl::Block::SetBlockInputClock")
+        << "Input number " << InputNo << " out of range for block: " << GetName() << std::endl;
     return;
   }
   if (InputClock == nullptr) {
@@ -166,8 +170,8 @@ void Block::SetBlockInputClock(unsigned InputNo, Clock_ptr InputClock) {
   }
   const std::string G = RecordInputClock(InputNo, InputClock);
   if (!InputClocksAgree(G, InputClock))
-    LogError("SetBlockInputClock") << "Input clocks mismatch in block (" << GetName() << ") possibly at input ("
-        << InputNo << ")" << std::endl;
+    LogError("SetBlockInputClock") << "Input clocks mismatch in block (" << GetName()
+                                   << ") possibly at input (" << InputNo << ")" << std::endl;
   if (NoOfOutputs == 0) return;
   if (IsMultiClock)
     DeriveOutputClocksPerLine(G, InputNo, InputClock);
@@ -176,11 +180,12 @@ void Block::SetBlockInputClock(unsigned InputNo, Clock_ptr InputClock) {
 }
 
 void Block::CreateClockGroupAll() {
-  LogInfo("Sgl::Block::SetBlockInputClock") << "creating clock group >>all<< for block " << GetName()
-      << std::endl;
+  LogInfo("Sgl::Block::SetBlockInputClock")
+      << "creating clock group >>all<< for block " << GetName() << std::endl;
   ClockGroups.groups["all"];
   if (NoOfInputs > 0) ClockGroups.AddInputs2Group("all", 0, static_cast<int32_t>(NoOfInputs - 1));
-  if (NoOfOutputs > 0) ClockGroups.AddOutputs2Group("all", 0, static_cast<int32_t>(NoOfOutputs - 1));
+  if (NoOfOutputs > 0)
+    ClockGroups.AddOutputs2Group("all", 0, static_cast<int32_t>(NoOfOutputs - 1));
 }
 
 void Block::WithdrawOutputClocks() {
@@ -217,30 +222,35 @@ bool Block::InputClocksAgree(const std::string& G, Clock_ptr InputClock) {
     } else if (!ClockGroups.FindGroupName4Input(static_cast<int32_t>(i)).empty()) {
       expected = ClockGroups.FindClock4Input(G, static_cast<int32_t>(i));
     } else {
-      LogInfo("Sgl::Block::SetBlockInputClock") << "In block <" << GetName()
-          << "> There is no group defined for input number " << i << std::endl;
+      LogInfo("Sgl::Block::SetBlockInputClock")
+          << "In block <" << GetName() << "> There is no group defined for input number " << i
+          << std::endl;
       expected = InputClock;
     }
-    if (InputClocks[i] != nullptr && expected != nullptr && InputClocks[i] != expected) agree = false;
+    if (InputClocks[i] != nullptr && expected != nullptr && InputClocks[i] != expected)
+      agree = false;
   }
   return agree;
 }
 
-void Block::DeriveOutputClocksPerLine(const std::string& G, unsigned InputNo, Clock_ptr InputClock) {
+void Block::DeriveOutputClocksPerLine(const std::string& G, unsigned InputNo,
+                                      Clock_ptr InputClock) {
   for (uint32_t k = 0; k < NoOfOutputs; ++k) {
     Clock_ptr c;
     if (!ClockGroups.FindGroupName4Output(static_cast<int32_t>(k)).empty()) {
       c = ClockGroups.FindClock4Output(G, static_cast<int32_t>(k));
     } else {
-      LogInfo("Sgl::Block::SetBlockInputClock") << "In block <" << GetName()
-          << "> There is no group defined for output number " << k << std::endl;
+      LogInfo("Sgl::Block::SetBlockInputClock")
+          << "In block <" << GetName() << "> There is no group defined for output number " << k
+          << std::endl;
       c = InputClock;
     }
     if (c == nullptr) continue;
     if (OutputClocks[k] == nullptr)
       ChangeOutputClock(k, c);
     else if (OutputClocks[k] != c)
-      LogError("SetBlockInputClock") << "Input clock differs from output clock for (" << GetName() << ":" << k
+      LogError("SetBlockInputClock")
+          << "Input clock differs from output clock for (" << GetName() << ":" << k
           << ") probably at input (" << InputNo << ")!!!" << std::endl;
   }
 }
@@ -252,8 +262,9 @@ void Block::DeriveSharedOutputClock(const std::string& G, unsigned InputNo) {
     ChangeOutputClock(0, c);
   } else if (OutputClocks[0] != c) {
     Clock_ptr present = OutputClocks[0];
-    LogError("SetBlockInputClock") << "Input clock differs from output clock for (" << GetName()
-        << ") probably at input (" << InputNo << ") \n >> Master clock index: " << c->MasterClockIndex
+    LogError("SetBlockInputClock")
+        << "Input clock differs from output clock for (" << GetName() << ") probably at input ("
+        << InputNo << ") \n >> Master clock index: " << c->MasterClockIndex
         << "; Output clock cycle_length based on input clock: " << c->cycle_length
         << "\n >> Master clock index: " << present->MasterClockIndex
         << "; Actual output clock cycle_length: " << present->cycle_length << std::endl;
@@ -271,7 +282,8 @@ void Block::ChangeOutputClock(uint32_t k, Clock_ptr clock) {
 
 void Block::PassClockToReceiver(uint32_t k, Clock_ptr clock) {
   Block_ptr receiver = OutputBlocks[k];
-  if (receiver != nullptr && receiver != &DummyBlock) receiver->SetBlockInputClock(OutputBlocks_InputNo[k], clock);
+  if (receiver != nullptr && receiver != &DummyBlock)
+    receiver->SetBlockInputClock(OutputBlocks_InputNo[k], clock);
 }
 
 }  // namespace Sgl

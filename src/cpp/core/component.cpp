@@ -52,14 +52,15 @@ void Component::UnregisterComponent() {
   if (slot < 0 || slot >= ComponentsTableUsed || ComponentsTable[slot] != this) {
     // [sic]
     LogError("UnregisterComponent") << "WARNING: trying unregister component (" << GetName()
-        << ") which is not in the ComponentsTable." << std::endl;
+                                    << ") which is not in the ComponentsTable." << std::endl;
     return;
   }
   ComponentsTable[slot] = nullptr;
   RegistrySlot = -1;
   --NoOfComponentsInTable;
   // Removals from the end (a diagram torn down last-first) leave no holes behind.
-  while (ComponentsTableUsed > 0 && ComponentsTable[ComponentsTableUsed - 1] == nullptr) --ComponentsTableUsed;
+  while (ComponentsTableUsed > 0 && ComponentsTable[ComponentsTableUsed - 1] == nullptr)
+    --ComponentsTableUsed;
   // Holes never outnumber live entries, so compaction costs constant time per removal.
   if (ComponentsTableUsed - NoOfComponentsInTable > NoOfComponentsInTable) CompactRegistry();
 }
@@ -190,8 +191,8 @@ void Component::ClearOutput(unsigned No) {
 void Component::RegisterForNotification(Clock_ptr clock) {
   if (clock == nullptr) {
     // [sic]
-    LogError("Sgl::Source::RegisterClockForNotification") << "Attempt to register source <" << GetName()
-        << "> to NULL clock" << std::endl;
+    LogError("Sgl::Source::RegisterClockForNotification")
+        << "Attempt to register source <" << GetName() << "> to NULL clock" << std::endl;
     return;
   }
   NotificationClocks.push_back(clock);
@@ -204,8 +205,10 @@ void Component::UnregisterNotifications() {
 }
 
 void Component::Notify(Clock_ptr /*clock*/) {
-  LogError("Sgl::Component::Notify") << "Component >>" << GetName()
-      << "<< registered for notifications but notification function not implemented !!!" << std::endl;
+  LogError("Sgl::Component::Notify")
+      << "Component >>" << GetName()
+      << "<< registered for notifications but notification function not implemented !!!"
+      << std::endl;
 }
 
 // --- Source ------------------------------------------------------------------------------------
@@ -230,13 +233,15 @@ void Source::SetNoOfOutputs(unsigned No) {
 
 void Source::RegisterOutputClock(Clock_ptr clock, unsigned output_index) {
   if (clock == nullptr) {
-    LogError("Sgl::Source::RegisterOutputClock") << "Attempt to register source <" << GetName()
+    LogError("Sgl::Source::RegisterOutputClock")
+        << "Attempt to register source <" << GetName()
         << "> to NULL clock (output_index = " << output_index << ")" << std::endl;
     return;
   }
   if (output_index >= NoOfOutputs) {
     LogError("Sgl::Source::RegisterOutputClock")
-        << "Attempt to register source output with index out of range = " << output_index << std::endl;
+        << "Attempt to register source output with index out of range = " << output_index
+        << std::endl;
     return;
   }
   OutputClocks[output_index] = clock;

@@ -9,11 +9,11 @@
 namespace Sgl {
 
 std::vector<std::string> DOT_colors SGL_INIT_PRIORITY(SGL_INIT_PRIO_DOT){
-    "red", "royalblue2", "green3", "turquoise2", "yellow3", "chocolate4", "blueviolet", "deeppink1",
-    "goldenrod1"};
+    "red",        "royalblue2", "green3",    "turquoise2", "yellow3",
+    "chocolate4", "blueviolet", "deeppink1", "goldenrod1"};
 std::vector<std::string> DOT_edge_colors SGL_INIT_PRIORITY(SGL_INIT_PRIO_DOT){
-    "royalblue2", "red", "green3", "turquoise2", "yellow3", "chocolate4", "blueviolet", "deeppink1",
-    "goldenrod1"};
+    "royalblue2", "red",        "green3",    "turquoise2", "yellow3",
+    "chocolate4", "blueviolet", "deeppink1", "goldenrod1"};
 
 std::string Component::GetComponentEdgeParams_DOTfile(const unsigned& output_index) {
   return "[color=" + DOT_edge_colors[output_index % DOT_edge_colors.size()] + "]";
@@ -21,17 +21,20 @@ std::string Component::GetComponentEdgeParams_DOTfile(const unsigned& output_ind
 
 std::string Component::GetComponentNodeParams_DOTfile(const std::string& leading_space) {
   Block_ptr block = Convert2Block();
-  std::string params = "[" + GetHtmlNodeLabel_DOTfile(block ? block->GetNoOfInputs() : 0, NoOfOutputs,
-                                                      GetName(), leading_space, 0);
+  std::string params = "[" + GetHtmlNodeLabel_DOTfile(block ? block->GetNoOfInputs() : 0,
+                                                      NoOfOutputs, GetName(), leading_space, 0);
   // A clock trigger is drawn in the colour of the domain it starts (while that clock lives).
   if (Clock_trigger_ptr trigger = Convert2ClockTrigger()) {
     const uint32_t domain = Clock::LiveDomainOf(trigger->SignalActivatedClock);
-    if (domain != Clock::NoDomain) params += ",penwidth=3.0,color=" + DOT_colors[domain % DOT_colors.size()];
+    if (domain != Clock::NoDomain)
+      params += ",penwidth=3.0,color=" + DOT_colors[domain % DOT_colors.size()];
   }
   return params + "]";
 }
 
-std::string Component::GetComponentNodeParams_DOTfile() { return GetComponentNodeParams_DOTfile(""); }
+std::string Component::GetComponentNodeParams_DOTfile() {
+  return GetComponentNodeParams_DOTfile("");
+}
 
 bool Component::UsePorts_DOTfile() { return true; }
 
@@ -106,8 +109,8 @@ void PortRow(std::ostringstream& s, const std::string& leading_space, unsigned l
              unsigned long span, const char* stem) {
   s << leading_space << "  <TR>";
   for (unsigned long i = 1; i <= count; ++i)
-    s << "<TD COLSPAN=\"" << span << "\" PORT=\"" << stem << i << "\"><FONT POINT-SIZE=\"8.0\">" << stem
-      << i << "</FONT></TD>";
+    s << "<TD COLSPAN=\"" << span << "\" PORT=\"" << stem << i << "\"><FONT POINT-SIZE=\"8.0\">"
+      << stem << i << "</FONT></TD>";
   s << "</TR>\n";
 }
 }  // namespace

@@ -37,33 +37,37 @@ std::string NullPairText(const output& out, const input& in) {
 
 // Copy blocks that would feed each other in a circle are refused.
 void ReportCopyLoop(const char* where, Component_ptr C, unsigned o, Component_ptr K, unsigned j) {
-  LogError(where) << "Can't connect output (" << NameOf(C) << ":" << o << ") to input (" << NameOf(K) << ":"
-      << j << "). Copy blocks would form a loop." << std::endl;
+  LogError(where) << "Can't connect output (" << NameOf(C) << ":" << o << ") to input ("
+                  << NameOf(K) << ":" << j << "). Copy blocks would form a loop." << std::endl;
 }
 
 // A copy line takes one producer; a second one is refused the way an already fed input is.
-void ReportSecondProducer(Component_ptr C, unsigned o, Component_ptr K, unsigned j, Component_ptr producer,
-                          unsigned producer_line) {
+void ReportSecondProducer(Component_ptr C, unsigned o, Component_ptr K, unsigned j,
+                          Component_ptr producer, unsigned producer_line) {
   LogError("IsInputAvailable") << "There is output (" << NameOf(producer) << ":" << producer_line
-      << ") already connected to this input (" << NameOf(K) << ":" << j << ")" << std::endl;
+                               << ") already connected to this input (" << NameOf(K) << ":" << j
+                               << ")" << std::endl;
   // [sic]
-  LogError(SetOutputSource) << "Cant't connect output (" << NameOf(C) << ":" << o
-      << ") to input (" << NameOf(K) << ":" << j << "). Something is already connected to input ("
-      << NameOf(K) << ":" << j << ")." << std::endl;
+  LogError(SetOutputSource) << "Cant't connect output (" << NameOf(C) << ":" << o << ") to input ("
+                            << NameOf(K) << ":" << j
+                            << "). Something is already connected to input (" << NameOf(K) << ":"
+                            << j << ")." << std::endl;
 }
 }  // namespace
 
 bool _connect_class::connect(const output& out, const input& in, bool AllowSplit) {
   if (out.is_null() || in.is_null()) {
     LogInfo("Sgl::_connect_class::connect") << NullPairText(out, in) << std::endl;
-    LogError("Sgl::_connect_class::connect") << "At least one of the input parameters is NULL" << std::endl;
+    LogError("Sgl::_connect_class::connect")
+        << "At least one of the input parameters is NULL" << std::endl;
     return false;
   }
   if (out.Outputs.size() != in.Inputs.size()) {
-    LogError("Sgl::_connect_class::connect") << "block <" << NameOf(out.component) << "> has output <"
-        << out.get_name() << "> with different number of output lines (=" << out.Outputs.size()
-        << ") from block <" << NameOf(in.component) << "> input <" << in.get_name() << "> (="
-        << in.Inputs.size() << ")" << std::endl;
+    LogError("Sgl::_connect_class::connect")
+        << "block <" << NameOf(out.component) << "> has output <" << out.get_name()
+        << "> with different number of output lines (=" << out.Outputs.size() << ") from block <"
+        << NameOf(in.component) << "> input <" << in.get_name() << "> (=" << in.Inputs.size() << ")"
+        << std::endl;
     return false;
   }
   if (out.component == nullptr || in.component == nullptr) return false;
@@ -82,7 +86,8 @@ bool _connect_class::connect(const output& out, const input& in, bool AllowSplit
 struct _connect_class::LinePair {
   Component_ptr C;
   unsigned o;
-  u::Copy_ptr C_copy;  // C as a copy block; null also for a copy line out of range (SetOutput reports it)
+  u::Copy_ptr
+      C_copy;  // C as a copy block; null also for a copy line out of range (SetOutput reports it)
   Component_ptr K;
   unsigned j;
   u::Copy_ptr K_copy;
@@ -99,8 +104,8 @@ bool _connect_class::splitconnect(const output& out, const input& in) {
   bool ok = true;
   for (size_t i = 0; i < out.Outputs.size(); ++i) {
     LinePair pair = StartPair(out.component, out.Outputs[i], in.component, in.Inputs[i]);
-    if (RefusedByCopies("Sgl::_connect_class::splitconnect", pair.C, pair.o, pair.C_copy, pair.K, pair.j,
-                        pair.K_copy)) {
+    if (RefusedByCopies("Sgl::_connect_class::splitconnect", pair.C, pair.o, pair.C_copy, pair.K,
+                        pair.j, pair.K_copy)) {
       ok = false;
       continue;
     }
@@ -116,7 +121,9 @@ bool _connect_class::splitconnect(const output& out, const input& in) {
   return ok;
 }
 
-bool _connect_class::IsAuto(Component_ptr component) { return component != nullptr && component->IsAutoSplit; }
+bool _connect_class::IsAuto(Component_ptr component) {
+  return component != nullptr && component->IsAutoSplit;
+}
 
 bool _connect_class::IsOwnAuto(Component_ptr component) {
   // A splitter that stands for the receivers of a macro boundary belongs to the boundary: an
@@ -124,7 +131,8 @@ bool _connect_class::IsOwnAuto(Component_ptr component) {
   return IsAuto(component) && !u::Copy::RecordsReceiver(component->Convert2Block());
 }
 
-_connect_class::LinePair _connect_class::StartPair(Component_ptr C, unsigned o, Component_ptr K, unsigned j) {
+_connect_class::LinePair _connect_class::StartPair(Component_ptr C, unsigned o, Component_ptr K,
+                                                   unsigned j) {
   u::Copy_ptr C_copy = C->Convert2Copy();
   if (C_copy != nullptr && o >= C_copy->NoOfOutputs) C_copy = nullptr;
   u::Copy_ptr K_copy = K->Convert2Copy();
@@ -132,8 +140,9 @@ _connect_class::LinePair _connect_class::StartPair(Component_ptr C, unsigned o, 
   return LinePair{C, o, C_copy, K, j, K_copy};
 }
 
-bool _connect_class::RefusedByCopies(const char* where, Component_ptr C, unsigned o, u::Copy_ptr C_copy,
-                                     Component_ptr K, unsigned j, u::Copy_ptr K_copy) {
+bool _connect_class::RefusedByCopies(const char* where, Component_ptr C, unsigned o,
+                                     u::Copy_ptr C_copy, Component_ptr K, unsigned j,
+                                     u::Copy_ptr K_copy) {
   if (C_copy != nullptr && K_copy != nullptr && u::Copy::WouldFormLoop(C_copy, o, K_copy, j)) {
     ReportCopyLoop(where, C, o, K, j);
     return true;
@@ -171,7 +180,8 @@ void _connect_class::DetachReceiver(Component_ptr P, unsigned p, Block_ptr R, un
   P->ClearOutput(p);
 }
 
-Component_ptr _connect_class::NewAutoSplitter(Block_ptr R, unsigned r, Component_ptr D, unsigned d, bool& ok) {
+Component_ptr _connect_class::NewAutoSplitter(Block_ptr R, unsigned r, Component_ptr D, unsigned d,
+                                              bool& ok) {
   Component_ptr s = new u::Splitter(2);
   s->AutoFree = true;
   s->IsAutoSplit = true;
@@ -203,8 +213,8 @@ bool _connect_class::JoinPair(const LinePair& pair) {
 // receiver. So a line with many receivers, inner blocks, outside receivers and other macros'
 // boundaries alike, is served by one tree of splitters whatever the order of the connections.
 
-bool _connect_class::ConnectCopyLine(Component_ptr C, unsigned o, u::Copy_ptr C_copy, Component_ptr K, unsigned j,
-                                     u::Copy_ptr K_copy, bool split) {
+bool _connect_class::ConnectCopyLine(Component_ptr C, unsigned o, u::Copy_ptr C_copy,
+                                     Component_ptr K, unsigned j, u::Copy_ptr K_copy, bool split) {
   const char* const where = SetOutputSource;
   if (C_copy == nullptr) {
     // A real producer takes over the boundary line and feeds what the line stands for.
@@ -228,7 +238,8 @@ bool _connect_class::ConnectCopyLine(Component_ptr C, unsigned o, u::Copy_ptr C_
   const unsigned x = K_copy->OutputBlocks_InputNo[j];
   const bool lower_has_receiver = X != nullptr && X != &Component::DummyBlock;
   if (lower_has_receiver && !ReceiverUnfed(C, o, X, x)) return false;
-  if (!split && lower_has_receiver && WouldNeedSplitter(where, C, o, C_copy, X->GetName(), x)) return false;
+  if (!split && lower_has_receiver && WouldNeedSplitter(where, C, o, C_copy, X->GetName(), x))
+    return false;
   K_copy->RecordProducer(j, C_copy, o);
   if (!lower_has_receiver) return true;
   return AttachToCopyLine(C_copy, o, X, x);
@@ -238,17 +249,20 @@ bool _connect_class::ReceiverFree(Component_ptr C, unsigned o, Block_ptr X, unsi
   Component_ptr feeder = nullptr;
   unsigned feeder_line = 0;
   bool taken = !X->IsInputAvailable(x);
-  if (!taken && Component::IsOutputConnectedToThisInput(X, x, feeder, feeder_line) && feeder != nullptr) {
+  if (!taken && Component::IsOutputConnectedToThisInput(X, x, feeder, feeder_line) &&
+      feeder != nullptr) {
     // Recorded by another copy line already: it would get two producers once both are fed.
     LogError("IsInputAvailable") << "There is output (" << feeder->GetName() << ":" << feeder_line
-        << ") already connected to this input (" << X->GetName() << ":" << x << ")" << std::endl;
+                                 << ") already connected to this input (" << X->GetName() << ":"
+                                 << x << ")" << std::endl;
     taken = true;
   }
   if (!taken) return true;
   // [sic]
   LogError(SetOutputSource) << "Cant't connect output (" << NameOf(C) << ":" << o << ") to input ("
-      << X->GetName() << ":" << x << "). Something is already connected to input (" << X->GetName()
-      << ":" << x << ")." << std::endl;
+                            << X->GetName() << ":" << x
+                            << "). Something is already connected to input (" << X->GetName() << ":"
+                            << x << ")." << std::endl;
   return false;
 }
 
@@ -258,13 +272,14 @@ bool _connect_class::ReceiverUnfed(Component_ptr C, unsigned o, Block_ptr X, uns
   if (X->IsInputAvailable(x)) return true;
   // [sic]
   LogError(SetOutputSource) << "Cant't connect output (" << NameOf(C) << ":" << o << ") to input ("
-      << X->GetName() << ":" << x << "). Something is already connected to input (" << X->GetName()
-      << ":" << x << ")." << std::endl;
+                            << X->GetName() << ":" << x
+                            << "). Something is already connected to input (" << X->GetName() << ":"
+                            << x << ")." << std::endl;
   return false;
 }
 
-bool _connect_class::WouldNeedSplitter(const char* where, Component_ptr C, unsigned o, u::Copy_ptr c,
-                                       const std::string& X_name, unsigned x) {
+bool _connect_class::WouldNeedSplitter(const char* where, Component_ptr C, unsigned o,
+                                       u::Copy_ptr c, const std::string& X_name, unsigned x) {
   // Without splitting, a new receiver is accepted only where no line up the chain (nor the real
   // producer's line) feeds anything yet.
   unsigned line = o;
@@ -284,15 +299,17 @@ bool _connect_class::WouldNeedSplitter(const char* where, Component_ptr C, unsig
       }
       if (up == nullptr || up_line >= up->NoOfOutputs) return false;
       current = up->OutputBlocks[up_line];
-      if (current == nullptr || current == &Component::DummyBlock || current->Convert2Copy() != nullptr)
+      if (current == nullptr || current == &Component::DummyBlock ||
+          current->Convert2Copy() != nullptr)
         return false;
       holder = up;
       holder_line = up_line;
       current_line = up->OutputBlocks_InputNo[up_line];
     }
-    LogError(where) << "Can't connect output (" << NameOf(C) << ":" << o << ") to input (" << X_name << ":" << x
-        << "). Output (" << holder->GetName() << ":" << holder_line << ") is already connected to ("
-        << current->GetName() << ":" << current_line << ")." << std::endl;
+    LogError(where) << "Can't connect output (" << NameOf(C) << ":" << o << ") to input (" << X_name
+                    << ":" << x << "). Output (" << holder->GetName() << ":" << holder_line
+                    << ") is already connected to (" << current->GetName() << ":" << current_line
+                    << ")." << std::endl;
     return true;
   }
   return true;
@@ -344,8 +361,8 @@ bool _connect_class::StandsForLowerLine(u::Copy_ptr c, unsigned line, Block_ptr 
   return false;
 }
 
-bool _connect_class::SplitCopyReceiver(u::Copy_ptr c, unsigned line, Block_ptr Y, unsigned y, Block_ptr X,
-                                       unsigned x) {
+bool _connect_class::SplitCopyReceiver(u::Copy_ptr c, unsigned line, Block_ptr Y, unsigned y,
+                                       Block_ptr X, unsigned x) {
   // Y was the line's only receiver: a splitter now stands for Y and X, and takes over whatever
   // fed Y (a real producer's line or a splitter further up).
   Component_ptr feeder = nullptr;
@@ -362,8 +379,8 @@ bool _connect_class::SplitCopyReceiver(u::Copy_ptr c, unsigned line, Block_ptr Y
     Component_ptr up = c->InputBlocks[line];
     const unsigned up_line = c->InputBlocks_OutputNo[line];
     u::Copy_ptr up_copy = up != nullptr ? up->Convert2Copy() : nullptr;
-    if (up_copy == nullptr || up_line >= up_copy->NoOfOutputs || up_copy->OutputBlocks[up_line] != Y ||
-        up_copy->OutputBlocks_InputNo[up_line] != y)
+    if (up_copy == nullptr || up_line >= up_copy->NoOfOutputs ||
+        up_copy->OutputBlocks[up_line] != Y || up_copy->OutputBlocks_InputNo[up_line] != y)
       break;
     c = up_copy;
     line = up_line;
@@ -376,7 +393,8 @@ bool _connect_class::FeedFromRealLine(Component_ptr P, unsigned p, Block_ptr X, 
   if (p >= P->NoOfOutputs) return P->SetOutput(p, X, x);  // reports the fault
   Block_ptr R = P->OutputBlocks[p];
   const unsigned r = P->OutputBlocks_InputNo[p];
-  if (R == nullptr || R == &Component::DummyBlock || R->Convert2Copy() != nullptr) return P->SetOutput(p, X, x);
+  if (R == nullptr || R == &Component::DummyBlock || R->Convert2Copy() != nullptr)
+    return P->SetOutput(p, X, x);
   if (IsAuto(P)) {
     const int n = P->AddOutputLine();
     return P->SetOutput(static_cast<unsigned>(n), X, x);
@@ -393,7 +411,9 @@ bool _connect_class::FeedFromRealLine(Component_ptr P, unsigned p, Block_ptr X, 
 
 // --- one line ----------------------------------------------------------------------------------
 
-bool Component::SetOutput(Component_ptr Block, unsigned InputNo) { return SetOutput(0, Block, InputNo); }
+bool Component::SetOutput(Component_ptr Block, unsigned InputNo) {
+  return SetOutput(0, Block, InputNo);
+}
 
 bool Component::SetOutput(unsigned OutputNo, Component_ptr component, unsigned InputNo) {
   Block_ptr block = CheckedReceiver(OutputNo, component, InputNo);
@@ -405,54 +425,63 @@ bool Component::SetOutput(unsigned OutputNo, Component_ptr component, unsigned I
 
 Block_ptr Component::CheckedReceiver(unsigned OutputNo, Component_ptr component, unsigned InputNo) {
   if (OutputNo >= NoOfOutputs) {
-    LogError(SetOutputSource) << "Can't connect output (" << GetName() << ":" << OutputNo << ") to input ("
-        << NameOf(component) << ":" << InputNo << "). Such an output doesn't exist - too large output number."
-        << std::endl;
+    LogError(SetOutputSource) << "Can't connect output (" << GetName() << ":" << OutputNo
+                              << ") to input (" << NameOf(component) << ":" << InputNo
+                              << "). Such an output doesn't exist - too large output number."
+                              << std::endl;
     return nullptr;
   }
   if (component == nullptr) {
-    LogError(SetOutputSource) << "Can't connect to input. Output block not specified (NULL)." << std::endl;
+    LogError(SetOutputSource) << "Can't connect to input. Output block not specified (NULL)."
+                              << std::endl;
     return nullptr;
   }
   Block_ptr block = component->Convert2Block();
   if (block == nullptr) {
-    LogError(SetOutputSource) << "Can't connect to input. Output component is the source (no inputs)."
-        << std::endl;
+    LogError(SetOutputSource)
+        << "Can't connect to input. Output component is the source (no inputs)." << std::endl;
     return nullptr;
   }
   if (InputNo >= block->NoOfInputs) {
     const std::string in_name = component->GetName();
-    LogError(SetOutputSource) << "Can't connect output (" << GetName() << ":" << OutputNo << ") to input ("
-        << in_name << ":" << InputNo << "). Input (" << in_name << ":" << InputNo
-        << ") does not exist - too large input number." << std::endl;
+    LogError(SetOutputSource) << "Can't connect output (" << GetName() << ":" << OutputNo
+                              << ") to input (" << in_name << ":" << InputNo << "). Input ("
+                              << in_name << ":" << InputNo
+                              << ") does not exist - too large input number." << std::endl;
     return nullptr;
   }
   return block;
 }
 
-bool Component::ReportIfLineTaken(Component_ptr Q, unsigned q, const std::string& E_name, unsigned e_line) {
+bool Component::ReportIfLineTaken(Component_ptr Q, unsigned q, const std::string& E_name,
+                                  unsigned e_line) {
   // A line that feeds a copy block holds no connection.
   Block_ptr current = Q->OutputBlocks[q];
-  if (current == nullptr || current == &DummyBlock || current->Convert2Copy() != nullptr) return false;
-  LogError(SetOutputSource) << "Can't connect output (" << Q->GetName() << ":" << q << ") to input (" << E_name
-      << ":" << e_line << "). Output (" << Q->GetName() << ":" << q << ") is already connected to ("
-      << current->GetName() << ":" << Q->OutputBlocks_InputNo[q] << ")." << std::endl;
+  if (current == nullptr || current == &DummyBlock || current->Convert2Copy() != nullptr)
+    return false;
+  LogError(SetOutputSource) << "Can't connect output (" << Q->GetName() << ":" << q
+                            << ") to input (" << E_name << ":" << e_line << "). Output ("
+                            << Q->GetName() << ":" << q << ") is already connected to ("
+                            << current->GetName() << ":" << Q->OutputBlocks_InputNo[q] << ")."
+                            << std::endl;
   return true;
 }
 
 bool Component::ReportIfInputTaken(unsigned OutputNo, Block_ptr E, unsigned e_line) {
   if (E->IsInputAvailable(e_line)) return false;
   // [sic]
-  LogError(SetOutputSource) << "Cant't connect output (" << GetName() << ":" << OutputNo << ") to input ("
-      << E->GetName() << ":" << e_line << "). Something is already connected to input (" << E->GetName()
-      << ":" << e_line << ")." << std::endl;
+  LogError(SetOutputSource) << "Cant't connect output (" << GetName() << ":" << OutputNo
+                            << ") to input (" << E->GetName() << ":" << e_line
+                            << "). Something is already connected to input (" << E->GetName() << ":"
+                            << e_line << ")." << std::endl;
   return true;
 }
 
 bool Component::ConnectThroughCopies(unsigned OutputNo, Block_ptr block, unsigned InputNo) {
   u::Copy_ptr this_copy = Convert2Copy();
   u::Copy_ptr block_copy = block->Convert2Copy();
-  if (RefusedByCopies(SetOutputSource, this, OutputNo, this_copy, block, InputNo, block_copy)) return false;
+  if (RefusedByCopies(SetOutputSource, this, OutputNo, this_copy, block, InputNo, block_copy))
+    return false;
   if (this_copy == nullptr && block_copy == nullptr) {
     JoinLine(OutputNo, block, InputNo);
     return true;
@@ -511,12 +540,13 @@ bool Component::IsOutputConnectedToThisInput2(Component_ptr OutputBlock, unsigne
   Block_ptr target = FeederSearchTarget(OutputBlock, InputNo, tempBlock, tempNo, answer);
   if (target == nullptr) return answer;
   // A copy block's line is fed by whatever feeds the start of its chain.
-  if (u::Copy_ptr copy = target->Convert2Copy()) return copy->GetCopyInput(InputNo, tempBlock, tempNo);
+  if (u::Copy_ptr copy = target->Convert2Copy())
+    return copy->GetCopyInput(InputNo, tempBlock, tempNo);
   return FindRawFeeder(target, InputNo, tempBlock, tempNo);
 }
 
-Block_ptr Component::FeederSearchTarget(Component_ptr OutputBlock, unsigned InputNo, Component_ptr& tempBlock,
-                                        unsigned& tempNo, bool& answer) {
+Block_ptr Component::FeederSearchTarget(Component_ptr OutputBlock, unsigned InputNo,
+                                        Component_ptr& tempBlock, unsigned& tempNo, bool& answer) {
   tempBlock = nullptr;
   tempNo = 0;
   Block_ptr target = OutputBlock != nullptr ? OutputBlock->Convert2Block() : nullptr;
@@ -526,7 +556,8 @@ Block_ptr Component::FeederSearchTarget(Component_ptr OutputBlock, unsigned Inpu
   return target;
 }
 
-bool Component::FindRawFeeder(Block_ptr target, unsigned InputNo, Component_ptr& tempBlock, unsigned& tempNo) {
+bool Component::FindRawFeeder(Block_ptr target, unsigned InputNo, Component_ptr& tempBlock,
+                              unsigned& tempNo) {
   // As a scan of the registry in order would answer: the first line that is not a copy block's,
   // else the last copy-block line.
   const Block::FeedRecord* first_real = nullptr;
@@ -534,9 +565,11 @@ bool Component::FindRawFeeder(Block_ptr target, unsigned InputNo, Component_ptr&
   for (const Block::FeedRecord& r : target->Feeders) {
     if (r.input_line != InputNo) continue;
     if (r.feeder->Convert2Copy() == nullptr) {
-      if (first_real == nullptr || ComesFirst(r.feeder, r.feeder_line, first_real->feeder, first_real->feeder_line))
+      if (first_real == nullptr ||
+          ComesFirst(r.feeder, r.feeder_line, first_real->feeder, first_real->feeder_line))
         first_real = &r;
-    } else if (last_copy == nullptr || ComesFirst(last_copy->feeder, last_copy->feeder_line, r.feeder, r.feeder_line)) {
+    } else if (last_copy == nullptr ||
+               ComesFirst(last_copy->feeder, last_copy->feeder_line, r.feeder, r.feeder_line)) {
       last_copy = &r;
     }
   }
@@ -547,7 +580,8 @@ bool Component::FindRawFeeder(Block_ptr target, unsigned InputNo, Component_ptr&
   return first_real != nullptr;
 }
 
-bool Component::ScanForFeeder(Block_ptr target, unsigned InputNo, Component_ptr& tempBlock, unsigned& tempNo) {
+bool Component::ScanForFeeder(Block_ptr target, unsigned InputNo, Component_ptr& tempBlock,
+                              unsigned& tempNo) {
   CompactRegistry();
   for (int64_t i = 0; i < NoOfComponentsInTable; ++i) {
     Component_ptr feeder = ComponentsTable[i];
@@ -585,7 +619,8 @@ bool Component::FeederIndexMatchesScan() {
       ++lines;
       bool held = false;
       for (const Block::FeedRecord& f : r->Feeders)
-        held = held || (f.feeder == c && f.feeder_line == k && f.input_line == c->OutputBlocks_InputNo[k]);
+        held = held ||
+               (f.feeder == c && f.feeder_line == k && f.input_line == c->OutputBlocks_InputNo[k]);
       if (!held) return false;
     }
     // The dummy block, receiver of every unconnected line, is asked nothing and keeps no records.
@@ -595,7 +630,9 @@ bool Component::FeederIndexMatchesScan() {
     for (unsigned line = 0; line <= b->NoOfInputs; ++line) {
       Component_ptr by_index = nullptr, by_scan = nullptr;
       unsigned index_line = 0, scan_line = 0;
-      if (FindRawFeeder(b, line, by_index, index_line) != ScanForFeeder(b, line, by_scan, scan_line)) return false;
+      if (FindRawFeeder(b, line, by_index, index_line) !=
+          ScanForFeeder(b, line, by_scan, scan_line))
+        return false;
       if (by_index != by_scan || index_line != scan_line) return false;
       if (b->FindOutputIndex_by_InputIndex(line) != ScanForOutputIndex(b, line)) return false;
     }

@@ -71,8 +71,10 @@ Copy::~Copy() {
   for (Block_ptr receiver : receivers) {
     if (receiver == nullptr || receiver == &DummyBlock) continue;
     Component_ptr as_component = receiver;
-    if (as_component->IsAutoSplit && receiver->NoOfInputsConnected == 0 && !RecordsReceiver(receiver) &&
-        std::find(unfed_splitters.begin(), unfed_splitters.end(), as_component) == unfed_splitters.end())
+    if (as_component->IsAutoSplit && receiver->NoOfInputsConnected == 0 &&
+        !RecordsReceiver(receiver) &&
+        std::find(unfed_splitters.begin(), unfed_splitters.end(), as_component) ==
+            unfed_splitters.end())
       unfed_splitters.push_back(as_component);
   }
   for (Component_ptr splitter : unfed_splitters) delete splitter;

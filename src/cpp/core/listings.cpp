@@ -33,20 +33,23 @@ std::string Address(const void* pointer) {
 
 void Component::ListComponents() {
   CompactRegistry();
-  for (int64_t i = 0; i < NoOfComponentsInTable; ++i) LogInfo(ComponentsTable[i]->GetName()) << std::endl;
+  for (int64_t i = 0; i < NoOfComponentsInTable; ++i)
+    LogInfo(ComponentsTable[i]->GetName()) << std::endl;
 }
 
 void Component::ListComponents(Clock_ptr clock) {
   CompactRegistry();
   for (int64_t i = 0; i < NoOfComponentsInTable; ++i) {
     Component_ptr c = ComponentsTable[i];
-    if (c == &DummyBlock || c->Convert2Source() != nullptr) continue;  // hybrids are listed as sources
+    if (c == &DummyBlock || c->Convert2Source() != nullptr)
+      continue;  // hybrids are listed as sources
     Block_ptr b = c->Convert2Block();
     if (b == nullptr || b->NoOfInputs == 0) continue;
     // The first line that is not constant tells the block's clock.
     unsigned line = 0;
     if (b->IsUsingConstants) {
-      while (line < b->NoOfInputs && line < b->IsConstantInput.size() && b->IsConstantInput[line]) ++line;
+      while (line < b->NoOfInputs && line < b->IsConstantInput.size() && b->IsConstantInput[line])
+        ++line;
       if (line >= b->NoOfInputs) continue;
     }
     if (line < b->InputClocks.size() && b->InputClocks[line] == clock)
@@ -72,27 +75,31 @@ void Component::ListOfAllComponents(bool list_outputs) {
     Block_ptr b = c->Convert2Block();
     Source_ptr s = c->Convert2Source();
     const std::string index = Padded(static_cast<uint64_t>(i), 3, ' ');
-    Clock_ptr input_clock =
-        (b != nullptr && b->NoOfInputs > 0 && !b->InputClocks.empty()) ? b->InputClocks[0] : nullptr;
+    Clock_ptr input_clock = (b != nullptr && b->NoOfInputs > 0 && !b->InputClocks.empty())
+                                ? b->InputClocks[0]
+                                : nullptr;
     Clock_ptr output_clock = c->NoOfOutputs > 0 ? c->OutputClocks[0] : nullptr;
     if (b != nullptr && s == nullptr) {
-      const char* kind = c->IsAutoSplit ? "auto" : (c->Convert2Copy() != nullptr ? "copy" : "block");
-      LogInfo(index + ":  >>" + kind + "(inputs=" + std::to_string(b->NoOfInputs) + ",outputs=" +
-              std::to_string(c->NoOfOutputs) + ")")
+      const char* kind =
+          c->IsAutoSplit ? "auto" : (c->Convert2Copy() != nullptr ? "copy" : "block");
+      LogInfo(index + ":  >>" + kind + "(inputs=" + std::to_string(b->NoOfInputs) +
+              ",outputs=" + std::to_string(c->NoOfOutputs) + ")")
           << c->GetName() << std::endl;
-      LogInfo("    InputClocks[0]") << "<" << Address(c) << "> = " << clock_text(input_clock) << std::endl;
+      LogInfo("    InputClocks[0]")
+          << "<" << Address(c) << "> = " << clock_text(input_clock) << std::endl;
     } else if (s != nullptr && b == nullptr) {
-      LogInfo(index + ":  >>source(outputs=" + std::to_string(c->NoOfOutputs) + ")") << c->GetName() << std::endl;
+      LogInfo(index + ":  >>source(outputs=" + std::to_string(c->NoOfOutputs) + ")")
+          << c->GetName() << std::endl;
       LogInfo("    OutputClocks[0]") << " = " << clock_text(output_clock) << std::endl;
     } else if (s != nullptr && b != nullptr) {
-      LogInfo(index + ":  >>mixed(inputs=" + std::to_string(b->NoOfInputs) + ",outputs=" +
-              std::to_string(c->NoOfOutputs) + ")")
+      LogInfo(index + ":  >>mixed(inputs=" + std::to_string(b->NoOfInputs) +
+              ",outputs=" + std::to_string(c->NoOfOutputs) + ")")
           << c->GetName() << std::endl;
       if (b->NoOfInputs > 0)
         LogInfo("    InputClocks[0]") << " = " << clock_text(input_clock) << std::endl;
       if (c->NoOfOutputs > 0)
-        LogInfo("    OutputClocks[0]") << "<" << Address(c) << "> = " << clock_text(output_clock)
-            << std::endl;
+        LogInfo("    OutputClocks[0]")
+            << "<" << Address(c) << "> = " << clock_text(output_clock) << std::endl;
       else
         LogInfo("    OutputClocks[0]") << "undefined (NoOfOutputs == 0)!" << std::endl;
     }
@@ -121,28 +128,34 @@ void Component::CheckInputsOfAllComponents() {
     Block_ptr b = c->Convert2Block();
     if (b == nullptr) continue;
     const std::string name = c->GetName();
-    if (b->NoOfInputs > 0 && b->NoOfInputsConnected + b->InitialNoOfInputsProcessed != b->NoOfInputs) {
+    if (b->NoOfInputs > 0 &&
+        b->NoOfInputsConnected + b->InitialNoOfInputsProcessed != b->NoOfInputs) {
       // The four lines carry a first part only.
-      LogInfo("  >>block (" + name + "): NoOfInputsConnected + InitialNoOfInputsProcessed != NoOfInputs")
+      LogInfo("  >>block (" + name +
+              "): NoOfInputsConnected + InitialNoOfInputsProcessed != NoOfInputs")
           << std::endl;
       LogInfo("    NoOfInputs = " + std::to_string(b->NoOfInputs)) << std::endl;
       LogInfo("    NoOfInputsConnected = " + std::to_string(b->NoOfInputsConnected)) << std::endl;
-      LogError("    InitialNoOfInputsProcessed = " + std::to_string(b->InitialNoOfInputsProcessed)) << std::endl;
+      LogError("    InitialNoOfInputsProcessed = " + std::to_string(b->InitialNoOfInputsProcessed))
+          << std::endl;
     }
     for (uint32_t j = 0; j < b->NoOfInputs; ++j) {
       Component_ptr feeder;
       unsigned feeder_line;
       if (!IsOutputConnectedToThisInput(c, j, feeder, feeder_line)) {
-        LogError("   Block >>" + name + "<< input " + Padded(j, 2, '0') + " UNCONNECTED") << std::endl;
+        LogError("   Block >>" + name + "<< input " + Padded(j, 2, '0') + " UNCONNECTED")
+            << std::endl;
       } else if (feeder != nullptr && feeder->Convert2Copy() != nullptr && !is_copy) {
-        LogError("   Block >>" + name + "<< input " + Padded(j, 2, '0') + " connected only to Sgl::u::Copy >>" +
-                 feeder->GetName() + "<< input " + Padded(feeder_line, 2, '0'))
+        LogError("   Block >>" + name + "<< input " + Padded(j, 2, '0') +
+                 " connected only to Sgl::u::Copy >>" + feeder->GetName() + "<< input " +
+                 Padded(feeder_line, 2, '0'))
             << std::endl;
       }
     }
   }
-  LogInfo("  Number of checked components") << NoOfComponentsInTable - 1 << " (" << copies
-      << " copy blocks & " << autosplitters << " autosplitters)" << std::endl;
+  LogInfo("  Number of checked components")
+      << NoOfComponentsInTable - 1 << " (" << copies << " copy blocks & " << autosplitters
+      << " autosplitters)" << std::endl;
   if (NoOfComponentsInTable > 1) log << std::endl;
   LogInfo(where) << "End" << std::endl;
 }
@@ -160,8 +173,8 @@ void Clock::ListComponents() {
   const char* const where = "Sgl::Clock::ListComponents";
   LogInfo(where) << "Starting ..." << std::endl;
   for (uint32_t d = 0; d < NoOfMasterClocks; ++d) {
-    LogInfo(where) << "Master clock (index = " << d << ") / Number of Master clocks " << NoOfMasterClocks
-        << std::endl;
+    LogInfo(where) << "Master clock (index = " << d << ") / Number of Master clocks "
+                   << NoOfMasterClocks << std::endl;
     for (Clock_ptr c = Domains[d]->First; c != nullptr; c = c->Next) {
       for (uint32_t k = 0; k < c->NoOfSources; ++k)
         LogInfo("  >>source") << c->SourcesTable[k]->GetName() << std::endl;

@@ -24,8 +24,7 @@ Macro_ptr* Resized(Macro_ptr* old, uint32_t keep, uint32_t new_length) {
 
 void WriteMacros(const char* where, const char* title, Macro_ptr* macros, uint32_t length) {
   LogInfo(where) << title << std::endl;
-  for (uint32_t i = 0; i < length; ++i)
-    LogInfo("  >>") << macros[i]->GetName() << std::endl;
+  for (uint32_t i = 0; i < length; ++i) LogInfo("  >>") << macros[i]->GetName() << std::endl;
   log << std::endl;
 }
 }  // namespace
@@ -51,14 +50,15 @@ void MacroStack::AddMacroToStack(Macro_ptr macro) {
 void MacroStack::RemoveMacroFromStack(Macro_ptr macro) {
   const char* const where = "Sgl::MacroStack::RemoveMacroFromStack";
   if (Length == 0) {
-    LogError(where) << "Stack empty. No macro:>>" << macro->GetName() << "<< on the list!" << std::endl;
+    LogError(where) << "Stack empty. No macro:>>" << macro->GetName() << "<< on the list!"
+                    << std::endl;
     return;
   }
   if (Stack[Length - 1] != macro) {
     WriteMacros(where, "Current macro stack:", Stack, Length);
     // [sic]
     LogError(where) << "Macro:>>" << macro->GetName() << "<< not found at the bottom of the stack!"
-        << std::endl;
+                    << std::endl;
     return;
   }
   Stack = Resized(Stack, Length - 1, Length - 1);
@@ -86,7 +86,8 @@ void MacroStack::AddMacroToList(Macro_ptr macro) {
 void MacroStack::RemoveMacroFromList(Macro_ptr macro) {
   const char* const where = "Sgl::MacroStack::RemoveMacroFromList";
   if (ListLength == 0) {
-    LogError(where) << "List empty. No macro:>>" << macro->GetName() << "<< on the list!" << std::endl;
+    LogError(where) << "List empty. No macro:>>" << macro->GetName() << "<< on the list!"
+                    << std::endl;
     return;
   }
   Macro_ptr* found = std::find(List, List + ListLength, macro);
@@ -118,8 +119,8 @@ Macro::Macro(const std::string macro_name, uint32_t NoOfInputs_in, uint32_t NoOf
 Macro::~Macro() {
   // Destroyed while still under construction: no stack entry may outlive it.
   if (MacroStack::IsOnStack(this)) {
-    LogError("Sgl::Macro::~Macro") << "Macro:>>" << GetName() << "<< destroyed before MacroInitFinished"
-        << std::endl;
+    LogError("Sgl::Macro::~Macro")
+        << "Macro:>>" << GetName() << "<< destroyed before MacroInitFinished" << std::endl;
     MacroStack::DropFromStack(this);
   }
   delete MacroInput_block;
@@ -138,14 +139,15 @@ Macro::~Macro() {
 
 bool Macro::HasBoundaries(const char* where) const {
   if (MacroInput_block != nullptr && MacroOutput_block != nullptr) return true;
-  LogError(where) << "Macro >>" << GetName() << "<< has no ports before MacroInitStarted" << std::endl;
+  LogError(where) << "Macro >>" << GetName() << "<< has no ports before MacroInitStarted"
+                  << std::endl;
   return false;
 }
 
 void Macro::MacroInitStarted() {
   if (MacroInput_block != nullptr || MacroOutput_block != nullptr) {
-    LogError("Sgl::Macro::MacroInitStarted") << "Macro >>" << GetName() << "<< has already been started"
-        << std::endl;
+    LogError("Sgl::Macro::MacroInitStarted")
+        << "Macro >>" << GetName() << "<< has already been started" << std::endl;
     return;
   }
   MacroStack::AddMacroToStack(this);
@@ -227,7 +229,8 @@ bool UndefineBoth(u::Copy_ptr boundary, const std::string& Name) {
 bool Macro::DefineInput(const std::string& Name, const unsigned& InputNo) {
   return DefineBoth(MacroInput_block, Name, InputNo);
 }
-bool Macro::DefineInput(const std::string& Name, const unsigned& InputNo_re, const unsigned& InputNo_im) {
+bool Macro::DefineInput(const std::string& Name, const unsigned& InputNo_re,
+                        const unsigned& InputNo_im) {
   return DefineBoth(MacroInput_block, Name, InputNo_re, InputNo_im);
 }
 bool Macro::DefineInput(const std::string& Name, const std::vector<unsigned>& Inputs) {
@@ -238,13 +241,16 @@ bool Macro::UndefineInput(const std::string& Name) { return UndefineBoth(MacroIn
 bool Macro::DefineOutput(const std::string& Name, const unsigned& OutputNo) {
   return DefineBoth(MacroOutput_block, Name, OutputNo);
 }
-bool Macro::DefineOutput(const std::string& Name, const unsigned& OutputNo_re, const unsigned& OutputNo_im) {
+bool Macro::DefineOutput(const std::string& Name, const unsigned& OutputNo_re,
+                         const unsigned& OutputNo_im) {
   return DefineBoth(MacroOutput_block, Name, OutputNo_re, OutputNo_im);
 }
 bool Macro::DefineOutput(const std::string& Name, const std::vector<unsigned>& Outputs) {
   return DefineBoth(MacroOutput_block, Name, Outputs);
 }
-bool Macro::UndefineOutput(const std::string& Name) { return UndefineBoth(MacroOutput_block, Name); }
+bool Macro::UndefineOutput(const std::string& Name) {
+  return UndefineBoth(MacroOutput_block, Name);
+}
 
 // --- queries ------------------------------------------------------------------------------------
 
@@ -261,7 +267,8 @@ Clock_ptr Macro::GetOutputClock(uint32_t OutputNo) {
 bool Macro::FedThroughSplitters(Component_ptr splitter, Component_ptr block, uint32_t input_no) {
   // A boundary line with receivers on several levels is served by splitters behind splitters.
   std::vector<Component_ptr> pending{splitter};
-  for (size_t next = 0; next < pending.size() && next <= static_cast<size_t>(Component::NoOfComponentsInTable);
+  for (size_t next = 0;
+       next < pending.size() && next <= static_cast<size_t>(Component::NoOfComponentsInTable);
        ++next) {
     Component_ptr s = pending[next];
     for (uint32_t n = 0; n < s->NoOfOutputs; ++n) {

@@ -44,7 +44,8 @@ void RemoveClashingPorts(std::vector<Port>& ports, const std::string& Name, cons
   for (const Port& port : ports) {
     if (port.get_name() != Name) continue;
     found = true;
-    LogInfo(source) << "Name >" << Name << "< already defined for block: >" << owner << "<" << std::endl;
+    LogInfo(source) << "Name >" << Name << "< already defined for block: >" << owner << "<"
+                    << std::endl;
     LogInfo(blanks) << "Name will be deleted before redefining" << std::endl;
   }
   if (found) undefine(Name);
@@ -66,7 +67,8 @@ bool RemoveByName(std::vector<Port>& ports, const std::string& Name) {
 bool Component::DefineOutput(const std::string& Name, const unsigned& OutputNo) {
   if (OutputNo >= NoOfOutputs) {
     // [sic]
-    LogError("DefineOutput") << "Output number out too large for block: >" << GetName() << "<" << std::endl;
+    LogError("DefineOutput") << "Output number out too large for block: >" << GetName() << "<"
+                             << std::endl;
     return false;
   }
   return DefineOutput(Name, std::vector<unsigned>{OutputNo});
@@ -76,13 +78,14 @@ bool Component::DefineOutput(const std::string& Name, const unsigned& OutputNo_r
                              const unsigned& OutputNo_im) {
   if (OutputNo_re >= NoOfOutputs) {
     // [sic]
-    LogError("DefineOutput") << "Output number (realis) out too large for block: " << GetName() << std::endl;
+    LogError("DefineOutput") << "Output number (realis) out too large for block: " << GetName()
+                             << std::endl;
     return false;
   }
   if (OutputNo_im >= NoOfOutputs) {
     // [sic]
     LogError("DefineOutput") << "Output number (imaginaris) out too large for block: " << GetName()
-        << std::endl;
+                             << std::endl;
     return false;
   }
   return DefineOutput(Name, std::vector<unsigned>{OutputNo_re, OutputNo_im});
@@ -92,8 +95,8 @@ bool Component::DefineOutput(const std::string& Name, const std::vector<unsigned
   for (size_t i = 0; i < Outputs.size(); ++i) {
     if (Outputs[i] >= NoOfOutputs) {
       // [sic]
-      LogError("DefineOutput") << "Output number (" << i << ") out too large for block: " << GetName()
-          << std::endl;
+      LogError("DefineOutput") << "Output number (" << i
+                               << ") out too large for block: " << GetName() << std::endl;
       return false;
     }
   }
@@ -113,16 +116,16 @@ bool Component::UndefineOutput(const std::string& Name) {
     return true;
   }
   if (RemoveByName(DefinedOutputs, Name)) return true;
-  LogInfo("UndefineOutput") << "Name >" << Name << "< was not defined for block: >" << GetName() << "<"
-      << std::endl;
+  LogInfo("UndefineOutput") << "Name >" << Name << "< was not defined for block: >" << GetName()
+                            << "<" << std::endl;
   return false;
 }
 
 output& Component::Output(const std::string& Name) {
   for (output& port : DefinedOutputs)
     if (port.get_name() == Name) return port;
-  LogError("Sgl::Component::Output") << "Block<" << GetName() << "> has no output named <" << Name << ">"
-      << std::endl;
+  LogError("Sgl::Component::Output")
+      << "Block<" << GetName() << "> has no output named <" << Name << ">" << std::endl;
   LogInfo("Sgl::Component::Output") << "Available output names:" << std::endl;
   for (const output& port : DefinedOutputs)
     LogInfo("Sgl::Component::Output") << "   \"" << port.get_name() << "\"" << std::endl;
@@ -134,8 +137,8 @@ output& Component::Output(const std::string& Name) {
 
 input& Component::Input(const std::string& /*Name*/) {
   // [sic]
-  LogError("Sgl::Block::Input") << "Block<" << GetName() << "> should not have Input() method called."
-      << std::endl;
+  LogError("Sgl::Block::Input") << "Block<" << GetName()
+                                << "> should not have Input() method called." << std::endl;
   return input::null();
 }
 
@@ -147,8 +150,8 @@ std::string DefineInputSource(const std::string& Name) { return "DefineInput(\""
 
 bool Block::DefineInput(const std::string& Name, const unsigned& InputNo) {
   if (InputNo >= NoOfInputs) {
-    LogError(DefineInputSource(Name)) << "Input number:" << InputNo << ", too large for block: " << GetName()
-        << std::endl;
+    LogError(DefineInputSource(Name))
+        << "Input number:" << InputNo << ", too large for block: " << GetName() << std::endl;
     return false;
   }
   return DefineInput(Name, std::vector<unsigned>{InputNo});
@@ -157,13 +160,15 @@ bool Block::DefineInput(const std::string& Name, const unsigned& InputNo) {
 bool Block::DefineInput(const std::string& Name, const unsigned& InputNo_re,
                         const unsigned& InputNo_im) {
   if (InputNo_re >= NoOfInputs) {
-    LogError(DefineInputSource(Name)) << "Input number:" << InputNo_re << ", (realis) too large for block: "
-        << GetName() << std::endl;
+    LogError(DefineInputSource(Name))
+        << "Input number:" << InputNo_re << ", (realis) too large for block: " << GetName()
+        << std::endl;
     return false;
   }
   if (InputNo_im >= NoOfInputs) {
-    LogError(DefineInputSource(Name)) << "Input number " << InputNo_im
-        << " (imaginaris) too large for block: " << GetName() << std::endl;
+    LogError(DefineInputSource(Name))
+        << "Input number " << InputNo_im << " (imaginaris) too large for block: " << GetName()
+        << std::endl;
     return false;
   }
   return DefineInput(Name, std::vector<unsigned>{InputNo_re, InputNo_im});
@@ -172,8 +177,8 @@ bool Block::DefineInput(const std::string& Name, const unsigned& InputNo_re,
 bool Block::DefineInput(const std::string& Name, const std::vector<unsigned>& Inputs) {
   for (size_t i = 0; i < Inputs.size(); ++i) {
     if (Inputs[i] >= NoOfInputs) {
-      LogError(DefineInputSource(Name)) << "Input number:" << i << ", too large for block: " << GetName()
-          << std::endl;
+      LogError(DefineInputSource(Name))
+          << "Input number:" << i << ", too large for block: " << GetName() << std::endl;
       return false;
     }
   }
@@ -193,8 +198,8 @@ bool Block::UndefineInput(const std::string& Name) {
     return true;
   }
   if (RemoveByName(DefinedInputs, Name)) return true;
-  LogInfo("UndefineInput") << "Name >" << Name << "< was not defined for block: >" << GetName() << "<"
-      << std::endl;
+  LogInfo("UndefineInput") << "Name >" << Name << "< was not defined for block: >" << GetName()
+                           << "<" << std::endl;
   return false;
 }
 
@@ -202,12 +207,13 @@ input& Block::Input(const std::string& Name) {
   for (input& port : DefinedInputs)
     if (port.get_name() == Name) return port;
   LogInfo("Sgl::Block::Input") << "Block<" << GetName() << "> has no input named <" << Name << ">"
-      << std::endl;
+                               << std::endl;
   LogInfo("Sgl::Block::Input") << "Available input names:" << std::endl;
   for (const input& port : DefinedInputs)
     LogInfo("Sgl::Block::Input") << "   \"" << port.get_name() << "\"" << std::endl;
   LogError("Sgl::Block::Input")
-      << "Use one of defined inputs or define new one using Sgl::Block::DefineInput function" << std::endl;
+      << "Use one of defined inputs or define new one using Sgl::Block::DefineInput function"
+      << std::endl;
   return input::null();
 }
 

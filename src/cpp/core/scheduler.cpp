@@ -21,12 +21,14 @@ uint64_t Clock::GetTimeToNextCycle(Clock_ptr /*master*/) {
 
 Clock_ptr* Clock::FindNextActiveClocks(Clock_ptr master, uint64_t& time_to_next_step) {
   if (Domains.empty()) {
-    LogError("Sgl::Clock::FindNextActiveClocks") << "Error or there are no Clocks at all" << std::endl;
+    LogError("Sgl::Clock::FindNextActiveClocks")
+        << "Error or there are no Clocks at all" << std::endl;
     return nullptr;
   }
   Domain& dom = *Domains[master->MasterClockIndex];
   if (dom.ActiveClocksList.empty()) {
-    LogError("Sgl::Clock::FindNextActiveClocks") << "Error or there are no Clocks at all (2)" << std::endl;
+    LogError("Sgl::Clock::FindNextActiveClocks")
+        << "Error or there are no Clocks at all (2)" << std::endl;
     return nullptr;
   }
   StepDomain(dom);
@@ -101,7 +103,12 @@ void Clock::BuildSchedule(Domain& dom) {
   bool found = false;
   for (;;) {
     if (dom.Instants.size() == MaxScheduledInstants) return;
-    Domain::Instant e{0, 0, nullptr, nullptr, static_cast<uint32_t>(dom.Due.size()), 0,
+    Domain::Instant e{0,
+                      0,
+                      nullptr,
+                      nullptr,
+                      static_cast<uint32_t>(dom.Due.size()),
+                      0,
                       static_cast<uint32_t>(dom.Instants.size() + 1)};
     uint64_t next = UINT64_MAX;
     size_t k = 0;
@@ -186,7 +193,9 @@ void Clock::StepWithDivisions(Domain& dom) {
 
 // A domain of one clock has the period 1, and that clock is due at every base tick. No clock
 // can join a domain while Execute runs it, so a run that finds its domain lone keeps it so.
-inline bool Clock::IsLone(const Domain& dom) { return dom.NoOfClocks == 1 && dom.global_cycle_length == 1; }
+inline bool Clock::IsLone(const Domain& dom) {
+  return dom.NoOfClocks == 1 && dom.global_cycle_length == 1;
+}
 
 // The step to and start of an instant of the lone clock c: with one clock, resetting and
 // notifying it in one go keeps the order.
@@ -241,8 +250,10 @@ void Clock::NotifyComponents() {
 
 void Clock::AddSignalActivatedClock(uint32_t MasterClockIndex, Clock_ptr clock, uint64_t cycles) {
   const char* const where = "Sgl::Clock::AddSignalActivatedClock";
-  if (MasterClockIndex >= NoOfMasterClocks || Domains[MasterClockIndex]->SignalActivatedClocksList.empty()) {
-    LogError(where) << "Given master clock index does not exist (" << MasterClockIndex << ")" << std::endl;
+  if (MasterClockIndex >= NoOfMasterClocks ||
+      Domains[MasterClockIndex]->SignalActivatedClocksList.empty()) {
+    LogError(where) << "Given master clock index does not exist (" << MasterClockIndex << ")"
+                    << std::endl;
     return;
   }
   if (clock == nullptr) {
@@ -262,7 +273,8 @@ void Clock::AddSignalActivatedClock(uint32_t MasterClockIndex, Clock_ptr clock, 
   // The queued clock runs in a nested Execute of its own domain: a domain that is being run
   // (the triggering one above all) would be re-entered in the middle of its instant.
   if (qd == MasterClockIndex || Domains[qd]->ExecuteDepth > 0) {
-    LogError(where) << "Signal activated clock belongs to the triggering or a running clock domain (" << qd
+    LogError(where)
+        << "Signal activated clock belongs to the triggering or a running clock domain (" << qd
         << ")" << std::endl;
     return;
   }
@@ -270,7 +282,8 @@ void Clock::AddSignalActivatedClock(uint32_t MasterClockIndex, Clock_ptr clock, 
   int32_t& length = dom.SignalActivatedClocksListLength;
   if (length > MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS - 1) {
     // [sic]
-    LogError(where) << "Trying too add more than MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS clocks." << std::endl;
+    LogError(where) << "Trying too add more than MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS clocks."
+                    << std::endl;
     return;
   }
   dom.SignalActivatedClocksList[length] = clock;
@@ -290,8 +303,8 @@ void Clock::RemoveQueueEntry(Domain& dom, int32_t k) {
 
 void Clock::SetInputNeedsMoreTime(uint32_t MasterClockIndex) {
   if (MasterClockIndex >= NoOfMasterClocks) {
-    LogError("Sgl::Clock::SetInputNeedsMoreTime") << "Given master clock index does not exist ("
-        << MasterClockIndex << ")" << std::endl;
+    LogError("Sgl::Clock::SetInputNeedsMoreTime")
+        << "Given master clock index does not exist (" << MasterClockIndex << ")" << std::endl;
     return;
   }
   Domains[MasterClockIndex]->InputNeedsMoreTime = true;
@@ -302,17 +315,19 @@ void Clock::WriteStuckInstant(uint32_t d) {
   // [sic]
   const char* const detail = "Sgl::Clock::Execute  >>";
   LogInfo("Sgl::Clock::Execute") << "Not all sources processed but no source is ready" << std::endl;
-  LogInfo("Sgl::Clock::Execute") << ">> Check if there is the feedback loop without Sgl::u::LoopDelay."
-      << std::endl;
+  LogInfo("Sgl::Clock::Execute")
+      << ">> Check if there is the feedback loop without Sgl::u::LoopDelay." << std::endl;
   LogInfo(detail) << "Number of signal activated clocks still on the list:"
-      << dom.SignalActivatedClocksListLength << std::endl;
+                  << dom.SignalActivatedClocksListLength << std::endl;
   for (int32_t i = 0; i < dom.ActiveClocksListLength; ++i) {
     Clock_ptr c = dom.ActiveClocksList[i];
     for (uint32_t j = 0; j < c->NoOfComponents; ++j)
-      LogInfo(detail) << i << ":" << j << ") NOTIFY: " << c->ComponentsNotifications_Table[j]->GetName()
-          << std::endl;
+      LogInfo(detail) << i << ":" << j
+                      << ") NOTIFY: " << c->ComponentsNotifications_Table[j]->GetName()
+                      << std::endl;
     for (uint32_t j = 0; j < c->NoOfSources; ++j)
-      LogInfo(detail) << i << ":" << j << ") PROCESS: " << c->SourcesTable[j]->GetName() << std::endl;
+      LogInfo(detail) << i << ":" << j << ") PROCESS: " << c->SourcesTable[j]->GetName()
+                      << std::endl;
   }
 }
 
@@ -497,8 +512,8 @@ inline bool Clock::RunTwoClockPass(Domain& dom, const Domain::Instant& e, uint64
   }
   bool emitted = processed > 0;
   // Either way the clock listed first is polled next, and last in this pass.
-  const bool done =
-      TablesVersion == seen ? PollOnlySource(first, seen, processed) : first->ProcessSources(processed);
+  const bool done = TablesVersion == seen ? PollOnlySource(first, seen, processed)
+                                          : first->ProcessSources(processed);
   emitted = emitted || processed > 0;
   if (done) {
     ++first->n;
@@ -515,7 +530,8 @@ inline bool Clock::RunTwoClockPass(Domain& dom, const Domain::Instant& e, uint64
 // done and processed), at the start of an instant it cannot run (started), or after the first
 // pass of an instant with several clocks that leaves other work (passed, processed 1 when a
 // source emitted in it).
-Clock::PlainEnd Clock::RunScheduledInstants(Domain& dom, uint64_t& ticks, bool& done, int32_t& processed) {
+Clock::PlainEnd Clock::RunScheduledInstants(Domain& dom, uint64_t& ticks, bool& done,
+                                            int32_t& processed) {
   bool plain = true;
   for (Clock_ptr k = dom.First; k != nullptr && plain; k = k->Next)
     plain = k->NoOfSources == 1 && k->NoOfComponents == 0;
@@ -640,8 +656,8 @@ Clock::PlainEnd Clock::RunPlainScheduledInstants(Domain& dom, uint64_t& ticks, b
         active[1] = first;
       }
       emitted = polled > 0;
-      const bool first_done =
-          TablesVersion == seen ? PollOnlySource(first, seen, polled) : first->ProcessSources(polled);
+      const bool first_done = TablesVersion == seen ? PollOnlySource(first, seen, polled)
+                                                    : first->ProcessSources(polled);
       emitted = emitted || polled > 0;
       if (first_done) {
         ++first->n;
@@ -650,7 +666,8 @@ Clock::PlainEnd Clock::RunPlainScheduledInstants(Domain& dom, uint64_t& ticks, b
     } else {
       emitted = RunFirstPassOfMany(dom, e);
     }
-    if (TablesVersion == seen && dom.ActiveClocksListLength == 1 && emitted && active[0]->CurrentSource == 0) {
+    if (TablesVersion == seen && dom.ActiveClocksListLength == 1 && emitted &&
+        active[0]->CurrentSource == 0) {
       // EndPass's "again" for this state (the queue is empty: queuing changes the tables).
       c = active[0];
       ++ExecuteProgress;
@@ -740,7 +757,8 @@ Clock::PassEnd Clock::RunSingleClockInstants(Domain& dom, uint64_t& ticks, uint6
     } else {
       StepAndStartInstant(dom);
     }
-  } while (!dom.Terminated && (lone ? dom.ActiveClocksListLength == 1 : dom.ActiveClocksListLength > 0));
+  } while (!dom.Terminated &&
+           (lone ? dom.ActiveClocksListLength == 1 : dom.ActiveClocksListLength > 0));
   if (left != ticks) ++ExecuteProgress;  // stepped: progress for a queue waiting on this run
   ticks = left;
   return end;
@@ -755,8 +773,8 @@ bool Clock::RunSignalActivatedClocks(Domain& dom) {
     const uint32_t qd = queued->MasterClockIndex;
     if (qd < NoOfMasterClocks && Domains[qd]->ExecuteDepth > 0) {
       // Queued from outside a run onto the domain that is running now.
-      LogError("Sgl::Clock::Execute") << "Signal activated clock belongs to a running clock domain (" << qd
-          << ")" << std::endl;
+      LogError("Sgl::Clock::Execute")
+          << "Signal activated clock belongs to a running clock domain (" << qd << ")" << std::endl;
       RemoveQueueEntry(dom, k);
       queue_changed = true;
       continue;
@@ -809,8 +827,9 @@ uint64_t Clock::Execute(Clock_ptr ReferenceClock, uint64_t NoOfCyclesToProcess,
   while (!dom.Terminated) {
     PassEnd end = PassEnd::again;
     if (dom.ActiveClocksListLength == 1) {
-      end = IsLone(dom) ? RunSingleClockInstants<true>(dom, ticks, idle_counter, idle_queue_passes)
-                        : RunSingleClockInstants<false>(dom, ticks, idle_counter, idle_queue_passes);
+      end = IsLone(dom)
+                ? RunSingleClockInstants<true>(dom, ticks, idle_counter, idle_queue_passes)
+                : RunSingleClockInstants<false>(dom, ticks, idle_counter, idle_queue_passes);
       if (end == PassEnd::not_run) continue;
     }
     while (end == PassEnd::again) {

@@ -16,7 +16,8 @@ Clock_trigger_ptr Clock_trigger::GetPointer2ClockTrigger() {
 
 namespace u {
 
-ClockTrigger::ClockTrigger(Clock_ptr ParentClock, Clock_ptr SignalActivatedClock_in, int NoOfCycles) {
+ClockTrigger::ClockTrigger(Clock_ptr ParentClock, Clock_ptr SignalActivatedClock_in,
+                           int NoOfCycles) {
   const char* const where = "Sgl::u::ClockTrigger::ClockTrigger";
   SetName("ClockTrigger");
   SetNoOfInputs(1, false);
@@ -34,16 +35,19 @@ ClockTrigger::ClockTrigger(Clock_ptr ParentClock, Clock_ptr SignalActivatedClock
   }
   // A clock of the triggering domain would re-enter that domain's running Execute.
   if (SignalActivatedClock_in->GetMasterClockIndex() == ParentClock->GetMasterClockIndex()) {
-    LogError(where) << "SignalActivatedClock belongs to the clock domain of ParentClock" << std::endl;
+    LogError(where) << "SignalActivatedClock belongs to the clock domain of ParentClock"
+                    << std::endl;
     return;
   }
   if (NoOfCycles < 1)
-    LogInfo(where) << "NoOfCycles <= 0 - \"act\" signal determines number of cycles of activated clock"
+    LogInfo(where)
+        << "NoOfCycles <= 0 - \"act\" signal determines number of cycles of activated clock"
         << std::endl;
   MasterClockIndex = ParentClock->GetMasterClockIndex();
   SignalActivatedClock = SignalActivatedClock_in;
   SignalActivatedClock_NoOfCycles = NoOfCycles;
-  Execute_ptr = NoOfCycles <= 0 ? &ClockTrigger::InputExecute_multivalue : &ClockTrigger::InputExecute;
+  Execute_ptr =
+      NoOfCycles <= 0 ? &ClockTrigger::InputExecute_multivalue : &ClockTrigger::InputExecute;
 }
 
 ClockTrigger::~ClockTrigger() = default;
@@ -56,8 +60,8 @@ void ClockTrigger::Request(ClockTrigger* self, uint64_t cycles) {
     // The producer of "act" has no clock: the domain cannot be checked.
     LogError("Sgl::u::ClockTrigger::Execute") << "Input \"act\" has no clock" << std::endl;
   } else if (act_clock->GetMasterClockIndex() != self->MasterClockIndex) {
-    LogError("Sgl::u::ClockTrigger::Execute") << "Declared MasterClock and actual MasterClock are different"
-        << std::endl;
+    LogError("Sgl::u::ClockTrigger::Execute")
+        << "Declared MasterClock and actual MasterClock are different" << std::endl;
   }
   Clock::AddSignalActivatedClock(self->MasterClockIndex, self->SignalActivatedClock, cycles);
 }
@@ -76,8 +80,8 @@ void ClockTrigger::InputExecute_multivalue(INPUT_EXECUTE_ARGS) {
   // the 64-bit range (or infinity) cannot be converted.
   if (rounded < 1.0) return;
   if (!(rounded < 18446744073709551616.0)) {
-    LogError("Sgl::u::ClockTrigger::Execute") << "Number of cycles out of range (" << value << ")"
-        << std::endl;
+    LogError("Sgl::u::ClockTrigger::Execute")
+        << "Number of cycles out of range (" << value << ")" << std::endl;
     return;
   }
   Request(self, static_cast<uint64_t>(rounded));

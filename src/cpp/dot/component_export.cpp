@@ -50,11 +50,13 @@ std::string Component::GetComponentName_DOTfile() {
 bool Component::DOT_FeederOf(Component_ptr OutputBlock, unsigned InputNo, Component_ptr& tempBlock,
                              unsigned& tempNo) {
   dot::ExportState* state = dot::ExportState::Active();
-  if (state == nullptr) return IsOutputConnectedToThisInput2(OutputBlock, InputNo, tempBlock, tempNo);
+  if (state == nullptr)
+    return IsOutputConnectedToThisInput2(OutputBlock, InputNo, tempBlock, tempNo);
   bool answer;
   Block_ptr target = FeederSearchTarget(OutputBlock, InputNo, tempBlock, tempNo, answer);
   if (target == nullptr) return answer;
-  if (u::Copy_ptr copy = target->Convert2Copy()) return copy->GetCopyInput(InputNo, tempBlock, tempNo);
+  if (u::Copy_ptr copy = target->Convert2Copy())
+    return copy->GetCopyInput(InputNo, tempBlock, tempNo);
   return state->RawFeeder(target, InputNo, tempBlock, tempNo);
 }
 
@@ -79,7 +81,8 @@ Macro_ptr Component::DOT_DrawAsMacro(Macro_ptr DrawnMacro) {
           if (producer->DOT_DrawAsMacro(DrawnMacro) == nullptr) return nullptr;
           for (uint32_t k = 0; k < NoOfOutputs; ++k) {
             Component_ptr receiver = OutputBlocks[k];
-            if (receiver != nullptr && receiver->DOT_DrawAsMacro(DrawnMacro) == nullptr) return nullptr;
+            if (receiver != nullptr && receiver->DOT_DrawAsMacro(DrawnMacro) == nullptr)
+              return nullptr;
           }
         }
       }
@@ -93,8 +96,10 @@ Macro_ptr Component::DOT_DrawAsMacro(Macro_ptr DrawnMacro) {
 }
 
 void Component::ComponentToDOTfile(std::ostream& dot_file, std::vector<bool>& ComponentDoneTable,
-                                   int64_t max_components_number, std::vector<bool>& UsedMacrosTable,
-                                   std::vector<Macro_ptr>& MacrosList, std::vector<bool>& UsedClocksTable,
+                                   int64_t max_components_number,
+                                   std::vector<bool>& UsedMacrosTable,
+                                   std::vector<Macro_ptr>& MacrosList,
+                                   std::vector<bool>& UsedClocksTable,
                                    std::vector<Clock_ptr>& ClocksList, Macro_ptr DrawnMacro,
                                    Clock_ptr clock_ptr) {
   dot::ExportState::Scope scope;
@@ -107,8 +112,9 @@ void Component::ComponentToDOTfile(std::ostream& dot_file, std::vector<bool>& Co
     if (index < 0) index = GetComponentIndexInTable(c);
     if (index < 0) return false;
     if (index >= max_components_number || index >= done_size) {
-      LogError("Sgl::Component::ComponentToDOTfile") << "max_components_number (" << max_components_number
-          << ") <= component_index (" << index << ")" << std::endl;
+      LogError("Sgl::Component::ComponentToDOTfile")
+          << "max_components_number (" << max_components_number << ") <= component_index (" << index
+          << ")" << std::endl;
       return false;
     }
     if (ComponentDoneTable[static_cast<size_t>(index)]) return false;
@@ -128,7 +134,8 @@ void Component::ComponentToDOTfile(std::ostream& dot_file, std::vector<bool>& Co
                << " [style=dotted, constraint=false, color=" << colour << "];\n\n\n";
     };
     if (clock != nullptr) tie_to_clock(clock);
-    if (!HasPart(c->Type, e::ComponentType::source) && c->NoOfOutputs > 0 && !c->OutputClocks.empty()) {
+    if (!HasPart(c->Type, e::ComponentType::source) && c->NoOfOutputs > 0 &&
+        !c->OutputClocks.empty()) {
       Block_ptr block = c->Convert2Block();
       Clock_ptr out_clock = c->OutputClocks[0];
       // An output clock of a freed domain is not followed.
@@ -171,8 +178,9 @@ void Component::ComponentToDOTfile(std::ostream& dot_file, std::vector<bool>& Co
 }
 
 void Component::ComponentEdgesToDOTfile(std::ostream& dot_file, const std::string& this_name,
-                                        std::vector<bool>& UsedMacrosTable, std::vector<Macro_ptr>& MacrosList,
-                                        Macro_ptr DrawnMacro, unsigned space_sep) {
+                                        std::vector<bool>& UsedMacrosTable,
+                                        std::vector<Macro_ptr>& MacrosList, Macro_ptr DrawnMacro,
+                                        unsigned space_sep) {
   dot::ExportState::Scope scope;
   const std::string blanks(space_sep, ' ');
   const bool ports = UsePorts_DOTfile();
@@ -208,8 +216,8 @@ void Component::ComponentEdgesToDOTfile(std::ostream& dot_file, const std::strin
     for (uint32_t i = 0; i < block->NoOfInputs && i < block->IsConstantInput.size(); ++i) {
       if (!block->IsConstantInput[i] || i >= block->ConstantInputValues.size()) continue;
       const std::string port_end = ports ? port_base + std::to_string(i + 1) : this_name;
-      dot::WriteConstant(dot_file, blanks, this_name, i + 1, block->ConstantInputValues[i], port_end,
-                         "[color=" + dot::EdgeColour(i) + "]");
+      dot::WriteConstant(dot_file, blanks, this_name, i + 1, block->ConstantInputValues[i],
+                         port_end, "[color=" + dot::EdgeColour(i) + "]");
     }
   }
   dot_file << "\n";

@@ -76,7 +76,9 @@ std::string ClockNodeName(Clock_ptr clock) { return "clock_" + AddressText(clock
 
 const std::string& DomainColour(uint64_t domain) { return DOT_colors[domain % DOT_colors.size()]; }
 
-const std::string& EdgeColour(uint64_t index) { return DOT_edge_colors[index % DOT_edge_colors.size()]; }
+const std::string& EdgeColour(uint64_t index) {
+  return DOT_edge_colors[index % DOT_edge_colors.size()];
+}
 
 std::string ConstantLabel(Float value) {
   std::ostringstream s;
@@ -86,7 +88,8 @@ std::string ConstantLabel(Float value) {
 }
 
 void WriteConstant(std::ostream& out, const std::string& blanks, const std::string& node_name,
-                   unsigned line_no, Float value, const std::string& port_end, const std::string& edge_params) {
+                   unsigned line_no, Float value, const std::string& port_end,
+                   const std::string& edge_params) {
   const std::string text_node = node_name + "_const_in" + std::to_string(line_no);
   out << blanks << text_node << " [shape=none,label=" << ConstantLabel(value) << "];\n";
   out << blanks << text_node << " -> " << port_end << " " << edge_params << ";\n";

@@ -30,7 +30,8 @@ class ExportState {
   // True the first time the descent reaches that index (bounds walks through hidden loops).
   bool Enter(int64_t index);
   // The first non-copy output line in registry order that feeds input `line` of `target`.
-  bool RawFeeder(const Component* target, uint32_t line, Component_ptr& feeder, unsigned& output) const;
+  bool RawFeeder(const Component* target, uint32_t line, Component_ptr& feeder,
+                 unsigned& output) const;
 
  private:
   struct LineKey {
@@ -42,7 +43,8 @@ class ExportState {
   };
   struct LineKeyHash {
     size_t operator()(const LineKey& key) const {
-      return std::hash<const void*>()(key.component) ^ (std::hash<uint32_t>()(key.line) * 0x9E3779B97F4A7C15ull);
+      return std::hash<const void*>()(key.component) ^
+             (std::hash<uint32_t>()(key.line) * 0x9E3779B97F4A7C15ull);
     }
   };
 
@@ -78,7 +80,8 @@ const std::string& EdgeColour(uint64_t index);
 std::string ConstantLabel(Float value);
 // The two lines of a constant input: its text node and the edge into `port_end`.
 void WriteConstant(std::ostream& out, const std::string& blanks, const std::string& node_name,
-                   unsigned line_no, Float value, const std::string& port_end, const std::string& edge_params);
+                   unsigned line_no, Float value, const std::string& port_end,
+                   const std::string& edge_params);
 
 }  // namespace dot
 }  // namespace Sgl

@@ -20,15 +20,17 @@ std::string Macro::GetMacroNodeParams_DOTfile() {
 
 std::string Macro::GetMacroInputNodeParams_DOTfile() {
   if (MacroInput_block == nullptr) return "[label=\"\"]";
-  return "[" + Component::GetHtmlNodeLabel_DOTfile(0, MacroInput_block->NoOfOutputs,
-                                                   MacroInput_block->GetName(), "  ", 3) +
+  return "[" +
+         Component::GetHtmlNodeLabel_DOTfile(0, MacroInput_block->NoOfOutputs,
+                                             MacroInput_block->GetName(), "  ", 3) +
          ", color=blue]";
 }
 
 std::string Macro::GetMacroOutputNodeParams_DOTfile() {
   if (MacroOutput_block == nullptr) return "[label=\"\"]";
-  return "[" + Component::GetHtmlNodeLabel_DOTfile(MacroOutput_block->NoOfInputs, 0,
-                                                   MacroOutput_block->GetName(), "  ", 3) +
+  return "[" +
+         Component::GetHtmlNodeLabel_DOTfile(MacroOutput_block->NoOfInputs, 0,
+                                             MacroOutput_block->GetName(), "  ", 3) +
          ", color=blue]";
 }
 
@@ -63,8 +65,8 @@ void Macro::MacroToDOTfile(std::ostream& dot_file, Macro_ptr DrawnMacro) {
   MacroOutputEdgesToDOTfile(dot_file, output_node, DrawnMacro, 4);
 }
 
-void Macro::MacroEdgesToDOTfile(std::ostream& dot_file, const std::string& macro_name, Macro_ptr DrawnMacro,
-                                unsigned space_sep) {
+void Macro::MacroEdgesToDOTfile(std::ostream& dot_file, const std::string& macro_name,
+                                Macro_ptr DrawnMacro, unsigned space_sep) {
   if (MacroOutput_block == nullptr) return;
   dot::ExportState::Scope scope;
   const std::string blanks(space_sep, ' ');
@@ -76,7 +78,8 @@ void Macro::MacroEdgesToDOTfile(std::ostream& dot_file, const std::string& macro
     Component_ptr feeder;
     unsigned feeder_line;
     if (!Component::DOT_FeederOf(receiver, j, feeder, feeder_line) || feeder == nullptr)
-      LogInfo("Sgl::Macro::MacroEdgesToDOTfile") << "Nothing connected to the output block's input" << std::endl;
+      LogInfo("Sgl::Macro::MacroEdgesToDOTfile")
+          << "Nothing connected to the output block's input" << std::endl;
     else if (feeder->IsAutoSplit)
       receiver = feeder;
     std::string target;
@@ -88,7 +91,8 @@ void Macro::MacroEdgesToDOTfile(std::ostream& dot_file, const std::string& macro
       if (i != 0xFFFFFFFF) target += ":in" + std::to_string(static_cast<uint64_t>(i) + 1);
     } else {
       target = receiver->GetComponentName_DOTfile();
-      if (receiver->UsePorts_DOTfile() && receiver != static_cast<Component_ptr>(&Component::DummyBlock))
+      if (receiver->UsePorts_DOTfile() &&
+          receiver != static_cast<Component_ptr>(&Component::DummyBlock))
         target += ":in" + std::to_string(j + 1);
     }
     dot_file << blanks << macro_name << ":out" << (k + 1) << " -> " << target;
@@ -119,7 +123,8 @@ void Macro::MacroInputEdgesToDOTfile(std::ostream& dot_file, const std::string& 
     unsigned j = in_block->OutputBlocks_InputNo[k];
     Component_ptr feeder;
     unsigned feeder_line;
-    if (Component::DOT_FeederOf(receiver, j, feeder, feeder_line) && feeder != nullptr && feeder->IsAutoSplit)
+    if (Component::DOT_FeederOf(receiver, j, feeder, feeder_line) && feeder != nullptr &&
+        feeder->IsAutoSplit)
       receiver = feeder;
     std::string target;
     if (Macro_ptr hiding = receiver->DOT_DrawAsMacro(DrawnMacro)) {
@@ -142,10 +147,12 @@ void Macro::MacroOutputEdgesToDOTfile(std::ostream& dot_file, const std::string&
   const std::string blanks(space_sep, ' ');
   u::Copy_ptr out_block = MacroOutput_block;
   for (uint32_t k = 0; k < out_block->NoOfInputs; ++k) {
-    if (out_block->IsUsingConstants && k < out_block->IsConstantInput.size() && out_block->IsConstantInput[k]) {
+    if (out_block->IsUsingConstants && k < out_block->IsConstantInput.size() &&
+        out_block->IsConstantInput[k]) {
       if (k < out_block->ConstantInputValues.size())
-        dot::WriteConstant(dot_file, blanks, macro_output_name, k + 1, out_block->ConstantInputValues[k],
-                           macro_output_name + ":in" + std::to_string(k + 1), GetMacroEdgeParams_DOTfile(k));
+        dot::WriteConstant(
+            dot_file, blanks, macro_output_name, k + 1, out_block->ConstantInputValues[k],
+            macro_output_name + ":in" + std::to_string(k + 1), GetMacroEdgeParams_DOTfile(k));
       continue;
     }
     if (k >= out_block->InputBlocks.size()) break;
@@ -162,9 +169,10 @@ void Macro::MacroOutputEdgesToDOTfile(std::ostream& dot_file, const std::string&
     } else {
       Component_ptr feeder = nullptr;
       unsigned feeder_line = 0;
-      bool found = fed != nullptr &&
-                   Component::DOT_FeederOf(fed, producer->OutputBlocks_InputNo[n], feeder, feeder_line) &&
-                   feeder != nullptr && feeder->IsAutoSplit;
+      bool found =
+          fed != nullptr &&
+          Component::DOT_FeederOf(fed, producer->OutputBlocks_InputNo[n], feeder, feeder_line) &&
+          feeder != nullptr && feeder->IsAutoSplit;
       if (!found)
         found = Component::DOT_FeederOf(producer, n, feeder, feeder_line) && feeder != nullptr &&
                 feeder->IsAutoSplit;

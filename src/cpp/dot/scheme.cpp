@@ -34,8 +34,9 @@ void SortWithinDomains(std::vector<Clock_ptr>& clocks) {
 
 void WriteClockLine(std::ostream& out, Clock_ptr clock, bool is_master) {
   out << "    " << dot::ClockNodeName(clock)
-      << (is_master ? " [shape=box,peripheries=2,label = " : " [shape=box,label = ") << "\"cycle length="
-      << clock->cycle_length << "\",color=" << dot::DomainColour(clock->MasterClockIndex) << "];\n";
+      << (is_master ? " [shape=box,peripheries=2,label = " : " [shape=box,label = ")
+      << "\"cycle length=" << clock->cycle_length
+      << "\",color=" << dot::DomainColour(clock->MasterClockIndex) << "];\n";
 }
 
 void WriteClusterLabel(std::ostream& out, uint32_t domain) {
@@ -45,8 +46,10 @@ void WriteClusterLabel(std::ostream& out, uint32_t domain) {
 }  // namespace
 
 bool Clock::ClockComponentsToDOTfile(std::ostream& dot_file, std::vector<bool>& ComponentDoneTable,
-                                     int64_t max_components_number, std::vector<bool>& UsedMacrosTable,
-                                     std::vector<Macro_ptr>& MacrosList, std::vector<bool>& UsedClocksTable,
+                                     int64_t max_components_number,
+                                     std::vector<bool>& UsedMacrosTable,
+                                     std::vector<Macro_ptr>& MacrosList,
+                                     std::vector<bool>& UsedClocksTable,
                                      std::vector<Clock_ptr>& ClocksList, Macro_ptr DrawnMacro) {
   bool drawn = false;
   // Drawing never changes the table, but a copy keeps the walk safe whatever a callee does.
@@ -54,13 +57,15 @@ bool Clock::ClockComponentsToDOTfile(std::ostream& dot_file, std::vector<bool>& 
   for (Source_ptr source : sources) {
     Component_ptr component = source;
     if (component->DOT_DrawAsMacro(DrawnMacro) == nullptr) drawn = true;
-    component->ComponentToDOTfile(dot_file, ComponentDoneTable, max_components_number, UsedMacrosTable,
-                                  MacrosList, UsedClocksTable, ClocksList, DrawnMacro, this);
+    component->ComponentToDOTfile(dot_file, ComponentDoneTable, max_components_number,
+                                  UsedMacrosTable, MacrosList, UsedClocksTable, ClocksList,
+                                  DrawnMacro, this);
   }
   return drawn;
 }
 
-bool Clock::ClockNotificationsToDOTfile(std::ostream& dot_file, std::vector<bool>& ComponentDoneTable,
+bool Clock::ClockNotificationsToDOTfile(std::ostream& dot_file,
+                                        std::vector<bool>& ComponentDoneTable,
                                         int64_t max_components_number) {
   dot::ExportState::Scope scope;
   dot::ExportState* state = dot::ExportState::Active();
@@ -69,20 +74,25 @@ bool Clock::ClockNotificationsToDOTfile(std::ostream& dot_file, std::vector<bool
     int64_t index = state->IndexOf(component);
     if (index < 0) index = Component::GetComponentIndexInTable(component);
     if (index < 0) continue;
-    if (index >= max_components_number || index >= static_cast<int64_t>(ComponentDoneTable.size())) {
-      LogError("Sgl::Clock::ClockNotificationsToDOTfile") << "max_components_number ("
-          << max_components_number << ") <= component_index (" << index << ")" << std::endl;
+    if (index >= max_components_number ||
+        index >= static_cast<int64_t>(ComponentDoneTable.size())) {
+      LogError("Sgl::Clock::ClockNotificationsToDOTfile")
+          << "max_components_number (" << max_components_number << ") <= component_index (" << index
+          << ")" << std::endl;
       continue;
     }
     if (!ComponentDoneTable[static_cast<size_t>(index)]) continue;
-    dot_file << "    " << dot::ClockNodeName(this) << " -> " << component->GetComponentName_DOTfile()
-             << " [style=dashed, constraint=false, color=" << dot::DomainColour(MasterClockIndex) << "];\n\n\n";
+    dot_file << "    " << dot::ClockNodeName(this) << " -> "
+             << component->GetComponentName_DOTfile()
+             << " [style=dashed, constraint=false, color=" << dot::DomainColour(MasterClockIndex)
+             << "];\n\n\n";
     wrote = true;
   }
   return wrote;
 }
 
-void Clock::SchemeToDOTfile(Clock_ptr ReferenceClock, const std::string& dot_filename, Macro_ptr DrawnMacro) {
+void Clock::SchemeToDOTfile(Clock_ptr ReferenceClock, const std::string& dot_filename,
+                            Macro_ptr DrawnMacro) {
   static const char* const where = "Sgl::Clock::SchemeToDOTfile";
   if (ReferenceClock == nullptr) {
     LogError(where) << "NULL ReferenceClock" << std::endl;
@@ -122,8 +132,8 @@ void Clock::SchemeToDOTfile(Clock_ptr ReferenceClock, const std::string& dot_fil
   dot_file << "  subgraph BLOCKS {\n";
   for (size_t i = 0; i < ClocksList.size(); ++i)
     if (ClocksList[i]->ClockComponentsToDOTfile(dot_file, ComponentDoneTable, max_components_number,
-                                                UsedMacrosTable, MacrosList, UsedClocksTable, ClocksList,
-                                                DrawnMacro))
+                                                UsedMacrosTable, MacrosList, UsedClocksTable,
+                                                ClocksList, DrawnMacro))
       UsedClocksTable[i] = true;
   dot_file << "    style=invis;\n";
   dot_file << "  }\n\n";
@@ -137,14 +147,16 @@ void Clock::SchemeToDOTfile(Clock_ptr ReferenceClock, const std::string& dot_fil
     // A trigger may outlive the clock it starts.
     const uint32_t domain = LiveDomainOf(started);
     if (domain == NoDomain) continue;
-    dot_file << "  " << component->GetComponentName_DOTfile() << " -> " << dot::ClockNodeName(started)
-             << " [style=dashed,color=" << dot::DomainColour(domain) << "];\n";
+    dot_file << "  " << component->GetComponentName_DOTfile() << " -> "
+             << dot::ClockNodeName(started) << " [style=dashed,color=" << dot::DomainColour(domain)
+             << "];\n";
     for (size_t c = 0; c < ClocksList.size(); ++c)
       if (ClocksList[c] == started) UsedClocksTable[c] = true;
   }
 
   for (size_t i = 0; i < ClocksList.size(); ++i)
-    if (ClocksList[i]->ClockNotificationsToDOTfile(dot_file, ComponentDoneTable, max_components_number))
+    if (ClocksList[i]->ClockNotificationsToDOTfile(dot_file, ComponentDoneTable,
+                                                   max_components_number))
       UsedClocksTable[i] = true;
 
   for (size_t i = ClocksList.size(); i-- > 0;)
@@ -165,7 +177,8 @@ void Clock::SchemeToDOTfile(Clock_ptr ReferenceClock, const std::string& dot_fil
       Clock_ptr clock = ClocksList[i];
       if (clock->MasterClockIndex == previous->MasterClockIndex) {
         WriteClockLine(dot_file, clock, is_master(clock));
-        dot_file << "    " << dot::ClockNodeName(previous) << " -> " << dot::ClockNodeName(clock) << ";\n";
+        dot_file << "    " << dot::ClockNodeName(previous) << " -> " << dot::ClockNodeName(clock)
+                 << ";\n";
       } else {
         WriteClusterLabel(dot_file, previous->MasterClockIndex);
         dot_file << "    }\n";

@@ -12,8 +12,18 @@
 
 namespace Sgl {
 Fourier::Fourier()
-    : K(0), K2(0), fft(), cSin(), RevBitTable(), FFTshift_RevBitTable(), StageTwiddle(), StageMagnitudes(), SwapPairs(), IsFFT(false),
-      isFFTshiftON(false), Kbit(0) {}
+    : K(0),
+      K2(0),
+      fft(),
+      cSin(),
+      RevBitTable(),
+      FFTshift_RevBitTable(),
+      StageTwiddle(),
+      StageMagnitudes(),
+      SwapPairs(),
+      IsFFT(false),
+      isFFTshiftON(false),
+      Kbit(0) {}
 
 Fourier::Fourier(const unsigned long& K_new) : Fourier() { resize(K_new); }
 
@@ -197,13 +207,16 @@ void ButterflyStagesBaseline(Complex* x, const Complex* tw, uint64_t K) {
     __m128 l = _mm_movelh_ps(v0, v1);
     __m128 h = _mm_movehl_ps(v1, v0);
     const __m128 wv = _mm_loadu_ps(w + a);  // groups a/2 and a/2 + 1
-    Butterfly2(l, h, _mm_shuffle_ps(wv, wv, _MM_SHUFFLE(2, 2, 0, 0)), _mm_shuffle_ps(wv, wv, _MM_SHUFFLE(3, 3, 1, 1)));
+    Butterfly2(l, h, _mm_shuffle_ps(wv, wv, _MM_SHUFFLE(2, 2, 0, 0)),
+               _mm_shuffle_ps(wv, wv, _MM_SHUFFLE(3, 3, 1, 1)));
     _mm_storeu_ps(f + 2 * a, _mm_movelh_ps(l, h));
     _mm_storeu_ps(f + 2 * a + 4, _mm_movehl_ps(h, l));
   }
 }
 #else
-void ButterflyStagesBaseline(Complex* x, const Complex* tw, uint64_t K) { ButterflyStagesScalar(x, tw, K); }
+void ButterflyStagesBaseline(Complex* x, const Complex* tw, uint64_t K) {
+  ButterflyStagesScalar(x, tw, K);
+}
 #endif
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -211,7 +224,8 @@ void ButterflyStagesBaseline(Complex* x, const Complex* tw, uint64_t K) { Butter
 
 // Four complex values per register; addsub subtracts in the real lanes and adds in the
 // imaginary ones, the same two operations as the scalar product.
-SGL_FFT_AVX2 [[gnu::always_inline]] inline void Butterfly4(__m256& lo, __m256& hi, __m256 wr, __m256 wi) {
+SGL_FFT_AVX2 [[gnu::always_inline]] inline void Butterfly4(__m256& lo, __m256& hi, __m256 wr,
+                                                           __m256 wi) {
   const __m256 p1 = _mm256_mul_ps(hi, wr);
   const __m256 p2 = _mm256_mul_ps(_mm256_permute_ps(hi, _MM_SHUFFLE(2, 3, 0, 1)), wi);
   const __m256 T = _mm256_addsub_ps(p1, p2);
@@ -284,14 +298,15 @@ SGL_FFT_AVX2 void ButterflyStagesAvx2(Complex* x, const Complex* tw, uint64_t K)
     const __m256 v1 = _mm256_loadu_ps(f + 2 * a + 8);
     __m256 l = _mm256_permute2f128_ps(v0, v1, 0x20);
     __m256 h = _mm256_permute2f128_ps(v0, v1, 0x31);
-    const __m256 w2 = _mm256_castpd_ps(
-        _mm256_permute4x64_pd(_mm256_castpd128_pd256(_mm_loadu_pd(wd + a / 4)), _MM_SHUFFLE(1, 1, 0, 0)));
+    const __m256 w2 = _mm256_castpd_ps(_mm256_permute4x64_pd(
+        _mm256_castpd128_pd256(_mm_loadu_pd(wd + a / 4)), _MM_SHUFFLE(1, 1, 0, 0)));
     Butterfly4(l, h, _mm256_moveldup_ps(w2), _mm256_movehdup_ps(w2));
     const __m256d u0 = _mm256_castps_pd(_mm256_permute2f128_ps(l, h, 0x20));
     const __m256d u1 = _mm256_castps_pd(_mm256_permute2f128_ps(l, h, 0x31));
     l = _mm256_castpd_ps(_mm256_unpacklo_pd(u0, u1));
     h = _mm256_castpd_ps(_mm256_unpackhi_pd(u0, u1));
-    const __m256 w1 = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_loadu_pd(wd + a / 2), _MM_SHUFFLE(3, 1, 2, 0)));
+    const __m256 w1 = _mm256_castpd_ps(
+        _mm256_permute4x64_pd(_mm256_loadu_pd(wd + a / 2), _MM_SHUFFLE(3, 1, 2, 0)));
     Butterfly4(l, h, _mm256_moveldup_ps(w1), _mm256_movehdup_ps(w1));
     const __m256d ld = _mm256_castps_pd(l);
     const __m256d hd = _mm256_castps_pd(h);
@@ -322,7 +337,9 @@ void MagnitudesBaseline(const Complex* x, Float* out, uint64_t n, bool squared) 
   MagnitudesScalar(x + i, out + i, n - i, squared);
 }
 #else
-void MagnitudesBaseline(const Complex* x, Float* out, uint64_t n, bool squared) { MagnitudesScalar(x, out, n, squared); }
+void MagnitudesBaseline(const Complex* x, Float* out, uint64_t n, bool squared) {
+  MagnitudesScalar(x, out, n, squared);
+}
 #endif
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -375,7 +392,8 @@ void Fourier::FFT(const unsigned long& N, Complex_vector& probki) {
   Butterflies(probki);
   if (!isFFTshiftON) {
     Complex* v = probki.data();
-    for (size_t p = 0; p < SwapPairs.size(); p += 2) std::swap(v[SwapPairs[p]], v[SwapPairs[p + 1]]);
+    for (size_t p = 0; p < SwapPairs.size(); p += 2)
+      std::swap(v[SwapPairs[p]], v[SwapPairs[p + 1]]);
   } else {
     // Not a pairing: reorder through the work buffer.
     std::copy(probki.begin(), probki.begin() + K, fft.begin());
@@ -409,7 +427,8 @@ void Fourier::DirectSumReal(const Float_vector& probki, uint64_t bins) {
   }
 }
 
-void Fourier::DFT(const unsigned long& N, const Complex_vector& probki_in, Complex_vector& probki_out) {
+void Fourier::DFT(const unsigned long& N, const Complex_vector& probki_in,
+                  Complex_vector& probki_out) {
   if (!Prepare("Sgl::Fourier::DFT", N, false)) return;
   IsFFT = CheckIsFFT(N);
   if (probki_in.size() != probki_out.size()) {
@@ -421,7 +440,8 @@ void Fourier::DFT(const unsigned long& N, const Complex_vector& probki_in, Compl
     return;
   }
   if (IsFFT) {
-    if (&probki_in != &probki_out) std::copy(probki_in.begin(), probki_in.begin() + K, probki_out.begin());
+    if (&probki_in != &probki_out)
+      std::copy(probki_in.begin(), probki_in.begin() + K, probki_out.begin());
     FFT(N, probki_out);
     return;
   }
@@ -444,8 +464,8 @@ void Fourier::DFT(const unsigned long& N, const Complex_vector& probki_in, Compl
 }
 
 // The magnitudes in the stages' order first (contiguous, so in vectors), then reordered.
-void Fourier::MagnitudesFromButterflies(Float_vector& abs_fft, bool squared, const std::vector<uint64_t>& T,
-                                        uint64_t count) {
+void Fourier::MagnitudesFromButterflies(Float_vector& abs_fft, bool squared,
+                                        const std::vector<uint64_t>& T, uint64_t count) {
   Magnitudes(fft.data(), StageMagnitudes.data(), K, squared);
   for (uint64_t i = 0; i < count; ++i) abs_fft[i] = StageMagnitudes[T[i]];
 }
@@ -469,7 +489,8 @@ void Fourier::absFFT(const unsigned long& N, Float_vector& abs_fft, const Float_
                      const Float_vector& probki_imag) {
   if (!Prepare("Sgl::Fourier::absFFT", N, true)) return;
   if (probki.size() < N || probki_imag.size() < N || abs_fft.size() < N) {
-    LogError("Sgl::Fourier::absFFT") << "probki, probki_imag and abs_fft must hold N values" << std::endl;
+    LogError("Sgl::Fourier::absFFT")
+        << "probki, probki_imag and abs_fft must hold N values" << std::endl;
     return;
   }
   for (uint64_t i = 0; i < K; ++i) fft[i] = Complex(probki[i], probki_imag[i]);
@@ -497,7 +518,8 @@ void Fourier::absFFTR(const unsigned long& N, Float_vector& abs_fft, const Float
   if (!Prepare("Sgl::Fourier::absFFTR", N, true)) return;
   const uint64_t out_count = JustHalf ? K / 2 + 1 : K;
   if (probki.size() < N || abs_fft.size() < out_count) {
-    LogError("Sgl::Fourier::absFFTR") << "probki or abs_fft shorter than the transform needs" << std::endl;
+    LogError("Sgl::Fourier::absFFTR")
+        << "probki or abs_fft shorter than the transform needs" << std::endl;
     return;
   }
   for (uint64_t i = 0; i < K; ++i) fft[i] = Complex(probki[i]);
@@ -548,12 +570,14 @@ void Fourier::absDFT(const unsigned long& N, Float_vector& abs_dft, const Float_
     return;
   }
   if (probki.size() < N || probki_imag.size() < N || abs_dft.size() < N) {
-    LogError("Sgl::Fourier::absDFT") << "probki, probki_imag and abs_dft must hold N values" << std::endl;
+    LogError("Sgl::Fourier::absDFT")
+        << "probki, probki_imag and abs_dft must hold N values" << std::endl;
     return;
   }
   for (uint64_t k = 0; k < K; ++k) {
     fft[k] = Complex();
-    for (uint64_t n = 0; n < K; ++n) fft[k] += Complex(probki[n], probki_imag[n]) * cSin[(k * n) % K];
+    for (uint64_t n = 0; n < K; ++n)
+      fft[k] += Complex(probki[n], probki_imag[n]) * cSin[(k * n) % K];
   }
   MagnitudesFromDirectSum(abs_dft);
 }
@@ -568,7 +592,8 @@ void Fourier::absDFTR(const unsigned long& N, Float_vector& abs_dft, const Float
   // For real input |X[K-k]| = |X[k]|: only the first half is summed.
   const uint64_t bins = (K % 2 == 0) ? K / 2 + 1 : (K + 1) / 2;
   if (probki.size() < N || abs_dft.size() < (JustHalf ? bins : K)) {
-    LogError("Sgl::Fourier::absDFTR") << "probki or abs_dft shorter than the transform needs" << std::endl;
+    LogError("Sgl::Fourier::absDFTR")
+        << "probki or abs_dft shorter than the transform needs" << std::endl;
     return;
   }
   DirectSumReal(probki, bins);

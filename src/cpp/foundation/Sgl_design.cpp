@@ -52,7 +52,8 @@ void Blackman(int size, Float_ptr buffer, bool normalize) {
 }
 
 void Hamming(int size, Float_ptr buffer, bool normalize) {
-  FillWindow(size, buffer, normalize, [size](int n) { return 0.53836f - 0.46164f * CosTerm(1, n, size); });
+  FillWindow(size, buffer, normalize,
+             [size](int n) { return 0.53836f - 0.46164f * CosTerm(1, n, size); });
 }
 
 void Hann(int size, Float_ptr buffer, bool normalize) {
@@ -109,7 +110,8 @@ void Blackman_Nuttall(int size, Float_ptr buffer, bool normalize) {
 
 void Flat_top(int size, Float_ptr buffer, bool normalize) {
   FillWindow(size, buffer, normalize, [size](int n) {
-    return (((1.0f - 1.93f * CosTerm(1, n, size)) + CosTerm(2, n, size) * 1.29f) - CosTerm(3, n, size) * 0.388f) +
+    return (((1.0f - 1.93f * CosTerm(1, n, size)) + CosTerm(2, n, size) * 1.29f) -
+            CosTerm(3, n, size) * 0.388f) +
            CosTerm(4, n, size) * 0.032f;
   });
 }
@@ -184,9 +186,10 @@ void LPF_LS(int N, Float fp, Float fs, Float_vector& h_buffer, Float Ws) {
       const int I2 = i - j;
       Prec_Float pass = fp_half * (sinc_prec(static_cast<Float>(2 * I1) * fp) +
                                    sinc_prec(static_cast<Float>(2 * I2) * fp));
-      Prec_Float stop = 0.25L * (sinc_prec(static_cast<double>(I1)) + sinc_prec(static_cast<double>(I2))) -
-                        fs_half * (sinc_prec(static_cast<Float>(2 * I1) * fs) +
-                                   sinc_prec(static_cast<Float>(2 * I2) * fs));
+      Prec_Float stop =
+          0.25L * (sinc_prec(static_cast<double>(I1)) + sinc_prec(static_cast<double>(I2))) -
+          fs_half * (sinc_prec(static_cast<Float>(2 * I1) * fs) +
+                     sinc_prec(static_cast<Float>(2 * I2) * fs));
       A[i][j] = pass + stop_weight * stop;
     }
   }

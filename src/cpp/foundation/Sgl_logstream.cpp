@@ -222,18 +222,10 @@ logstream& LogModeInsert(logstream& os, const e::LogMode& log_mode) {
   logbuf& buf = *os.log_buf;
   if (buf.emitting) return os;  // from a callback: its text is dropped, so are its manipulators
   switch (log_mode) {
-    case e::LogMode::first:
-      buf.msg_part = e::LogMode::first;
-      break;
-    case e::LogMode::second:
-      buf.msg_part = e::LogMode::second;
-      break;
-    case e::LogMode::pause:
-      buf.pause_after_message = true;
-      break;
-    case e::LogMode::pause_off:
-      buf.pause_after_message = false;
-      break;
+    case e::LogMode::first: buf.msg_part = e::LogMode::first; break;
+    case e::LogMode::second: buf.msg_part = e::LogMode::second; break;
+    case e::LogMode::pause: buf.pause_after_message = true; break;
+    case e::LogMode::pause_off: buf.pause_after_message = false; break;
     case e::LogMode::Info:
       buf.mode = e::LogMode::Info;
       buf.pause_after_message = false;

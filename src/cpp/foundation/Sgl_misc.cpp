@@ -40,20 +40,14 @@ uint64_t gcd(uint64_t a, uint64_t b) {
 
 int32_t SampleType2SampleSize(e::SampleType type) {
   switch (type) {
-    case e::SampleType::ST_float:
-      return 4;
+    case e::SampleType::ST_float: return 4;
     case e::SampleType::ST_uchar:
-    case e::SampleType::ST_bit_text:
-      return 1;
-    case e::SampleType::ST_short:
-      return 2;
+    case e::SampleType::ST_bit_text: return 1;
+    case e::SampleType::ST_short: return 2;
     case e::SampleType::ST_bit:
-    case e::SampleType::ST_bit_reversed:
-      return 0;
-    case e::SampleType::ST_double:
-      return 8;
-    case e::SampleType::ST_long_double:
-      return 16;
+    case e::SampleType::ST_bit_reversed: return 0;
+    case e::SampleType::ST_double: return 8;
+    case e::SampleType::ST_long_double: return 16;
     default:  // ST_none, ST_scaled_float, ST_int, ST_tchar have no size here
       return -1;
   }

@@ -71,8 +71,8 @@ void CopySystem(const std::vector<Row>& A_in, const Vec& B_in, std::vector<std::
 }
 
 // Eliminates column `row` from the rows below it (or, with all_rows, from every other row).
-void EliminateColumn(std::vector<Prec_Float_vector>& A, Prec_Float_vector& B, size_t row, Prec_Float max,
-                     bool all_rows) {
+void EliminateColumn(std::vector<Prec_Float_vector>& A, Prec_Float_vector& B, size_t row,
+                     Prec_Float max, bool all_rows) {
   const size_t Size = B.size();
   for (size_t q = all_rows ? 0 : row + 1; q < Size; ++q) {
     if (q == row) continue;
@@ -85,7 +85,8 @@ void EliminateColumn(std::vector<Prec_Float_vector>& A, Prec_Float_vector& B, si
 
 }  // namespace
 
-void SolveMatrixEqu(const std::vector<Float_vector>& A_in, Float_vector& X, const Float_vector& B_in) {
+void SolveMatrixEqu(const std::vector<Float_vector>& A_in, Float_vector& X,
+                    const Float_vector& B_in) {
   if (!CheckSystem("Sgl::f::SolveMatrixEqu", A_in, B_in.size())) return;
   std::vector<Float_vector> A;
   Float_vector B;
@@ -93,7 +94,8 @@ void SolveMatrixEqu(const std::vector<Float_vector>& A_in, Float_vector& X, cons
   EliminateAndSubstitute(A, B, X);
 }
 
-void SolveMatrixEqu_prec(const std::vector<Float_vector>& A_in, Float_vector& X_in, const Float_vector& B_in) {
+void SolveMatrixEqu_prec(const std::vector<Float_vector>& A_in, Float_vector& X_in,
+                         const Float_vector& B_in) {
   if (!CheckSystem("Sgl::f::SolveMatrixEqu_prec", A_in, B_in.size())) return;
   std::vector<Prec_Float_vector> A;
   Prec_Float_vector B;

@@ -20,7 +20,9 @@ void Sgli_ExternalSleep::Sleep(uint32_t time) {
 namespace Sgl {
 namespace f {
 
-void SetSleepFunction(ExternalSleep_ptr new_function) { Sglo_SleepObject.tmp_external_function = new_function; }
+void SetSleepFunction(ExternalSleep_ptr new_function) {
+  Sglo_SleepObject.tmp_external_function = new_function;
+}
 
 void Sleep(uint32_t time) { Sglo_SleepObject.Sleep(time); }
 

@@ -42,8 +42,8 @@ kit::PortList BufferPorts(const std::string& stem, unsigned lines) {
 // InputBuffer
 
 InputBuffer::InputBuffer(Sgl::Clock_ptr ParentClock, int BufferSize_in, unsigned NoOfChannels,
-                         Sgl::e::BufferType cyclic, int NotificationsStep_in, Sgl::Notify_callback_ptr func_ptr,
-                         unsigned CallbackIdentifier)
+                         Sgl::e::BufferType cyclic, int NotificationsStep_in,
+                         Sgl::Notify_callback_ptr func_ptr, unsigned CallbackIdentifier)
     : UserCallbackID(CallbackIdentifier & CallbackID_mask),
       NotificationFunction_ptr(func_ptr),
       NotificationsStep(NotificationsStep_in == -1 ? BufferSize_in : NotificationsStep_in),
@@ -55,7 +55,8 @@ InputBuffer::InputBuffer(Sgl::Clock_ptr ParentClock, int BufferSize_in, unsigned
   kit::DefineOutputs(*this, BufferPorts("out", lines));
 
   if (ParentClock != nullptr && func_ptr != nullptr)
-    RegisterForNotification(NotificationsStep < 2 ? ParentClock : Clock::GetClock(ParentClock, 1, NotificationsStep));
+    RegisterForNotification(
+        NotificationsStep < 2 ? ParentClock : Clock::GetClock(ParentClock, 1, NotificationsStep));
   RegisterOutputClock(ParentClock, 0);
 
   if (BufferSize_in <= 0) {
@@ -72,15 +73,18 @@ InputBuffer::InputBuffer(Sgl::Clock_ptr ParentClock, int BufferSize_in, unsigned
   if (BufferSize == 0)
     OutputExecute_ptr = OutputExecute_empty;
   else if (lines == 1)
-    OutputExecute_ptr = is_cyclic ? OutputExecute_cyclic_single_channel : OutputExecute_single_channel;
+    OutputExecute_ptr =
+        is_cyclic ? OutputExecute_cyclic_single_channel : OutputExecute_single_channel;
   else
     OutputExecute_ptr = is_cyclic ? OutputExecute_cyclic : OutputExecute;
 
-  if (NotificationFunction_ptr != nullptr) NotificationFunction_ptr(this, UserCallbackID | CallbackID_signal_start);
+  if (NotificationFunction_ptr != nullptr)
+    NotificationFunction_ptr(this, UserCallbackID | CallbackID_signal_start);
 }
 
 InputBuffer::~InputBuffer() {
-  if (NotificationFunction_ptr != nullptr) NotificationFunction_ptr(this, UserCallbackID | CallbackID_signal_stop);
+  if (NotificationFunction_ptr != nullptr)
+    NotificationFunction_ptr(this, UserCallbackID | CallbackID_signal_stop);
   Buffer.clear();
 }
 
@@ -101,11 +105,11 @@ void InputBuffer::WriteBuffer(void* source, const long& source_size, const bool&
   }
   int64_t frames = source_size / frame_bytes;
   if (frames * frame_bytes != source_size)
-    LogError(where) << "(" << GetName() << ") source_size (" << source_size << ") doesn't match source_DataType"
-                    << std::endl;
+    LogError(where) << "(" << GetName() << ") source_size (" << source_size
+                    << ") doesn't match source_DataType" << std::endl;
   if (frames > BufferSize) {
-    LogError(where) << "(" << GetName() << ") source_size (" << source_size << ") larger then Buffer size"
-                    << std::endl
+    LogError(where) << "(" << GetName() << ") source_size (" << source_size
+                    << ") larger then Buffer size" << std::endl
                     << std::endl;
     frames = BufferSize;
   }
@@ -117,7 +121,8 @@ void InputBuffer::WriteBuffer(void* source, const long& source_size, const bool&
       for (uint64_t i = 0; i < count; ++i) memcpy(&out[i], bytes + 4 * i, 4);
       break;
     case e::SampleType::ST_uchar:
-      for (uint64_t i = 0; i < count; ++i) out[i] = (static_cast<Float>(bytes[i]) - 128.0f) / 128.0f;
+      for (uint64_t i = 0; i < count; ++i)
+        out[i] = (static_cast<Float>(bytes[i]) - 128.0f) / 128.0f;
       break;
     case e::SampleType::ST_short:
       for (uint64_t i = 0; i < count; ++i) {
@@ -196,8 +201,9 @@ void OutputBuffer::InitCommon(int BufferSize_in, unsigned NoOfInputs_in, Sgl::e:
   BufferSize = 0;
   if (BufferSize_in <= 0) {
     // Nothing can be stored; frames are counted and dropped instead of written outside the buffer.
-    LogError("Sgl::u::OutputBuffer") << "(" << GetName() << ") BufferSize (" << BufferSize_in
-                                     << ") must be positive; arriving frames are dropped" << std::endl;
+    LogError("Sgl::u::OutputBuffer")
+        << "(" << GetName() << ") BufferSize (" << BufferSize_in
+        << ") must be positive; arriving frames are dropped" << std::endl;
   } else {
     BufferSize = BufferSize_in;
   }
@@ -218,20 +224,22 @@ void OutputBuffer::InitOutputs(unsigned NoOfOutputs_in) {
 }
 
 OutputBuffer::OutputBuffer(int BufferSize_in, unsigned NoOfInputs_in, Sgl::e::BufferType cyclic,
-                           Sgl::Clock_ptr ParentClock, int NotificationsStep_in, Sgl::Notify_callback_ptr func_ptr,
-                           unsigned CallbackIdentifier) {
+                           Sgl::Clock_ptr ParentClock, int NotificationsStep_in,
+                           Sgl::Notify_callback_ptr func_ptr, unsigned CallbackIdentifier) {
   InitCommon(BufferSize_in, NoOfInputs_in, cyclic, NotificationsStep_in);
   NotificationFunction_ptr = func_ptr;
   UserCallbackID = CallbackIdentifier & CallbackID_mask;
   if (ParentClock != nullptr && func_ptr != nullptr)
-    RegisterForNotification(NotificationsStep < 2 ? ParentClock : Clock::GetClock(ParentClock, 1, NotificationsStep));
+    RegisterForNotification(
+        NotificationsStep < 2 ? ParentClock : Clock::GetClock(ParentClock, 1, NotificationsStep));
   Execute_ptr = InputExecute;
   if (func_ptr != nullptr) func_ptr(this, UserCallbackID | CallbackID_signal_start);
 }
 
 OutputBuffer::OutputBuffer(int BufferSize_in, unsigned NoOfInputs_in, Sgl::e::BufferType cyclic,
-                           Sgl::Clock_ptr ParentClock, int NotificationsStep_in, unsigned NoOfOutputs_in,
-                           Sgl::Buffer_callback_ptr func_ptr, unsigned CallbackIdentifier) {
+                           Sgl::Clock_ptr ParentClock, int NotificationsStep_in,
+                           unsigned NoOfOutputs_in, Sgl::Buffer_callback_ptr func_ptr,
+                           unsigned CallbackIdentifier) {
   InitCommon(BufferSize_in, NoOfInputs_in, cyclic, NotificationsStep_in);
   InitOutputs(NoOfOutputs_in);
   if (ParentClock != nullptr && func_ptr != nullptr) {
@@ -256,8 +264,9 @@ OutputBuffer::OutputBuffer(int BufferSize_in, unsigned NoOfInputs_in, Sgl::e::Bu
 }
 
 OutputBuffer::OutputBuffer(int BufferSize_in, unsigned NoOfInputs_in, Sgl::e::BufferType cyclic,
-                           Sgl::Clock_ptr ParentClock, Sgl::Clock_ptr NotificationsClock, unsigned NoOfOutputs_in,
-                           Sgl::Buffer_callback_ptr func_ptr, unsigned CallbackIdentifier) {
+                           Sgl::Clock_ptr ParentClock, Sgl::Clock_ptr NotificationsClock,
+                           unsigned NoOfOutputs_in, Sgl::Buffer_callback_ptr func_ptr,
+                           unsigned CallbackIdentifier) {
   InitCommon(BufferSize_in, NoOfInputs_in, cyclic, -1);
   InitOutputs(NoOfOutputs_in);
   int64_t L = 1, M = 1;
@@ -283,19 +292,21 @@ OutputBuffer::OutputBuffer(int BufferSize_in, unsigned NoOfInputs_in, Sgl::e::Bu
 }
 
 OutputBuffer::~OutputBuffer() {
-  if (NotificationFunction_ptr != nullptr) NotificationFunction_ptr(this, UserCallbackID | CallbackID_signal_stop);
+  if (NotificationFunction_ptr != nullptr)
+    NotificationFunction_ptr(this, UserCallbackID | CallbackID_signal_stop);
   if (CallbackFunction_ptr != nullptr) CallCallback(Callback_Delete);
   Buffer.clear();
   OutputsValues.clear();
 }
 
 void OutputBuffer::CallCallback(unsigned NoOfInputs_arg) {
-  CallbackFunction_ptr(NoOfInputs_arg, NoOfOutputs, OutputsValues, &UserData_ptr, UserCallbackID, this);
+  CallbackFunction_ptr(NoOfInputs_arg, NoOfOutputs, OutputsValues, &UserData_ptr, UserCallbackID,
+                       this);
   if (OutputsValues.size() < NoOfOutputs) {
     // The block sends one value per output line, so the vector gets its lines back (as 0.0).
-    LogError("Sgl::u::OutputBuffer") << "(" << GetName() << ") the callback left " << OutputsValues.size()
-                                     << " output values for " << NoOfOutputs << " output lines; the missing ones are 0.0"
-                                     << std::endl;
+    LogError("Sgl::u::OutputBuffer") << "(" << GetName() << ") the callback left "
+                                     << OutputsValues.size() << " output values for " << NoOfOutputs
+                                     << " output lines; the missing ones are 0.0" << std::endl;
     OutputsValues.resize(NoOfOutputs, 0.0f);
   }
 }
@@ -320,7 +331,8 @@ void OutputBuffer::InputStep(Sgl::Block_ptr block, uint32_t InputNo, Sgl::Float 
   OutputBuffer* self = static_cast<OutputBuffer*>(block);
   const uint32_t lines = self->NoOfInputs;
   if (self->BufferSize > 0) {
-    if (self->NoOfInputsProcessed == self->InitialNoOfInputsProcessed && self->BufferIndex == self->BufferSize) {
+    if (self->NoOfInputsProcessed == self->InitialNoOfInputsProcessed &&
+        self->BufferIndex == self->BufferSize) {
       if (self->StopWhenFull) return;
       // Standard: a sliding window over the latest frames.
       Float* buffer = self->Buffer.data();
@@ -346,12 +358,15 @@ void OutputBuffer::InputStep(Sgl::Block_ptr block, uint32_t InputNo, Sgl::Float 
 }
 
 void OutputBuffer::InputExecute(INPUT_EXECUTE_ARGS) { InputStep<false>(block, InputNo, value); }
-void OutputBuffer::InputExecute_with_output(INPUT_EXECUTE_ARGS) { InputStep<true>(block, InputNo, value); }
+void OutputBuffer::InputExecute_with_output(INPUT_EXECUTE_ARGS) {
+  InputStep<true>(block, InputNo, value);
+}
 
 bool OutputBuffer::OutputExecute(OUTPUT_EXECUTE_ARGS) {
   OutputBuffer* self = static_cast<OutputBuffer*>(source);
   if (!self->OutputSamples_ready) {
-    LogError("Sgl::u::OutputBuffer::OutputExecute") << "Sgl_THIS->OutputSamples_ready == false" << std::endl;
+    LogError("Sgl::u::OutputBuffer::OutputExecute")
+        << "Sgl_THIS->OutputSamples_ready == false" << std::endl;
     return true;
   }
   self->SendOutputs();
@@ -364,21 +379,23 @@ int64_t OutputBuffer::GetBufferSize(int mode) {
   return BufferSize;
 }
 
-uint64_t OutputBuffer::ReadBuffer(void* dest, long dest_size, long reset, Sgl::e::SampleType dest_DataType) {
+uint64_t OutputBuffer::ReadBuffer(void* dest, long dest_size, long reset,
+                                  Sgl::e::SampleType dest_DataType) {
   const char* const where = "Sgl::u::OutputBuffer::ReadBuffer";
   if (dest == nullptr) {
     LogError(where) << "dest == NULL !!!" << std::endl;
     return 0;
   }
   if (dest_size < 0) {
-    LogError(where) << "(" << GetName() << ") dest_size (" << dest_size << ") must not be negative" << std::endl;
+    LogError(where) << "(" << GetName() << ") dest_size (" << dest_size << ") must not be negative"
+                    << std::endl;
     return 0;
   }
   const long frame_bytes = ClientSampleBytes(dest_DataType) * static_cast<long>(NoOfInputs);
   int64_t frames = dest_size / frame_bytes;
   if (frames * frame_bytes != dest_size)
-    LogError(where) << "(" << GetName() << ") dest_size (" << dest_size << ") doesn't match dest_DataType"
-                    << std::endl;
+    LogError(where) << "(" << GetName() << ") dest_size (" << dest_size
+                    << ") doesn't match dest_DataType" << std::endl;
   frames = std::min<int64_t>(frames, IsCyclic ? BufferSize : BufferIndex);
 
   const uint64_t count = static_cast<uint64_t>(frames) * NoOfInputs;
@@ -408,7 +425,8 @@ uint64_t OutputBuffer::ReadBuffer(void* dest, long dest_size, long reset, Sgl::e
       supported = false;
       break;
   }
-  if (supported && used < static_cast<uint64_t>(dest_size)) memset(out + used, 0, static_cast<size_t>(dest_size) - used);
+  if (supported && used < static_cast<uint64_t>(dest_size))
+    memset(out + used, 0, static_cast<size_t>(dest_size) - used);
 
   // Freeing room.
   if (IsCyclic) {

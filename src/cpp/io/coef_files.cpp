@@ -18,14 +18,10 @@ const char* const kLoadSource = "Sgl::LoadCoef::Load";
 // One stored number of a coefficient file, rounded to Float; 0.0 for types that are not loaded.
 Float CoefNumber(e::SampleType type, const uint8_t* p) {
   switch (type) {
-    case e::SampleType::ST_float:
-      return codec::LoadF32(p);
-    case e::SampleType::ST_double:
-      return static_cast<Float>(codec::LoadF64(p));
-    case e::SampleType::ST_long_double:
-      return static_cast<Float>(codec::LoadF80(p));
-    default:
-      return 0.0f;
+    case e::SampleType::ST_float: return codec::LoadF32(p);
+    case e::SampleType::ST_double: return static_cast<Float>(codec::LoadF64(p));
+    case e::SampleType::ST_long_double: return static_cast<Float>(codec::LoadF80(p));
+    default: return 0.0f;
   }
 }
 
@@ -69,8 +65,9 @@ bool LoadCoef::Open(const std::string& Filename, const std::string& Dir) {
         return false;
       }
       if (width <= 0) {
-        LogError(kOpenSource) << "Unsupported sample type " << static_cast<unsigned>(bytes[fields_at + 1])
-                              << ": " << filename << std::endl;
+        LogError(kOpenSource) << "Unsupported sample type "
+                              << static_cast<unsigned>(bytes[fields_at + 1]) << ": " << filename
+                              << std::endl;
         return false;
       }
       file_version = version;
@@ -101,7 +98,8 @@ FILE* LoadCoef::SeekVector(int vector_index, uint32_t& length, const char* sourc
     fclose(stream);
     return nullptr;
   }
-  const uint64_t entry_bytes = static_cast<uint64_t>(sample_dim) * static_cast<uint64_t>(sample_size);
+  const uint64_t entry_bytes =
+      static_cast<uint64_t>(sample_dim) * static_cast<uint64_t>(sample_size);
   for (int current = 0;; ++current) {
     uint8_t count[2];
     if (fread(count, 1, 2, stream) != 2) break;
@@ -185,7 +183,8 @@ bool ReadPlainNumbers(Vector& Buffer, unsigned long N, const std::string& FileNa
   const int64_t end = io_detail::Length(stream);
   if (offset > static_cast<unsigned long>(INT64_MAX) || end < 0 ||
       !io_detail::SeekTo(stream, static_cast<int64_t>(offset))) {
-    LogError("Sgl::f::ReadCoefficientsFromFile") << "ReadCoefficientsFromFile wrong offset" << std::endl;
+    LogError("Sgl::f::ReadCoefficientsFromFile")
+        << "ReadCoefficientsFromFile wrong offset" << std::endl;
     fclose(stream);
     return false;
   }
@@ -194,7 +193,8 @@ bool ReadPlainNumbers(Vector& Buffer, unsigned long N, const std::string& FileNa
                         type == e::SampleType::ST_uchar;
   if (readable) {
     // Sized by what the file can hold, not by the request.
-    const uint64_t left = end > static_cast<int64_t>(offset) ? static_cast<uint64_t>(end) - offset : 0;
+    const uint64_t left =
+        end > static_cast<int64_t>(offset) ? static_cast<uint64_t>(end) - offset : 0;
     const uint64_t numbers = std::min<uint64_t>(wanted, left / static_cast<uint64_t>(width));
     raw.assign(static_cast<size_t>(numbers + 1) * static_cast<size_t>(width), 0);
     count = fread(raw.data(), static_cast<size_t>(width), static_cast<size_t>(numbers), stream);
@@ -205,8 +205,7 @@ bool ReadPlainNumbers(Vector& Buffer, unsigned long N, const std::string& FileNa
 
 Float PlainNumber(e::SampleType type, const std::vector<uint8_t>& raw, uint64_t index) {
   switch (type) {
-    case e::SampleType::ST_float:
-      return codec::LoadF32(raw.data() + 4 * index);
+    case e::SampleType::ST_float: return codec::LoadF32(raw.data() + 4 * index);
     case e::SampleType::ST_short:
       return static_cast<Float>(codec::LoadI16(raw.data() + 2 * index)) / 32768.0f;
     default:  // ST_uchar
@@ -218,8 +217,9 @@ Float PlainNumber(e::SampleType type, const std::vector<uint8_t>& raw, uint64_t 
 
 namespace f {
 
-uint64_t ReadCoefficientsFromFile(Float_vector& Buffer, unsigned long N, const std::string& FileName,
-                                  const std::string& FileDir, e::SampleType type, unsigned long offset) {
+uint64_t ReadCoefficientsFromFile(Float_vector& Buffer, unsigned long N,
+                                  const std::string& FileName, const std::string& FileDir,
+                                  e::SampleType type, unsigned long offset) {
   std::vector<uint8_t> raw;
   uint64_t count = 0;
   if (!ReadPlainNumbers(Buffer, N, FileName, FileDir, type, offset, N, raw, count)) return 0;
@@ -227,11 +227,13 @@ uint64_t ReadCoefficientsFromFile(Float_vector& Buffer, unsigned long N, const s
   return count;
 }
 
-uint64_t ReadCoefficientsFromFile(Complex_vector& Buffer, unsigned long N, const std::string& FileName,
-                                  const std::string& FileDir, e::SampleType type, unsigned long offset) {
+uint64_t ReadCoefficientsFromFile(Complex_vector& Buffer, unsigned long N,
+                                  const std::string& FileName, const std::string& FileDir,
+                                  e::SampleType type, unsigned long offset) {
   std::vector<uint8_t> raw;
   uint64_t count = 0;
-  const uint64_t wanted = static_cast<uint64_t>(N) > UINT64_MAX / 2 ? UINT64_MAX : 2 * static_cast<uint64_t>(N);
+  const uint64_t wanted =
+      static_cast<uint64_t>(N) > UINT64_MAX / 2 ? UINT64_MAX : 2 * static_cast<uint64_t>(N);
   if (!ReadPlainNumbers(Buffer, N, FileName, FileDir, type, offset, wanted, raw, count)) return 0;
   // A final real part without its imaginary part pairs with a zero number (raw is zero-filled).
   for (uint64_t k = 0; k < (count + 1) / 2; ++k)
@@ -276,7 +278,8 @@ bool SaveVector(const std::string& filename, const Complex_vector& vector, const
 }  // namespace f
 }  // namespace Sgl
 
-FILE* CreateFLTfile(const std::string& filename, const unsigned int& NoOfChannels, const unsigned int& Fp) {
+FILE* CreateFLTfile(const std::string& filename, const unsigned int& NoOfChannels,
+                    const unsigned int& Fp) {
   Sgl::T_FLT_header header = {};
   header.version(0);
   header.sample_type(0);

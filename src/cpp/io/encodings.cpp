@@ -27,19 +27,14 @@ unsigned SampleBits(e::SampleType type) {
   switch (type) {
     case e::SampleType::ST_float:
     case e::SampleType::ST_scaled_float:
-    case e::SampleType::ST_int:
-      return 32;
-    case e::SampleType::ST_short:
-      return 16;
+    case e::SampleType::ST_int: return 32;
+    case e::SampleType::ST_short: return 16;
     case e::SampleType::ST_uchar:
     case e::SampleType::ST_bit_text:
-    case e::SampleType::ST_tchar:
-      return 8;
+    case e::SampleType::ST_tchar: return 8;
     case e::SampleType::ST_bit:
-    case e::SampleType::ST_bit_reversed:
-      return 1;
-    default:
-      return 0;
+    case e::SampleType::ST_bit_reversed: return 1;
+    default: return 0;
   }
 }
 
@@ -53,21 +48,18 @@ bool CanEncode(e::SampleType type, bool scaled) {
     case e::SampleType::ST_int:
     case e::SampleType::ST_bit:
     case e::SampleType::ST_bit_reversed:
-    case e::SampleType::ST_bit_text:
-      return true;
-    case e::SampleType::ST_scaled_float:
-      return scaled;
-    case e::SampleType::ST_tchar:
-      return true;
-    default:
-      return false;
+    case e::SampleType::ST_bit_text: return true;
+    case e::SampleType::ST_scaled_float: return scaled;
+    case e::SampleType::ST_tchar: return true;
+    default: return false;
   }
 }
 
 namespace {
 
 template <typename Encode>
-uint64_t EncodeBytes(const Float* values, uint64_t count, uint64_t stride, uint8_t* out, Encode encode) {
+uint64_t EncodeBytes(const Float* values, uint64_t count, uint64_t stride, uint8_t* out,
+                     Encode encode) {
   for (uint64_t i = 0; i < count; ++i) out[i] = encode(values[i * stride]);
   return count;
 }
@@ -94,19 +86,20 @@ uint64_t EncodeSamples(e::SampleType type, bool scaled, const Float* values, uin
       for (uint64_t i = 0; i < count; ++i) StoreF32(out + 4 * i, EncodeFloat(values[i * stride]));
       return 4 * count;
     case e::SampleType::ST_scaled_float:
-      for (uint64_t i = 0; i < count; ++i) StoreF32(out + 4 * i, EncodeScaledFloat(values[i * stride]));
+      for (uint64_t i = 0; i < count; ++i)
+        StoreF32(out + 4 * i, EncodeScaledFloat(values[i * stride]));
       return 4 * count;
     case e::SampleType::ST_uchar:
       return scaled ? EncodeBytes(values, count, stride, out, EncodeUchar)
                     : EncodeBytes(values, count, stride, out, EncodeUcharUnscaled);
     case e::SampleType::ST_tchar:
       return EncodeBytes(values, count, stride, out, EncodeUcharUnscaled);
-    case e::SampleType::ST_bit_text:
-      return EncodeBytes(values, count, stride, out, EncodeBitText);
+    case e::SampleType::ST_bit_text: return EncodeBytes(values, count, stride, out, EncodeBitText);
     case e::SampleType::ST_short:
       for (uint64_t i = 0; i < count; ++i) {
         const Float x = values[i * stride];
-        StoreU16(out + 2 * i, static_cast<uint16_t>(scaled ? EncodeShort(x) : EncodeShortUnscaled(x)));
+        StoreU16(out + 2 * i,
+                 static_cast<uint16_t>(scaled ? EncodeShort(x) : EncodeShortUnscaled(x)));
       }
       return 2 * count;
     case e::SampleType::ST_int:
@@ -115,12 +108,9 @@ uint64_t EncodeSamples(e::SampleType type, bool scaled, const Float* values, uin
         StoreU32(out + 4 * i, static_cast<uint32_t>(scaled ? EncodeInt(x) : EncodeIntUnscaled(x)));
       }
       return 4 * count;
-    case e::SampleType::ST_bit:
-      return EncodeBitStream(values, count, stride, out, true);
-    case e::SampleType::ST_bit_reversed:
-      return EncodeBitStream(values, count, stride, out, false);
-    default:
-      return 0;
+    case e::SampleType::ST_bit: return EncodeBitStream(values, count, stride, out, true);
+    case e::SampleType::ST_bit_reversed: return EncodeBitStream(values, count, stride, out, false);
+    default: return 0;
   }
 }
 
@@ -133,10 +123,8 @@ bool CanDecode(e::SampleType type) {
     case e::SampleType::ST_int:
     case e::SampleType::ST_bit:
     case e::SampleType::ST_bit_reversed:
-    case e::SampleType::ST_bit_text:
-      return true;
-    default:
-      return false;
+    case e::SampleType::ST_bit_text: return true;
+    default: return false;
   }
 }
 
@@ -191,9 +179,8 @@ void DecodeFrames(e::SampleType type, const uint8_t* raw, uint64_t frames, unsig
                  [raw](uint64_t i) { return static_cast<Float>(LoadI32(raw + 4 * i)); });
       return;
     case e::SampleType::ST_bit:
-      DecodeLoop(frames, channels, out, lines, out_stride, [raw](uint64_t i) {
-        return ((raw[i / 8] >> (7 - i % 8)) & 1) ? 1.0f : -1.0f;
-      });
+      DecodeLoop(frames, channels, out, lines, out_stride,
+                 [raw](uint64_t i) { return ((raw[i / 8] >> (7 - i % 8)) & 1) ? 1.0f : -1.0f; });
       return;
     case e::SampleType::ST_bit_reversed:
       DecodeLoop(frames, channels, out, lines, out_stride,

@@ -35,11 +35,7 @@ const char* const kOpenSource = "Sgl::u::FileInput::FileInput";
 
 FileInput::FileInput(Clock_ptr ParentClock, const std::string& FileName, unsigned int NoOfChannels,
                      Sgl::e::SampleType sample_type, Sgl::e::FileType FILEtype)
-    : SampleType(sample_type),
-      NoOfFileChannels(0),
-      BufferIndex(0),
-      BytesRead(0),
-      SamplingRate(0) {
+    : SampleType(sample_type), NoOfFileChannels(0), BufferIndex(0), BytesRead(0), SamplingRate(0) {
   SetName("FileInput", false);
   bool ready = OpenFile(FileName, sample_type, FILEtype, NoOfChannels);
 
@@ -73,8 +69,8 @@ FileInput::FileInput(Clock_ptr ParentClock, const std::string& FileName, unsigne
   if (ready) {
     OutputExecute_ptr = OutputExecute;
   } else {
-    LogError("Sgl::u::FileInput") << "Block <" << GetName() << "> failed to open file \"" << FileName
-                                  << "\"" << std::endl;
+    LogError("Sgl::u::FileInput") << "Block <" << GetName() << "> failed to open file \""
+                                  << FileName << "\"" << std::endl;
     OutputExecute_ptr = OutputExecute_Dummy;
   }
 }
@@ -138,21 +134,15 @@ bool FileInput::OpenFile(const std::string& FileName, Sgl::e::SampleType sample_
     T_WAVEchunk& header = wav_header.back();
     if (!header.WAVEinfo(FileHandle)) {
       ready = false;
-      LogError(kOpenSource) << "This (" << FileName << ") is not PCM WAVE file or file is corrupted !!!"
-                            << std::endl;
+      LogError(kOpenSource) << "This (" << FileName
+                            << ") is not PCM WAVE file or file is corrupted !!!" << std::endl;
     }
     // A refused count never sizes anything.
     NoOfFileChannels = header.nChannels <= WAV_max_channels ? header.nChannels : 0;
     switch (header.wBitsPerSample) {
-      case 8:
-        SampleType = e::SampleType::ST_uchar;
-        break;
-      case 16:
-        SampleType = e::SampleType::ST_short;
-        break;
-      case 32:
-        SampleType = e::SampleType::ST_scaled_float;
-        break;
+      case 8: SampleType = e::SampleType::ST_uchar; break;
+      case 16: SampleType = e::SampleType::ST_short; break;
+      case 32: SampleType = e::SampleType::ST_scaled_float; break;
       default:
         ready = false;
         LogError(kOpenSource) << "Unsupported PCM sample size ==> " << header.wBitsPerSample
@@ -162,11 +152,13 @@ bool FileInput::OpenFile(const std::string& FileName, Sgl::e::SampleType sample_
     SamplingRate = header.nSamplesPerSec;
     if (!header.FindDATA(FileHandle)) {
       ready = false;
-      LogError(kOpenSource) << "No data have been found in PCM file " << FileName << "!!!" << std::endl;
+      LogError(kOpenSource) << "No data have been found in PCM file " << FileName << "!!!"
+                            << std::endl;
     }
   }
 
-  if (NoOfFileChannels == 0) NoOfFileChannels = Default_NoOfChannels != 0 ? Default_NoOfChannels : 1;
+  if (NoOfFileChannels == 0)
+    NoOfFileChannels = Default_NoOfChannels != 0 ? Default_NoOfChannels : 1;
   // Once the lines exist, a file of another channel count would not fill them.
   if (!Buffer.empty() && NoOfFileChannels != NoOfOutputs) {
     LogError(kOpenSource) << "Incorrect number of input channels: expected " << NoOfOutputs
@@ -211,9 +203,7 @@ uint64_t FileInput::GetSampleSize(Sgl::e::SampleType SampleType_in) {
       LogError("Sgl::u::FileInput") << "Unsupported data type" << std::endl;
       bits = 16;
       break;
-    default:
-      bits = codec::SampleBits(SampleType_in);
-      break;
+    default: bits = codec::SampleBits(SampleType_in); break;
   }
   return bits * NoOfFileChannels;
 }
@@ -231,8 +221,8 @@ uint64_t FileInput::GetFltBufferSize(const unsigned long& NoOfSamples) {
 int64_t FileInput::SkipSamples(const long long& no_to_skip) {
   if (FileHandle == nullptr) return 0;
   if (no_to_skip < 0) {
-    LogError("Sgl::u::FileInput::SkipSamples") << "no_to_skip must not be negative (" << no_to_skip
-                                               << ")" << std::endl;
+    LogError("Sgl::u::FileInput::SkipSamples")
+        << "no_to_skip must not be negative (" << no_to_skip << ")" << std::endl;
     return 0;
   }
   const __int128 bytes = static_cast<__int128>(no_to_skip) * static_cast<__int128>(SampleSize) / 8;
@@ -244,8 +234,8 @@ int64_t FileInput::SkipSamples(const long long& no_to_skip) {
 uint64_t FileInput::ReadSegmentToBuffer(Sgl::Float_vector& flt_buffer, int pad_size) {
   if (pad_size < 0 || NoOfOutputs == 0) {
     LogError("Sgl::u::FileInput::ReadSegmentToBuffer")
-        << "pad_size must not be negative and the source needs output lines (pad_size = " << pad_size
-        << ", lines = " << NoOfOutputs << ")" << std::endl;
+        << "pad_size must not be negative and the source needs output lines (pad_size = "
+        << pad_size << ", lines = " << NoOfOutputs << ")" << std::endl;
     return 0;
   }
   const uint64_t stride = static_cast<uint64_t>(NoOfOutputs) + static_cast<uint64_t>(pad_size);

@@ -19,16 +19,11 @@ const char* const kUnsupported = "Unsupported data type changing to Sgl::e::Samp
 // .flt header code of a sample type; 0xFFFF for the types a .flt header cannot name.
 unsigned short FltTypeCode(e::SampleType type) {
   switch (type) {
-    case e::SampleType::ST_float:
-      return 0;
-    case e::SampleType::ST_uchar:
-      return 1;
-    case e::SampleType::ST_short:
-      return 2;
-    case e::SampleType::ST_int:
-      return 3;
-    default:
-      return 0xFFFF;
+    case e::SampleType::ST_float: return 0;
+    case e::SampleType::ST_uchar: return 1;
+    case e::SampleType::ST_short: return 2;
+    case e::SampleType::ST_int: return 3;
+    default: return 0xFFFF;
   }
 }
 
@@ -42,10 +37,8 @@ bool IsWritableType(e::SampleType type) {
     case e::SampleType::ST_bit:
     case e::SampleType::ST_bit_reversed:
     case e::SampleType::ST_bit_text:
-    case e::SampleType::ST_tchar:
-      return true;
-    default:
-      return false;
+    case e::SampleType::ST_tchar: return true;
+    default: return false;
   }
 }
 }  // namespace
@@ -104,8 +97,8 @@ uint64_t FileOutput::GetRawBufferSize(const unsigned long& NoOfSamples) {
   return (SampleSize * frames + 7) / 8;
 }
 
-bool FileOutput::Open(const std::string& FileName, Sgl::e::SampleType sample_type, unsigned int NoOfChannels,
-                      Sgl::e::FileType file_type, long sampling_rate) {
+bool FileOutput::Open(const std::string& FileName, Sgl::e::SampleType sample_type,
+                      unsigned int NoOfChannels, Sgl::e::FileType file_type, long sampling_rate) {
   FileType = file_type;
   SampleType = sample_type;
   unsigned char header_channels = static_cast<unsigned char>(NoOfChannels);
@@ -120,32 +113,18 @@ bool FileOutput::Open(const std::string& FileName, Sgl::e::SampleType sample_typ
   SampleSize = GetSampleSize(SampleType);
 
   switch (SampleType) {
-    case e::SampleType::ST_float:
-      kind = Kind::float32;
-      break;
+    case e::SampleType::ST_float: kind = Kind::float32; break;
     case e::SampleType::ST_scaled_float:
       kind = Kind::scaled_float;
       FileType_no_scaling = false;
       break;
-    case e::SampleType::ST_uchar:
-      kind = Kind::uchar;
-      break;
-    case e::SampleType::ST_short:
-      kind = Kind::short16;
-      break;
-    case e::SampleType::ST_int:
-      kind = Kind::int32;
-      break;
+    case e::SampleType::ST_uchar: kind = Kind::uchar; break;
+    case e::SampleType::ST_short: kind = Kind::short16; break;
+    case e::SampleType::ST_int: kind = Kind::int32; break;
     case e::SampleType::ST_bit:
-    case e::SampleType::ST_bit_reversed:
-      kind = Kind::bit;
-      break;
-    case e::SampleType::ST_bit_text:
-      kind = Kind::bit_text;
-      break;
-    case e::SampleType::ST_tchar:
-      kind = Kind::uchar_no_scaling;
-      break;
+    case e::SampleType::ST_bit_reversed: kind = Kind::bit; break;
+    case e::SampleType::ST_bit_text: kind = Kind::bit_text; break;
+    case e::SampleType::ST_tchar: kind = Kind::uchar_no_scaling; break;
     default:
       LogError(kSource) << kUnsupported << std::endl;
       SampleType = e::SampleType::ST_short;
@@ -167,7 +146,8 @@ bool FileOutput::Open(const std::string& FileName, Sgl::e::SampleType sample_typ
   FileHandle = fopen(FileName.c_str(), "wb");
   if (FileHandle == nullptr) {
     // Without this line every frame would vanish unnoticed.
-    LogError(kSource) << "Block <" << GetName() << "> failed to create file \"" << FileName << "\"" << std::endl;
+    LogError(kSource) << "Block <" << GetName() << "> failed to create file \"" << FileName << "\""
+                      << std::endl;
     Execute_ptr = InputExecute_Dummy;
     return false;
   }
@@ -186,7 +166,8 @@ bool FileOutput::Open(const std::string& FileName, Sgl::e::SampleType sample_typ
         if (kind == Kind::short16) kind = Kind::short_no_scaling;
         if (kind == Kind::int32) kind = Kind::int_no_scaling;
       }
-      if (FltTypeCode(SampleType) == 0xFFFF) LogError(kSource) << "*.flt: unsupported sample type" << std::endl;
+      if (FltTypeCode(SampleType) == 0xFFFF)
+        LogError(kSource) << "*.flt: unsupported sample type" << std::endl;
       WriteBytes(header.data, FLT_header_LEN);
       break;
     }
@@ -196,7 +177,8 @@ bool FileOutput::Open(const std::string& FileName, Sgl::e::SampleType sample_typ
           SampleType != e::SampleType::ST_short)
         LogError(kSource) << "*.wav: unsupported sample type" << std::endl;
       WAV_header.clear();
-      WAV_header.PrepareHeader(static_cast<uint32_t>(sampling_rate), static_cast<uint16_t>(NoOfInputs),
+      WAV_header.PrepareHeader(static_cast<uint32_t>(sampling_rate),
+                               static_cast<uint16_t>(NoOfInputs),
                                static_cast<uint16_t>(SampleSize / NoOfInputs));
       uint8_t bytes[WAV_header_LEN];
       WAV_header.ToBytes(bytes);
@@ -204,42 +186,20 @@ bool FileOutput::Open(const std::string& FileName, Sgl::e::SampleType sample_typ
       FlushBuffer_type |= E_FB_update_header;
       break;
     }
-    default:
-      FileType_no_scaling = false;
-      break;
+    default: FileType_no_scaling = false; break;
   }
 
   switch (kind) {
-    case Kind::float32:
-      Execute_ptr = InputExecute_float;
-      break;
-    case Kind::scaled_float:
-      Execute_ptr = InputExecute_scaled_float;
-      break;
-    case Kind::uchar:
-      Execute_ptr = InputExecute_uchar;
-      break;
-    case Kind::uchar_no_scaling:
-      Execute_ptr = InputExecute_uchar_no_scaling;
-      break;
-    case Kind::short16:
-      Execute_ptr = InputExecute_short;
-      break;
-    case Kind::short_no_scaling:
-      Execute_ptr = InputExecute_short_no_scaling;
-      break;
-    case Kind::int32:
-      Execute_ptr = InputExecute_int;
-      break;
-    case Kind::int_no_scaling:
-      Execute_ptr = InputExecute_int_no_scaling;
-      break;
-    case Kind::bit_text:
-      Execute_ptr = InputExecute_bit_text;
-      break;
-    case Kind::bit:
-      Execute_ptr = InputExecute_bit;
-      break;
+    case Kind::float32: Execute_ptr = InputExecute_float; break;
+    case Kind::scaled_float: Execute_ptr = InputExecute_scaled_float; break;
+    case Kind::uchar: Execute_ptr = InputExecute_uchar; break;
+    case Kind::uchar_no_scaling: Execute_ptr = InputExecute_uchar_no_scaling; break;
+    case Kind::short16: Execute_ptr = InputExecute_short; break;
+    case Kind::short_no_scaling: Execute_ptr = InputExecute_short_no_scaling; break;
+    case Kind::int32: Execute_ptr = InputExecute_int; break;
+    case Kind::int_no_scaling: Execute_ptr = InputExecute_int_no_scaling; break;
+    case Kind::bit_text: Execute_ptr = InputExecute_bit_text; break;
+    case Kind::bit: Execute_ptr = InputExecute_bit; break;
   }
   PlaceConstants();
   UpdateSlowFrame();
@@ -255,8 +215,8 @@ void FileOutput::Close() {
   FramePtr = nullptr;
   if (FileHandle != nullptr) {
     if (fclose(FileHandle) != 0)
-      LogError("Sgl::u::FileOutput::Close") << "Closing the file of block <" << GetName() << "> failed"
-                                            << std::endl;
+      LogError("Sgl::u::FileOutput::Close")
+          << "Closing the file of block <" << GetName() << "> failed" << std::endl;
     FileHandle = nullptr;
   }
 }
@@ -270,8 +230,8 @@ bool FileOutput::WriteBytes(const uint8_t* data, uint64_t bytes) {
   const int64_t here = io_detail::Tell(FileHandle);
   if (here > DataEnd) DataEnd = here;
   if (written != bytes || !flushed) {
-    LogError("Sgl::u::FileOutput") << "Block <" << GetName() << ">: writing to the file failed (" << written
-                                   << " of " << bytes << " bytes written)" << std::endl;
+    LogError("Sgl::u::FileOutput") << "Block <" << GetName() << ">: writing to the file failed ("
+                                   << written << " of " << bytes << " bytes written)" << std::endl;
     return false;
   }
   return true;
@@ -293,7 +253,8 @@ void FileOutput::FlushBuffer() {
   unsigned filled = 0;
   out[0] = 0;
   for (uint64_t i = 0; i < count; ++i) {
-    if (bits[i] != 0) out[byte] |= static_cast<uint8_t>(msb_first ? 0x80u >> filled : 0x01u << filled);
+    if (bits[i] != 0)
+      out[byte] |= static_cast<uint8_t>(msb_first ? 0x80u >> filled : 0x01u << filled);
     if (++filled == 8) {
       filled = 0;
       out[++byte] = 0;  // the spare byte takes the last clear
@@ -330,13 +291,15 @@ void FileOutput::UpdateWavHeader() {
   const int64_t riff = data_end - 8 + (odd ? 1 : 0);
   if (riff > static_cast<int64_t>(UINT32_MAX)) {
     if (!HeaderTooLargeReported)
-      LogError("Sgl::u::FileOutput::Flush") << "Block <" << GetName() << ">: *.wav data (" << data
-                                            << " bytes) beyond the 4 GiB the header can describe; sizes kept "
-                                               "at their largest values"
-                                            << std::endl;
+      LogError("Sgl::u::FileOutput::Flush")
+          << "Block <" << GetName() << ">: *.wav data (" << data
+          << " bytes) beyond the 4 GiB the header can describe; sizes kept "
+             "at their largest values"
+          << std::endl;
     HeaderTooLargeReported = true;
     WAV_header.size = UINT32_MAX;
-    WAV_header.DataSize = static_cast<uint32_t>(data > static_cast<int64_t>(UINT32_MAX) ? UINT32_MAX : data);
+    WAV_header.DataSize =
+        static_cast<uint32_t>(data > static_cast<int64_t>(UINT32_MAX) ? UINT32_MAX : data);
   } else {
     WAV_header.size = static_cast<uint32_t>(riff);
     WAV_header.DataSize = static_cast<uint32_t>(data);
@@ -346,19 +309,21 @@ void FileOutput::UpdateWavHeader() {
   if (ok && odd) ok = io_detail::SeekTo(FileHandle, data_end) && fputc(0, FileHandle) != EOF;
   uint8_t bytes[WAV_header_LEN];
   WAV_header.ToBytes(bytes);
-  ok = ok && io_detail::SeekTo(FileHandle, 0) && fwrite(bytes, 1, sizeof bytes, FileHandle) == sizeof bytes;
+  ok = ok && io_detail::SeekTo(FileHandle, 0) &&
+       fwrite(bytes, 1, sizeof bytes, FileHandle) == sizeof bytes;
   ok = io_detail::SeekTo(FileHandle, here) && ok;
   ok = fflush(FileHandle) == 0 && ok;
   WAV_header.BytesRead = ok ? static_cast<uint32_t>(WAV_header_LEN) : 0;
   if (!ok)
-    LogError("Sgl::u::FileOutput::Flush") << "Block <" << GetName() << ">: updating the *.wav header failed"
-                                          << std::endl;
+    LogError("Sgl::u::FileOutput::Flush")
+        << "Block <" << GetName() << ">: updating the *.wav header failed" << std::endl;
 }
 
 void FileOutput::Flush() {
   if (FileHandle == nullptr) return;
   WritePending();
-  if ((FlushBuffer_type & E_FB_update_header) != 0 && FileType == e::FileType::FT_wav) UpdateWavHeader();
+  if ((FlushBuffer_type & E_FB_update_header) != 0 && FileType == e::FileType::FT_wav)
+    UpdateWavHeader();
 }
 
 uint64_t FileOutput::WriteSegmentFromBuffer(const Sgl::Float_vector& flt_buffer, int skip) {
@@ -395,8 +360,8 @@ uint64_t FileOutput::WriteSegmentFromBuffer(const Sgl::Float_vector& flt_buffer,
   const int64_t here = io_detail::Tell(FileHandle);
   if (here > DataEnd) DataEnd = here;
   if (written != bytes.size() || !flushed)
-    LogError(source) << "Block <" << GetName() << ">: writing to the file failed (" << written << " of "
-                     << bytes.size() << " bytes written)" << std::endl;
+    LogError(source) << "Block <" << GetName() << ">: writing to the file failed (" << written
+                     << " of " << bytes.size() << " bytes written)" << std::endl;
   return written;
 }
 
@@ -409,8 +374,8 @@ bool FileOutput::SetSkip(long long Offset) {
   return true;
 }
 
-void FileOutput::ReOpen(const std::string& FileName, Sgl::e::SampleType sample_type, Sgl::e::FileType file_type,
-                        long sampling_rate) {
+void FileOutput::ReOpen(const std::string& FileName, Sgl::e::SampleType sample_type,
+                        Sgl::e::FileType file_type, long sampling_rate) {
   ReOpen_FileName = FileName;
   ReOpen_SampleType = sample_type;
   ReOpen_FileType = file_type;
@@ -474,18 +439,12 @@ template <FileOutput::Kind K>
 inline void FileOutput::Store(FileOutput* self, uint32_t line, Sgl::Float value) {
   uint8_t* frame = self->FramePtr;
   switch (K) {
-    case Kind::float32:
-      codec::StoreF32(frame + 4 * line, codec::EncodeFloat(value));
-      break;
+    case Kind::float32: codec::StoreF32(frame + 4 * line, codec::EncodeFloat(value)); break;
     case Kind::scaled_float:
       codec::StoreF32(frame + 4 * line, codec::EncodeScaledFloat(value));
       break;
-    case Kind::uchar:
-      frame[line] = codec::EncodeUchar(value);
-      break;
-    case Kind::uchar_no_scaling:
-      frame[line] = codec::EncodeUcharUnscaled(value);
-      break;
+    case Kind::uchar: frame[line] = codec::EncodeUchar(value); break;
+    case Kind::uchar_no_scaling: frame[line] = codec::EncodeUcharUnscaled(value); break;
     case Kind::short16:
       codec::StoreU16(frame + 2 * line, static_cast<uint16_t>(codec::EncodeShort(value)));
       break;
@@ -498,47 +457,23 @@ inline void FileOutput::Store(FileOutput* self, uint32_t line, Sgl::Float value)
     case Kind::int_no_scaling:
       codec::StoreU32(frame + 4 * line, static_cast<uint32_t>(codec::EncodeIntUnscaled(value)));
       break;
-    case Kind::bit_text:
-      frame[line] = codec::EncodeBitText(value);
-      break;
-    case Kind::bit:
-      frame[line] = codec::EncodeBit(value) ? 1 : 0;
-      break;
+    case Kind::bit_text: frame[line] = codec::EncodeBitText(value); break;
+    case Kind::bit: frame[line] = codec::EncodeBit(value) ? 1 : 0; break;
   }
 }
 
 void FileOutput::StoreByKind(uint32_t line, Sgl::Float value) {
   switch (kind) {
-    case Kind::float32:
-      Store<Kind::float32>(this, line, value);
-      break;
-    case Kind::scaled_float:
-      Store<Kind::scaled_float>(this, line, value);
-      break;
-    case Kind::uchar:
-      Store<Kind::uchar>(this, line, value);
-      break;
-    case Kind::uchar_no_scaling:
-      Store<Kind::uchar_no_scaling>(this, line, value);
-      break;
-    case Kind::short16:
-      Store<Kind::short16>(this, line, value);
-      break;
-    case Kind::short_no_scaling:
-      Store<Kind::short_no_scaling>(this, line, value);
-      break;
-    case Kind::int32:
-      Store<Kind::int32>(this, line, value);
-      break;
-    case Kind::int_no_scaling:
-      Store<Kind::int_no_scaling>(this, line, value);
-      break;
-    case Kind::bit_text:
-      Store<Kind::bit_text>(this, line, value);
-      break;
-    case Kind::bit:
-      Store<Kind::bit>(this, line, value);
-      break;
+    case Kind::float32: Store<Kind::float32>(this, line, value); break;
+    case Kind::scaled_float: Store<Kind::scaled_float>(this, line, value); break;
+    case Kind::uchar: Store<Kind::uchar>(this, line, value); break;
+    case Kind::uchar_no_scaling: Store<Kind::uchar_no_scaling>(this, line, value); break;
+    case Kind::short16: Store<Kind::short16>(this, line, value); break;
+    case Kind::short_no_scaling: Store<Kind::short_no_scaling>(this, line, value); break;
+    case Kind::int32: Store<Kind::int32>(this, line, value); break;
+    case Kind::int_no_scaling: Store<Kind::int_no_scaling>(this, line, value); break;
+    case Kind::bit_text: Store<Kind::bit_text>(this, line, value); break;
+    case Kind::bit: Store<Kind::bit>(this, line, value); break;
   }
 }
 
@@ -588,24 +523,36 @@ inline void FileOutput::InputStep(Sgl::Block_ptr block, uint32_t InputNo, Sgl::F
   FrameComplete<K>(self);
 }
 
-void FileOutput::InputExecute_float(INPUT_EXECUTE_ARGS) { InputStep<Kind::float32>(block, InputNo, value); }
+void FileOutput::InputExecute_float(INPUT_EXECUTE_ARGS) {
+  InputStep<Kind::float32>(block, InputNo, value);
+}
 void FileOutput::InputExecute_scaled_float(INPUT_EXECUTE_ARGS) {
   InputStep<Kind::scaled_float>(block, InputNo, value);
 }
-void FileOutput::InputExecute_uchar(INPUT_EXECUTE_ARGS) { InputStep<Kind::uchar>(block, InputNo, value); }
+void FileOutput::InputExecute_uchar(INPUT_EXECUTE_ARGS) {
+  InputStep<Kind::uchar>(block, InputNo, value);
+}
 void FileOutput::InputExecute_uchar_no_scaling(INPUT_EXECUTE_ARGS) {
   InputStep<Kind::uchar_no_scaling>(block, InputNo, value);
 }
-void FileOutput::InputExecute_short(INPUT_EXECUTE_ARGS) { InputStep<Kind::short16>(block, InputNo, value); }
+void FileOutput::InputExecute_short(INPUT_EXECUTE_ARGS) {
+  InputStep<Kind::short16>(block, InputNo, value);
+}
 void FileOutput::InputExecute_short_no_scaling(INPUT_EXECUTE_ARGS) {
   InputStep<Kind::short_no_scaling>(block, InputNo, value);
 }
-void FileOutput::InputExecute_int(INPUT_EXECUTE_ARGS) { InputStep<Kind::int32>(block, InputNo, value); }
+void FileOutput::InputExecute_int(INPUT_EXECUTE_ARGS) {
+  InputStep<Kind::int32>(block, InputNo, value);
+}
 void FileOutput::InputExecute_int_no_scaling(INPUT_EXECUTE_ARGS) {
   InputStep<Kind::int_no_scaling>(block, InputNo, value);
 }
-void FileOutput::InputExecute_bit_text(INPUT_EXECUTE_ARGS) { InputStep<Kind::bit_text>(block, InputNo, value); }
-void FileOutput::InputExecute_bit(INPUT_EXECUTE_ARGS) { InputStep<Kind::bit>(block, InputNo, value); }
+void FileOutput::InputExecute_bit_text(INPUT_EXECUTE_ARGS) {
+  InputStep<Kind::bit_text>(block, InputNo, value);
+}
+void FileOutput::InputExecute_bit(INPUT_EXECUTE_ARGS) {
+  InputStep<Kind::bit>(block, InputNo, value);
+}
 
 void FileOutput::InputExecute_Dummy(INPUT_EXECUTE_ARGS) {
   FileOutput* self = static_cast<FileOutput*>(block);

@@ -71,7 +71,8 @@ void T_WAVEchunk::PrepareHeader(uint32_t nSamplesPerSec_in, uint16_t nChannels_i
   nChannels = nChannels_in;
   wBitsPerSample = wBitsPerSample_in;
   if (wBitsPerSample % 8 != 0) {
-    LogError("T_WAVEchunk::PrepareHeader") << "wBitsPerSample_in in not a multiple of 8" << std::endl;
+    LogError("T_WAVEchunk::PrepareHeader")
+        << "wBitsPerSample_in in not a multiple of 8" << std::endl;
   }
   nBlockAlign = static_cast<uint16_t>((wBitsPerSample / 8) * nChannels);
   nAvgBytesPerSec = nSamplesPerSec * nBlockAlign;
@@ -95,7 +96,9 @@ bool T_WAVEchunk::UpdateHeader(FILE* hOut) {
   const int64_t length = io_detail::Tell(hOut);
   if (length < 0) return false;
   // The size fields hold 32 bits: a longer file saturates them rather than wrapping.
-  const auto to32 = [](int64_t v) { return static_cast<uint32_t>(v < 0 ? 0 : (v > 0xFFFFFFFFLL ? 0xFFFFFFFFLL : v)); };
+  const auto to32 = [](int64_t v) {
+    return static_cast<uint32_t>(v < 0 ? 0 : (v > 0xFFFFFFFFLL ? 0xFFFFFFFFLL : v));
+  };
   size = to32(length - 8);
   DataSize = to32(length - HeaderSize);
   if (DataSize % 2 != 0) {
@@ -105,7 +108,8 @@ bool T_WAVEchunk::UpdateHeader(FILE* hOut) {
   bool ok = io_detail::SeekTo(hOut, 0);
   uint8_t bytes[WAV_header_LEN];
   ToBytes(bytes);
-  BytesRead = ok ? static_cast<uint32_t>(fwrite(bytes, 1, static_cast<size_t>(HeaderSize), hOut)) : 0;
+  BytesRead =
+      ok ? static_cast<uint32_t>(fwrite(bytes, 1, static_cast<size_t>(HeaderSize), hOut)) : 0;
   ok = io_detail::SeekTo(hOut, here) && ok;
   return ok && BytesRead == static_cast<uint32_t>(HeaderSize);
 }
@@ -113,7 +117,8 @@ bool T_WAVEchunk::UpdateHeader(FILE* hOut) {
 int T_WAVEchunk::strncmpi(const char* str1, const char* str2, int N) {
   for (int i = 0; i < N; ++i) {
     if (str1[i] == 0 && str2[i] == 0) return 0;
-    if (toupper(static_cast<unsigned char>(str1[i])) != toupper(static_cast<unsigned char>(str2[i])))
+    if (toupper(static_cast<unsigned char>(str1[i])) !=
+        toupper(static_cast<unsigned char>(str2[i])))
       return 1;
   }
   return 0;
@@ -173,12 +178,13 @@ void T_TAPE_header::FromBytes(const uint8_t* bytes) {
   TotalSize = LoadU32(bytes + 0);
   memcpy(Filename, bytes + 4, 256);
   memcpy(CFG_filename, bytes + 260, 256);
-  uint32_t* const words[] = {&SwRev,          &HwRev,          &file_pointer,   &TAPE_TYPE,
-                             &start_time,     &end_time,       &TotalSamples,   &current_sample,
-                             &loop_start_MSW, &loop_start_LSW, &loop_end_MSW,   &loop_end_LSW,
-                             &loop,           &group_size_32,  &block_size,     &block_count,
+  uint32_t* const words[] = {&SwRev,          &HwRev,          &file_pointer, &TAPE_TYPE,
+                             &start_time,     &end_time,       &TotalSamples, &current_sample,
+                             &loop_start_MSW, &loop_start_LSW, &loop_end_MSW, &loop_end_LSW,
+                             &loop,           &group_size_32,  &block_size,   &block_count,
                              &fifo_size};
-  for (size_t i = 0; i < sizeof words / sizeof words[0]; ++i) *words[i] = LoadU32(bytes + 516 + 4 * i);
+  for (size_t i = 0; i < sizeof words / sizeof words[0]; ++i)
+    *words[i] = LoadU32(bytes + 516 + 4 * i);
   memcpy(comment, bytes + 584, 256);
   memcpy(misc, bytes + 840, 20);
   status = LoadU32(bytes + 860);

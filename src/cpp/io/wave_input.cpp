@@ -78,12 +78,14 @@ bool WaveInput::Init() {
   const unsigned channels = WAVEchunk.nChannels;
   const unsigned bits = WAVEchunk.wBitsPerSample;
   if (channels == 1) {
-    LogInfo(source) << ">> MONO, Fs=" << WAVEchunk.nSamplesPerSec << ", " << bits << "bits" << std::endl;
+    LogInfo(source) << ">> MONO, Fs=" << WAVEchunk.nSamplesPerSec << ", " << bits << "bits"
+                    << std::endl;
   } else if (channels == 2) {
-    LogInfo(source) << ">> STEREO, Fs=" << WAVEchunk.nSamplesPerSec << ", " << bits << "bits" << std::endl;
+    LogInfo(source) << ">> STEREO, Fs=" << WAVEchunk.nSamplesPerSec << ", " << bits << "bits"
+                    << std::endl;
   } else {
-    LogInfo(source) << ">> MULTI(" << channels << "), Fs=" << WAVEchunk.nSamplesPerSec << ", " << bits
-                    << "bits" << std::endl;
+    LogInfo(source) << ">> MULTI(" << channels << "), Fs=" << WAVEchunk.nSamplesPerSec << ", "
+                    << bits << "bits" << std::endl;
   }
   SampleSize = static_cast<uint64_t>(WAVEchunk.nBlockAlign) * 8;
   if (!WAVEchunk.FindDATA(FileHandle)) {
@@ -123,15 +125,9 @@ void WaveInput::ReadAudioSegment() {
   }
   e::SampleType type;
   switch (bits) {
-    case 8:
-      type = e::SampleType::ST_uchar;
-      break;
-    case 16:
-      type = e::SampleType::ST_short;
-      break;
-    case 32:
-      type = e::SampleType::ST_scaled_float;
-      break;
+    case 8: type = e::SampleType::ST_uchar; break;
+    case 16: type = e::SampleType::ST_short; break;
+    case 32: type = e::SampleType::ST_scaled_float; break;
     default:
       LogError("Sgl::u::WaveInput::ReadAudioSegment") << "unsupported PCM sample size" << std::endl;
       return;
@@ -168,8 +164,8 @@ bool GetWAVEfileParams(const std::string& FileName, const std::string& FileDir,
   }
   const bool ok = WAVEparams->WAVEinfo(stream);
   if (!ok) {
-    LogError("Sgl::f::GetWAVEfileParams") << "This (" << FileName
-                                          << ") is not PCM WAVE file or file is corrupted !!!" << std::endl;
+    LogError("Sgl::f::GetWAVEfileParams")
+        << "This (" << FileName << ") is not PCM WAVE file or file is corrupted !!!" << std::endl;
   }
   fclose(stream);
   return ok;

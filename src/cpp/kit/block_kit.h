@@ -153,8 +153,8 @@ inline void ClockGroupAll(clock_groups& groups, unsigned NoOfInputs, unsigned No
 
 // Stores one line of a complex pair (line 0 the real part, any other line the imaginary part)
 // and counts it; true once `needed` lines have arrived, the count then restarting at `restart`.
-inline bool TakePairLine(Float& re, Float& im, uint32_t& arrived, uint32_t needed,
-                         uint32_t line, Float value, uint32_t restart = 0) {
+inline bool TakePairLine(Float& re, Float& im, uint32_t& arrived, uint32_t needed, uint32_t line,
+                         Float value, uint32_t restart = 0) {
   if (line == 0)
     re = value;
   else

@@ -60,8 +60,7 @@ inline void RecursiveUpdate(Float* __restrict s, const Float* __restrict a,
 
 // The same on interleaved re/im sums with real coefficients: both parts of u and y in one pass.
 inline void RecursiveUpdatePairs(Float* __restrict s, const Float* __restrict a,
-                                 const Float* __restrict b, Complex u, Complex y,
-                                 int64_t count) {
+                                 const Float* __restrict b, Complex u, Complex y, int64_t count) {
   for (int64_t i = 0; i < count; ++i) {
     s[2 * i] = (u.re * b[i + 1] - y.re * a[i + 1]) + s[2 * i + 2];
     s[2 * i + 1] = (u.im * b[i + 1] - y.im * a[i + 1]) + s[2 * i + 3];
@@ -72,8 +71,7 @@ inline void RecursiveUpdatePairs(Float* __restrict s, const Float* __restrict a,
 // the Complex operators form them; `a` and `b` are interleaved floats. Real and imaginary parts
 // in separate passes for the reason given at ComplexTransposedUpdate.
 inline void ComplexRecursiveUpdate(Float* __restrict s, const Float* __restrict a,
-                                   const Float* __restrict b, Complex v, Complex y,
-                                   int64_t count) {
+                                   const Float* __restrict b, Complex v, Complex y, int64_t count) {
   for (int64_t i = 0; i < count; ++i) {
     const Float t_re = v.re * b[2 * i + 2] - v.im * b[2 * i + 3];
     const Float p_re = a[2 * i + 2] * y.re - a[2 * i + 3] * y.im;
@@ -96,7 +94,8 @@ inline Float PhaseSum(const Float* S, const Float* h, uint32_t k, uint32_t L, ui
   Float y = S[0] * t[0];
   uint32_t i = 1;
   // The odd products first, then four per round, still added one after the other.
-  for (const uint32_t head = 1 + (K - 1) % 4; i < head; ++i) y = S[i] * t[static_cast<size_t>(i) * L] + y;
+  for (const uint32_t head = 1 + (K - 1) % 4; i < head; ++i)
+    y = S[i] * t[static_cast<size_t>(i) * L] + y;
   for (; i < K; i += 4) {
     const size_t j = static_cast<size_t>(i) * L;
     y = S[i] * t[j] + y;
@@ -227,7 +226,8 @@ inline Complex PhaseSum(const Complex* S, const Complex* h, uint32_t k, uint32_t
 // Eight real polyphase sums side by side, each in the order of PhaseSum: lane j of row i of T
 // holds tap i of the j-th phase (T has K rows of 8), y[j] = S[0]*T[j], then S[i]*T[8i+j] + y[j].
 // One eight-lane vector per row (a loop over the lanes is vectorised across the rows instead).
-inline void PhaseSums8(const Float* __restrict S, const Float* __restrict T, uint32_t K, Float* __restrict out) {
+inline void PhaseSums8(const Float* __restrict S, const Float* __restrict T, uint32_t K,
+                       Float* __restrict out) {
 #if defined(__GNUC__)
   typedef Float Lanes __attribute__((vector_size(8 * sizeof(Float))));
   Lanes y, row;

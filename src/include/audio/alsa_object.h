@@ -28,7 +28,8 @@ class ALSA_object_t final : public SOUND_object_t {
   void log_driver_data() override;
   unsigned select_input_device_by_number(const unsigned& device_number) override;
   unsigned select_output_device_by_number(const unsigned& device_number) override;
-  long open_PCM_device_4_output(const int& no_of_channels, int no_of_bits, const long& sampling_rate,
+  long open_PCM_device_4_output(const int& no_of_channels, int no_of_bits,
+                                const long& sampling_rate,
                                 const long& audio_outbuffer_size) override;
   long open_PCM_device_4_input(const int& no_of_channels, int no_of_bits, const long& sampling_rate,
                                const long& audio_inbuffer_size) override;
@@ -55,8 +56,8 @@ class ALSA_object_t final : public SOUND_object_t {
 
  private:
   const alsa_detail::Calls* calls;  // libasound, or a scripted device in tests
-  int pcm_format;                    // the format opened (an snd_pcm_format_t)
-  uint32_t sample_width;             // bytes per sample of pcm_format
+  int pcm_format;                   // the format opened (an snd_pcm_format_t)
+  uint32_t sample_width;            // bytes per sample of pcm_format
 
  public:
   snd_pcm_t* alsa_handle;
@@ -90,8 +91,8 @@ class ALSA_object_t final : public SOUND_object_t {
   int32_t size_b;
 
  private:
-  long open_device(bool output, const int& no_of_channels, int no_of_bits, const long& sampling_rate,
-                   const long& buffer_size);
+  long open_device(bool output, const int& no_of_channels, int no_of_bits,
+                   const long& sampling_rate, const long& buffer_size);
   void release_buffers();
 };
 

@@ -34,8 +34,8 @@ class AudioOutput final : public Sgl::Block {
   uint32_t audio_outbuffer_size;  // frames per buffer
   uint32_t OutBufferLen;          // samples per buffer; 0 when no device is open
   Float_vector OutBuffer;
-  uint32_t BufferIndex;           // frame being filled
-  T_WAVEchunk WAVEchunk;          // default header record; the block's operations never use it
+  uint32_t BufferIndex;   // frame being filled
+  T_WAVEchunk WAVEchunk;  // default header record; the block's operations never use it
 
   void FlushBuffer();
   static void InputExecute(INPUT_EXECUTE_ARGS);
@@ -57,12 +57,12 @@ class AudioInput final : public Sgl::Source {
 
  private:
   ALSA_object_t snd_object;
-  uint32_t audio_inbuffer_size;   // frames per chunk
-  uint32_t InBufferLen;           // samples per chunk; 0 when no device is open
+  uint32_t audio_inbuffer_size;  // frames per chunk
+  uint32_t InBufferLen;          // samples per chunk; 0 when no device is open
   Float_vector InBuffers[NoOfAudioInputBuffers];
-  uint32_t BufferIndex;           // next sample of the current buffer
-  uint32_t EmptyBufferIndex;      // next buffer to fill
-  uint32_t CurrentBufferIndex;    // buffer being emitted
+  uint32_t BufferIndex;         // next sample of the current buffer
+  uint32_t EmptyBufferIndex;    // next buffer to fill
+  uint32_t CurrentBufferIndex;  // buffer being emitted
   int32_t SamplingFrequency;
   Sgl::Clock_ptr my_clock;
   std::vector<uint8_t> raw_chunk;  // the chunk being handed over; keeps its storage between polls

@@ -53,7 +53,8 @@ class SOUND_object_t {
 
   // False (nothing changes) unless the driver calls back by itself.
   bool register_input_callback_object(u::AudioInput* callback_object, input_callback_function& cp);
-  bool register_output_callback_object(u::AudioOutput* callback_object, output_callback_function& cp);
+  bool register_output_callback_object(u::AudioOutput* callback_object,
+                                       output_callback_function& cp);
   u::AudioInput* get_input_callback_object();
   u::AudioOutput* get_output_callback_object();
   // False when nothing is registered, else the registered routine's answer.

@@ -72,9 +72,10 @@ class SamplingRateConversion final : public Sgl::Block, public Sgl::Source {
  private:
   Sgl::Float_vector h_real;  // padded to L*K taps, stored phase by phase
   Sgl::Complex_vector h_cplx;
-  // Real samples and coefficients, AVX2 routine (three or more phases per input): for each first phase c < min(L, M) of an input,
-  // its phases c, c+M, ... below L in groups of 8, each group K rows of one tap of 8 phases
-  // (zeros past the last phase); LaneTable[c] is where c's groups start.
+  // Real samples and coefficients, AVX2 routine (three or more phases per input): for each first
+  // phase c < min(L, M) of an input, its phases c, c+M, ... below L in groups of 8, each group K
+  // rows of one tap of 8 phases (zeros past the last phase); LaneTable[c] is where c's groups
+  // start.
   Sgl::Float_vector h_lanes;
   std::vector<uint32_t> LaneTable;
   uint32_t CurrentFilterIndex;
@@ -82,10 +83,10 @@ class SamplingRateConversion final : public Sgl::Block, public Sgl::Source {
   uint32_t L;
   uint32_t M;
   uint32_t NoOfSamplesReady;
-  uint32_t FirstReady;       // ring entry of the oldest ready sample
-  uint32_t NoOfTaps;         // K, taps per phase
-  uint32_t NewestState;      // the state's newest sample: entries NewestState .. + K-1, newest first
-  uint32_t QueueCapacity;    // entries of the output ring
+  uint32_t FirstReady;     // ring entry of the oldest ready sample
+  uint32_t NoOfTaps;       // K, taps per phase
+  uint32_t NewestState;    // the state's newest sample: entries NewestState .. + K-1, newest first
+  uint32_t QueueCapacity;  // entries of the output ring
   Sgl::Float_vector OutputBuffer_real;
   Sgl::Complex_vector OutputBuffer_cplx;
   Sgl::Float_vector StateBuffer_real;

@@ -17,8 +17,7 @@ namespace u {
 // "phase" (each may be constant); a new frequency first shows in the following sample.
 class DDScos final : public Sgl::Block, public Sgl::Source {
  public:
-  DDScos(Sgl::Clock_ptr ParentClock, Sgl::Float A_in, Sgl::Float frequency_in,
-         Sgl::Float phase_in);
+  DDScos(Sgl::Clock_ptr ParentClock, Sgl::Float A_in, Sgl::Float frequency_in, Sgl::Float phase_in);
   DDScos(Sgl::Clock_ptr ParentClock, bool IsComplex, Sgl::Float A_in, Sgl::Float frequency_in,
          Sgl::Float phase_in);
   explicit DDScos(Sgl::Clock_ptr ParentClock);

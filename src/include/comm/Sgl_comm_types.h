@@ -15,7 +15,8 @@ enum class GardnerSamplingOptions : uint32_t {
 };
 
 inline GardnerSamplingOptions operator&(GardnerSamplingOptions left, GardnerSamplingOptions right) {
-  return static_cast<GardnerSamplingOptions>(static_cast<uint32_t>(left) & static_cast<uint32_t>(right));
+  return static_cast<GardnerSamplingOptions>(static_cast<uint32_t>(left) &
+                                             static_cast<uint32_t>(right));
 }
 }  // namespace e
 }  // namespace Sgl

@@ -32,7 +32,7 @@ class BPSK_SNR_estimator final : public Sgl::Block {
 
 namespace f {
 // BPSK and QPSK estimates of a whole buffer of buffer_size symbols (re, im in turn).
-void PSK_SNR_estimator(const int& buffer_size, const Sgl::Float_vector& buffer, Sgl::Float& BPSK_SNR,
-                       Sgl::Float& QPSK_SNR);
+void PSK_SNR_estimator(const int& buffer_size, const Sgl::Float_vector& buffer,
+                       Sgl::Float& BPSK_SNR, Sgl::Float& QPSK_SNR);
 }  // namespace f
 }  // namespace Sgl

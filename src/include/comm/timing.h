@@ -15,9 +15,9 @@ namespace u {
 // activate_output_clock).
 class GardnerSampling final : public Sgl::Block, public Sgl::Source, public Sgl::Clock_trigger {
  public:
-  GardnerSampling(Sgl::Clock_ptr InputClock, Sgl::Clock_ptr OutputClock, Sgl::Float SamplingPeriod_in,
-                  Sgl::Float beta_in, Sgl::Float max_korekta_in, unsigned int NoOfChannels_in,
-                  Sgl::e::GardnerSamplingOptions options_in);
+  GardnerSampling(Sgl::Clock_ptr InputClock, Sgl::Clock_ptr OutputClock,
+                  Sgl::Float SamplingPeriod_in, Sgl::Float beta_in, Sgl::Float max_korekta_in,
+                  unsigned int NoOfChannels_in, Sgl::e::GardnerSamplingOptions options_in);
   GardnerSampling(Sgl::Float SamplingPeriod_in, Sgl::Float beta_in, Sgl::Float max_korekta_in,
                   unsigned int NoOfChannels_in);
   ~GardnerSampling() override;

@@ -61,8 +61,8 @@ class _connect_class {
   // Joins line o of C to line j of K when at least one of them is a copy block (C_copy, K_copy);
   // without `split` a connection that would need a splitter is refused with an error naming the
   // receiver it would displace.
-  static bool ConnectCopyLine(Component_ptr C, unsigned o, u::Copy_ptr C_copy, Component_ptr K, unsigned j,
-                              u::Copy_ptr K_copy, bool split);
+  static bool ConnectCopyLine(Component_ptr C, unsigned o, u::Copy_ptr C_copy, Component_ptr K,
+                              unsigned j, u::Copy_ptr K_copy, bool split);
 
  private:
   // Steps of splitconnect for one pair of lines.
@@ -76,7 +76,8 @@ class _connect_class {
   // P's line p goes back to the dummy block and its receiver R loses the connection.
   static void DetachReceiver(Component_ptr P, unsigned p, Block_ptr R, unsigned r);
   // An automatic splitter whose line 1 takes over (R, r) and whose line 0 feeds (D, d).
-  static Component_ptr NewAutoSplitter(Block_ptr R, unsigned r, Component_ptr D, unsigned d, bool& ok);
+  static Component_ptr NewAutoSplitter(Block_ptr R, unsigned r, Component_ptr D, unsigned d,
+                                       bool& ok);
   static bool IsAuto(Component_ptr component);
   // An automatic splitter that serves one producer's line, not a macro boundary.
   static bool IsOwnAuto(Component_ptr component);
@@ -89,12 +90,14 @@ class _connect_class {
   // True, with message 5, when a new receiver of copy line o would need a splitter.
   static bool WouldNeedSplitter(const char* where, Component_ptr C, unsigned o, u::Copy_ptr c,
                                 const std::string& X_name, unsigned x);
-  // X (a real receiver, or what a lower copy line stands for) becomes a receiver of copy line `line`.
+  // X (a real receiver, or what a lower copy line stands for) becomes a receiver of copy line
+  // `line`.
   static bool AttachToCopyLine(u::Copy_ptr c, unsigned line, Block_ptr X, unsigned x);
   // True when `hub` is also what a copy line below (c, line) stands for.
   static bool StandsForLowerLine(u::Copy_ptr c, unsigned line, Block_ptr hub);
   // The copy line's only receiver Y and the new X behind one new automatic splitter.
-  static bool SplitCopyReceiver(u::Copy_ptr c, unsigned line, Block_ptr Y, unsigned y, Block_ptr X, unsigned x);
+  static bool SplitCopyReceiver(u::Copy_ptr c, unsigned line, Block_ptr Y, unsigned y, Block_ptr X,
+                                unsigned x);
   // X becomes one more receiver of the real line p of P (directly, or through a splitter).
   static bool FeedFromRealLine(Component_ptr P, unsigned p, Block_ptr X, unsigned x);
 };
@@ -147,11 +150,13 @@ class Component : public virtual name, public _connect_class {
   void ComponentToDOTfile(std::ostream& dot_file, std::vector<bool>& ComponentDoneTable,
                           int64_t max_components_number, std::vector<bool>& UsedMacrosTable,
                           std::vector<Macro_ptr>& MacrosList, std::vector<bool>& UsedClocksTable,
-                          std::vector<Clock_ptr>& ClocksList, Macro_ptr DrawnMacro, Clock_ptr clock_ptr);
+                          std::vector<Clock_ptr>& ClocksList, Macro_ptr DrawnMacro,
+                          Clock_ptr clock_ptr);
   // The edges leaving this component's output lines, then its constant inputs.
   void ComponentEdgesToDOTfile(std::ostream& dot_file, const std::string& this_name,
-                               std::vector<bool>& UsedMacrosTable, std::vector<Macro_ptr>& MacrosList,
-                               Macro_ptr DrawnMacro, unsigned space_sep);
+                               std::vector<bool>& UsedMacrosTable,
+                               std::vector<Macro_ptr>& MacrosList, Macro_ptr DrawnMacro,
+                               unsigned space_sep);
 
   // Called at the start of every cycle of each clock the component registered with.
   virtual void Notify(Clock_ptr clock);
@@ -177,7 +182,8 @@ class Component : public virtual name, public _connect_class {
 
   // Output ports.
   bool DefineOutput(const std::string& Name, const unsigned& OutputNo);
-  bool DefineOutput(const std::string& Name, const unsigned& OutputNo_re, const unsigned& OutputNo_im);
+  bool DefineOutput(const std::string& Name, const unsigned& OutputNo_re,
+                    const unsigned& OutputNo_im);
   bool DefineOutput(const std::string& Name, const std::vector<unsigned>& Outputs);
   // An empty name removes every output port.
   bool UndefineOutput(const std::string& Name);
@@ -224,21 +230,21 @@ class Component : public virtual name, public _connect_class {
   inline void RefreshHop(unsigned line);
 
   e::ComponentType Type;
-  bool IsMultiClock;                            // output lines run on different clocks
-  std::vector<Clock_ptr> OutputClocks;          // per output line
-  std::vector<Block_ptr> OutputBlocks;          // receiver per line; the dummy block when unconnected
-  std::vector<uint32_t> OutputBlocks_InputNo;   // receiver's input line per line
+  bool IsMultiClock;                    // output lines run on different clocks
+  std::vector<Clock_ptr> OutputClocks;  // per output line
+  std::vector<Block_ptr> OutputBlocks;  // receiver per line; the dummy block when unconnected
+  std::vector<uint32_t> OutputBlocks_InputNo;  // receiver's input line per line
   uint32_t NoOfOutputs;
-  bool AutoFree;                                // destroyed when its last connected input is cleared
+  bool AutoFree;  // destroyed when its last connected input is cleared
 
  private:
-  bool IsAutoSplit;                             // a splitter inserted by a connection
+  bool IsAutoSplit;  // a splitter inserted by a connection
 
  protected:
   std::vector<output> DefinedOutputs;
 
  private:
-  std::vector<Clock_ptr> NotificationClocks;    // one entry per RegisterForNotification call
+  std::vector<Clock_ptr> NotificationClocks;  // one entry per RegisterForNotification call
   // Macros (outermost first) under construction when this component was built.
   std::vector<Macro_ptr> MacrosStack;
   uint32_t MacrosStackLength;
@@ -248,7 +254,8 @@ class Component : public virtual name, public _connect_class {
   // Steps of SetOutput: checks 1 to 4 (the receiver as a block, or null after the error);
   // the already-connected checks; the copy-block resolution; the join of the real line.
   Block_ptr CheckedReceiver(unsigned OutputNo, Component_ptr component, unsigned InputNo);
-  static bool ReportIfLineTaken(Component_ptr Q, unsigned q, const std::string& E_name, unsigned e_line);
+  static bool ReportIfLineTaken(Component_ptr Q, unsigned q, const std::string& E_name,
+                                unsigned e_line);
   bool ReportIfInputTaken(unsigned OutputNo, Block_ptr E, unsigned e_line);
   bool ConnectThroughCopies(unsigned OutputNo, Block_ptr block, unsigned InputNo);
   void JoinLine(unsigned q, Block_ptr E, unsigned e_line);
@@ -257,19 +264,22 @@ class Component : public virtual name, public _connect_class {
 
   // The first steps of both feeder searches: no feeder named yet; the block whose line is to be
   // searched, or null when `answer` already holds the result (not a block, or a constant line).
-  static Block_ptr FeederSearchTarget(Component_ptr OutputBlock, unsigned InputNo, Component_ptr& tempBlock,
-                                      unsigned& tempNo, bool& answer);
+  static Block_ptr FeederSearchTarget(Component_ptr OutputBlock, unsigned InputNo,
+                                      Component_ptr& tempBlock, unsigned& tempNo, bool& answer);
   // The registry scan behind both feeder searches: the first output line, in registry order, that
   // feeds input InputNo of target and is not a copy block's (true); otherwise false, with
   // tempBlock and tempNo naming the last copy-block line that feeds it, if any.
-  static bool FindRawFeeder(Block_ptr target, unsigned InputNo, Component_ptr& tempBlock, unsigned& tempNo);
-  // IsOutputConnectedToThisInput2, answered from the running diagram export's index when there is one.
+  static bool FindRawFeeder(Block_ptr target, unsigned InputNo, Component_ptr& tempBlock,
+                            unsigned& tempNo);
+  // IsOutputConnectedToThisInput2, answered from the running diagram export's index when there is
+  // one.
   static bool DOT_FeederOf(Component_ptr OutputBlock, unsigned InputNo, Component_ptr& tempBlock,
                            unsigned& tempNo);
 
   // Registry scans behind the feeder index, kept to check it: the same answers as FindRawFeeder
   // and FindOutputIndex_by_InputIndex, found by reading every line of every component.
-  static bool ScanForFeeder(Block_ptr target, unsigned InputNo, Component_ptr& tempBlock, unsigned& tempNo);
+  static bool ScanForFeeder(Block_ptr target, unsigned InputNo, Component_ptr& tempBlock,
+                            unsigned& tempNo);
   static unsigned ScanForOutputIndex(Block_ptr target, unsigned InputIndex);
   // True when every receiver's feeder records match the output tables and every query answers
   // as the scans do (linear in the size of the diagram; for tests and debugging).
@@ -286,10 +296,10 @@ class Component : public virtual name, public _connect_class {
   // registering and unregistering take constant time (amortised) and the order is kept.
   static Component_ptr* ComponentsTable;
   static int64_t ComponentsTableSize;
-  static int64_t NoOfComponentsInTable;   // live components
-  static int64_t ComponentsTableUsed;     // slots in use, holes included
+  static int64_t NoOfComponentsInTable;  // live components
+  static int64_t ComponentsTableUsed;    // slots in use, holes included
   static constexpr uint64_t ComponentsTableSegmentSize = 1024;
-  int64_t RegistrySlot;                   // this component's slot; -1 when not registered
+  int64_t RegistrySlot;  // this component's slot; -1 when not registered
 
  protected:
   // Receiver of every unconnected output line; registry entry 0.
@@ -342,11 +352,11 @@ class Block : public virtual Component {
                                      int64_t& M, bool ClocksShouldBeSynchronous);
 
   std::vector<input> DefinedInputs;
-  std::vector<Clock_ptr> InputClocks;   // per input line; null until a connection hands one over
+  std::vector<Clock_ptr> InputClocks;  // per input line; null until a connection hands one over
   clock_groups ClockGroups;
   uint32_t NoOfInputs;
-  uint32_t NoOfInputsProcessed;         // inputs arrived in the current set
-  uint32_t NoOfRealInputs;              // real lines first, then complex pairs
+  uint32_t NoOfInputsProcessed;  // inputs arrived in the current set
+  uint32_t NoOfRealInputs;       // real lines first, then complex pairs
   bool IsComplex_real_odd;
   uint32_t NoOfInputsConnected;
   uint32_t InitialNoOfInputsProcessed;  // number of constant lines

@@ -102,7 +102,7 @@ class MacroStack {
 // its inner blocks; the base deletes the boundary blocks.
 class Macro : public virtual name {
   friend class Component;  // keeps Members
-  friend class Clock;  // the diagram export reads the drawing mode and the boundary blocks
+  friend class Clock;      // the diagram export reads the drawing mode and the boundary blocks
   friend class MacroStack;
   friend class MacroTestAccess;
 
@@ -122,7 +122,8 @@ class Macro : public virtual name {
   bool DefineInput(const std::string& Name, const std::vector<unsigned>& Inputs);
   bool UndefineInput(const std::string& Name);
   bool DefineOutput(const std::string& Name, const unsigned& OutputNo);
-  bool DefineOutput(const std::string& Name, const unsigned& OutputNo_re, const unsigned& OutputNo_im);
+  bool DefineOutput(const std::string& Name, const unsigned& OutputNo_re,
+                    const unsigned& OutputNo_im);
   bool DefineOutput(const std::string& Name, const std::vector<unsigned>& Outputs);
   bool UndefineOutput(const std::string& Name);
 
@@ -145,8 +146,8 @@ class Macro : public virtual name {
   std::string GetMacroInputNodeParams_DOTfile();
   std::string GetMacroOutputNodeParams_DOTfile();
   std::string GetMacroEdgeParams_DOTfile(const unsigned& output_index);
-  void MacroEdgesToDOTfile(std::ostream& dot_file, const std::string& macro_name, Macro_ptr DrawnMacro,
-                           unsigned space_sep);
+  void MacroEdgesToDOTfile(std::ostream& dot_file, const std::string& macro_name,
+                           Macro_ptr DrawnMacro, unsigned space_sep);
   void MacroInputEdgesToDOTfile(std::ostream& dot_file, const std::string& macro_input_name,
                                 Macro_ptr DrawnMacro, unsigned space_sep);
   void MacroOutputEdgesToDOTfile(std::ostream& dot_file, const std::string& macro_output_name,

@@ -14,8 +14,9 @@ namespace u {
 class InputBuffer final : public Sgl::Source {
  public:
   // NotificationsStep_in -1 stands for BufferSize_in.
-  InputBuffer(Sgl::Clock_ptr ParentClock, int BufferSize_in, unsigned NoOfChannels, Sgl::e::BufferType cyclic,
-              int NotificationsStep_in, Sgl::Notify_callback_ptr func_ptr, unsigned CallbackIdentifier);
+  InputBuffer(Sgl::Clock_ptr ParentClock, int BufferSize_in, unsigned NoOfChannels,
+              Sgl::e::BufferType cyclic, int NotificationsStep_in,
+              Sgl::Notify_callback_ptr func_ptr, unsigned CallbackIdentifier);
   ~InputBuffer() override;
 
   // Converts source_size bytes of interleaved frames (ST_float, ST_uchar or ST_short) into the
@@ -46,15 +47,17 @@ class InputBuffer final : public Sgl::Source {
 class OutputBuffer final : public Sgl::Block, public Sgl::Source {
  public:
   // Notification form: no outputs; func_ptr(block, identifier) every NotificationsStep_in cycles.
-  OutputBuffer(int BufferSize_in, unsigned NoOfInputs_in, Sgl::e::BufferType cyclic, Sgl::Clock_ptr ParentClock,
-               int NotificationsStep_in, Sgl::Notify_callback_ptr func_ptr, unsigned CallbackIdentifier);
+  OutputBuffer(int BufferSize_in, unsigned NoOfInputs_in, Sgl::e::BufferType cyclic,
+               Sgl::Clock_ptr ParentClock, int NotificationsStep_in,
+               Sgl::Notify_callback_ptr func_ptr, unsigned CallbackIdentifier);
   // One-clock callback form: the values the callback leaves go out with the next complete frame.
-  OutputBuffer(int BufferSize_in, unsigned NoOfInputs_in, Sgl::e::BufferType cyclic, Sgl::Clock_ptr ParentClock,
-               int NotificationsStep_in, unsigned NoOfOutputs_in, Sgl::Buffer_callback_ptr func_ptr,
-               unsigned CallbackIdentifier);
+  OutputBuffer(int BufferSize_in, unsigned NoOfInputs_in, Sgl::e::BufferType cyclic,
+               Sgl::Clock_ptr ParentClock, int NotificationsStep_in, unsigned NoOfOutputs_in,
+               Sgl::Buffer_callback_ptr func_ptr, unsigned CallbackIdentifier);
   // Two-clock callback form: the block sends the values itself on NotificationsClock.
-  OutputBuffer(int BufferSize_in, unsigned NoOfInputs_in, Sgl::e::BufferType cyclic, Sgl::Clock_ptr ParentClock,
-               Sgl::Clock_ptr NotificationsClock, unsigned NoOfOutputs_in, Sgl::Buffer_callback_ptr func_ptr,
+  OutputBuffer(int BufferSize_in, unsigned NoOfInputs_in, Sgl::e::BufferType cyclic,
+               Sgl::Clock_ptr ParentClock, Sgl::Clock_ptr NotificationsClock,
+               unsigned NoOfOutputs_in, Sgl::Buffer_callback_ptr func_ptr,
                unsigned CallbackIdentifier);
   ~OutputBuffer() override;
 
@@ -82,7 +85,8 @@ class OutputBuffer final : public Sgl::Block, public Sgl::Source {
   bool IsCyclic;
   bool StopWhenFull;
 
-  void InitCommon(int BufferSize_in, unsigned NoOfInputs_in, Sgl::e::BufferType cyclic, int NotificationsStep_in);
+  void InitCommon(int BufferSize_in, unsigned NoOfInputs_in, Sgl::e::BufferType cyclic,
+                  int NotificationsStep_in);
   void InitOutputs(unsigned NoOfOutputs_in);
   void CallCallback(unsigned NoOfInputs_arg);
   void SendOutputs();

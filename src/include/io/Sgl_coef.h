@@ -19,11 +19,11 @@ class LoadCoef {
   uint8_t file_version;  // 0 or 1; 0xFF when no supported file has been opened
   e::LoadCoef_Type type;
   e::SampleType sample_type;
-  int32_t sample_size;   // bytes per number
-  uint8_t sample_dim;    // numbers per entry: 1 real, 2 complex
-  int32_t NoOfVectors;   // -1 when no file has been opened
-  uint32_t Fp;           // Hz; 0 for version 0 files
-  int32_t header_size;   // bytes before the first vector
+  int32_t sample_size;  // bytes per number
+  uint8_t sample_dim;   // numbers per entry: 1 real, 2 complex
+  int32_t NoOfVectors;  // -1 when no file has been opened
+  uint32_t Fp;          // Hz; 0 for version 0 files
+  int32_t header_size;  // bytes before the first vector
 
   LoadCoef()
       : file_version(0xFF),
@@ -55,11 +55,13 @@ class LoadCoef {
 
 namespace f {
 // N numbers of `type` (ST_float, ST_short or ST_uchar) from byte `offset`; the count read.
-uint64_t ReadCoefficientsFromFile(Float_vector& Buffer, unsigned long N, const std::string& FileName,
-                                  const std::string& FileDir, e::SampleType type, unsigned long offset);
+uint64_t ReadCoefficientsFromFile(Float_vector& Buffer, unsigned long N,
+                                  const std::string& FileName, const std::string& FileDir,
+                                  e::SampleType type, unsigned long offset);
 // N complex values stored as (re, im) pairs; the count of numbers read.
-uint64_t ReadCoefficientsFromFile(Complex_vector& Buffer, unsigned long N, const std::string& FileName,
-                                  const std::string& FileDir, e::SampleType type, unsigned long offset);
+uint64_t ReadCoefficientsFromFile(Complex_vector& Buffer, unsigned long N,
+                                  const std::string& FileName, const std::string& FileDir,
+                                  e::SampleType type, unsigned long offset);
 // Writes a vector as a one-channel (real) or two-channel (complex) float .flt file.
 bool SaveVector(const std::string& filename, const Float_vector& vector, const unsigned int& Fp);
 bool SaveVector(const std::string& filename, const Complex_vector& vector, const unsigned int& Fp);
@@ -69,4 +71,5 @@ bool SaveVector(const std::string& filename, const Complex_vector& vector, const
 
 // Creates (truncating) a .flt file for float samples with its header written; the open stream,
 // or null. The caller writes the frames and closes it.
-FILE* CreateFLTfile(const std::string& filename, const unsigned int& NoOfChannels, const unsigned int& Fp);
+FILE* CreateFLTfile(const std::string& filename, const unsigned int& NoOfChannels,
+                    const unsigned int& Fp);

@@ -41,8 +41,8 @@ class FileOutput final : public Sgl::File, public Sgl::Block {
   // Writes the pending frames and refreshes the .wav header; the file stays open.
   void Flush();
   // Switches to another file after the frame that completes next.
-  void ReOpen(const std::string& FileName, Sgl::e::SampleType sample_type, Sgl::e::FileType file_type,
-              long sampling_rate);
+  void ReOpen(const std::string& FileName, Sgl::e::SampleType sample_type,
+              Sgl::e::FileType file_type, long sampling_rate);
   // Pauses (true) or resumes (false) writing at the next frame boundary; false when the state
   // in force is already the requested one or no file is open.
   bool BlockOutput(bool block);

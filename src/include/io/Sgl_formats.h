@@ -23,7 +23,9 @@ struct T_FLT_header {
 
   unsigned char version() const { return data[0]; }
   void version(unsigned char val) { data[0] = val; }
-  unsigned short sample_type() const { return static_cast<unsigned short>(data[1] | (data[2] << 8)); }
+  unsigned short sample_type() const {
+    return static_cast<unsigned short>(data[1] | (data[2] << 8));
+  }
   void sample_type(unsigned short val) {
     data[1] = static_cast<uint8_t>(val);
     data[2] = static_cast<uint8_t>(val >> 8);
