@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks that the includes follow the library's layers, builds and
+# Installs what is missing, checks that the includes follow the library's layers and that every
+# C++ file is formatted as .clang-format says, builds and
 # runs the whole test suite, then again under AddressSanitizer and UndefinedBehaviorSanitizer,
 # builds a small client project against an installed copy of the library, fuzzes the file
 # parsers for a minute, then checks that an -O3 x86-64-v3 build computes bit-identical filter
@@ -17,8 +18,9 @@ run_suite() {
   ctest --test-dir "$build" --output-on-failure -j"$jobs"
 }
 
-echo "== layer check =="
+echo "== layer and format checks =="
 "$root/scripts/check_layers.sh"
+"$root/scripts/check_format.sh"
 
 echo "== test suite (Release) =="
 run_suite "$root/build/test" -DCMAKE_BUILD_TYPE=Release
