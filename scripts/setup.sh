@@ -3,7 +3,7 @@
 # Works as root or, for other users, through sudo. Does nothing when everything is present.
 set -euo pipefail
 
-packages=(cmake g++ make git libgtest-dev libbenchmark-dev libasound2-dev python3 python3-numpy python3-scipy sox graphviz clang clang-format libclang-rt-14-dev)
+packages=(cmake g++ make git libgtest-dev libasound2-dev python3 python3-numpy python3-scipy sox graphviz clang clang-format libclang-rt-14-dev)
 
 missing=()
 for package in "${packages[@]}"; do
