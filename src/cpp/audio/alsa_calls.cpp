@@ -1,3 +1,5 @@
+// The table of libasound calls in use (the library's own, or a test's scripted device) and the
+// PCM format for a sample width.
 #include "alsa_calls.h"
 
 namespace Sgl {

@@ -1,3 +1,5 @@
+// The ALSA sound driver: opening the PCM devices, playback and capture with their retries on a
+// busy device, and the conversion between float samples and the device's format.
 #include "audio/alsa_object.h"
 
 #include <errno.h>

@@ -1,3 +1,4 @@
+// The mixer facade: one virtual recording line; every other query answers "unavailable".
 #include "audio/audio_mixer.h"
 
 #include "Sgl_logstream.h"

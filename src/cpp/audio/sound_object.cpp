@@ -1,3 +1,4 @@
+// The sound-driver base: the registry of live driver objects and the callback hand-over.
 #include "audio/sound_object.h"
 
 namespace Sgl {

@@ -1,3 +1,5 @@
+// The Fourier transforms: radix-2 butterflies (scalar, baseline and AVX2 variants), the direct
+// sum for other sizes, magnitude spectra and FFT-shifted order.
 #include "Sgl_Fourier.h"
 
 #include "Sgl_logstream.h"

@@ -1,3 +1,5 @@
+// The global log: the stream buffer that gathers a line, and writing it to the console, the log
+// file or a client's function.
 #include "Sgl_logstream.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Which vector variant of the kernels runs: detected from the processor, or selected.
 #include "Sgl_vector_code.h"
 
 namespace Sgl {
