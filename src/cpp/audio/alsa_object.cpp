@@ -85,6 +85,46 @@ e::SampleType CaptureType(snd_pcm_format_t format) {
   }
 }
 
+// How a transfer ended; `result` is the device's last answer.
+struct TransferEnd {
+  enum Stop { done, busy, unrecovered, refused } stop;
+  long result;
+};
+
+// Moves `frames` frames with `transfer(buffer, frames)` (a write or a read). A busy device is
+// waited for through the sleep hook, an under- or overrun recovered, each a bounded number of
+// times without progress; `buffer` and `frames` advance past every frame that moved, so a
+// transfer that stops short can be reported and taken up again from there.
+template <typename Byte, typename Transfer>
+TransferEnd MoveFrames(const alsa_detail::Calls& calls, snd_pcm_t* handle, uint64_t frame_bytes,
+                       Byte*& buffer, uint64_t& frames, Transfer transfer) {
+  long result = 0;
+  unsigned busy = 0;
+  unsigned recoveries = 0;
+  while (frames > 0) {
+    result = transfer(buffer, frames);
+    if (result == -EAGAIN) {
+      if (++busy > kMaxBusyWaits) return {TransferEnd::busy, result};
+      Sgl::f::Sleep(0);
+      calls.pcm_wait(handle, kBusyWaitMs);
+      continue;
+    }
+    if (result == -EPIPE || result == -ESTRPIPE) {
+      if (++recoveries > kMaxRecoveries ||
+          calls.pcm_recover(handle, static_cast<int>(result), 1) < 0)
+        return {TransferEnd::unrecovered, result};
+      continue;
+    }
+    if (result < 1) return {TransferEnd::refused, result};
+    const uint64_t moved = std::min<uint64_t>(static_cast<uint64_t>(result), frames);
+    frames -= moved;
+    buffer += moved * frame_bytes;
+    busy = 0;
+    recoveries = 0;
+  }
+  return {TransferEnd::done, result};
+}
+
 }  // namespace
 
 ALSA_object_t::ALSA_object_t()
@@ -191,82 +231,74 @@ int ALSA_object_t::set_snd_pcm_format(snd_pcm_hw_params_t* params) {
   return result;
 }
 
-int ALSA_object_t::open_alsa_device(int stream_type) {
+void ALSA_object_t::forget_open_device() {
   if (alsa_handle != nullptr) close_alsa_device(false);
   release_buffers();
   if (hw_params != nullptr) {
     snd_pcm_hw_params_free(hw_params);
     hw_params = nullptr;
   }
-  const snd_pcm_stream_t stream = static_cast<snd_pcm_stream_t>(stream_type);
-  const bool playback = stream == SND_PCM_STREAM_PLAYBACK;
+}
 
-  int result = calls->pcm_open(&alsa_handle, "default", stream, SND_PCM_NONBLOCK);
-  if (result < 0) {
-    alsa_handle = nullptr;
-    log << "Unable to open pcm device: " << snd_strerror(result) << std::endl;
-    return -1;
-  }
-
-  snd_pcm_hw_params_t* params = nullptr;
-  if (snd_pcm_hw_params_malloc(&params) < 0) return -2;
-  // Frees the parameters of a failed open; the handle stays open until the next open or the
-  // destruction closes it.
-  auto fail = [&params](int code) {
-    snd_pcm_hw_params_free(params);
-    return code;
-  };
+int ALSA_object_t::set_stream_layout(snd_pcm_hw_params_t* params) {
   calls->hw_any(alsa_handle, params);
   calls->hw_set_access(alsa_handle, params, SND_PCM_ACCESS_RW_INTERLEAVED);
 
-  if (set_snd_pcm_format(params) < 0) return fail(-4);
+  if (set_snd_pcm_format(params) < 0) return -4;
 
   // The transfer buffers are sized for this many channels: a device that cannot take them is
   // not opened.
   if (no_of_channels_alsa == 0) {
     log << "Unable to set channels: " << no_of_channels_alsa << std::endl;
-    return fail(-3);
+    return -3;
   }
-  result = calls->hw_set_channels(alsa_handle, params, no_of_channels_alsa);
+  const int result = calls->hw_set_channels(alsa_handle, params, no_of_channels_alsa);
   if (result < 0) {
     log << "Unable to set channels: " << snd_strerror(result) << std::endl;
-    return fail(-3);
+    return -3;
   }
   int dir = 0;
   calls->hw_set_rate_near(alsa_handle, params, &sampling_rate_alsa, &dir);
+  return 0;
+}
 
+int ALSA_object_t::set_buffer_sizes(snd_pcm_hw_params_t* params, bool playback, uint64_t& frames,
+                                    uint64_t& bytes) {
   uint64_t& frames_member =
       playback ? audio_outbuffer_size_in_frames : audio_inbuffer_size_in_frames;
   if (frames_member == 0) frames_member = kDefaultFrames;
-  const uint64_t frames = frames_member;
+  frames = frames_member;
   // Both factors are below 2^32 here, and the width is at most 8: no product overflows.
   const uint64_t frame_samples =
       frames > static_cast<uint64_t>(INT32_MAX) ? UINT64_MAX / 16 : frames * no_of_channels_alsa;
-  const uint64_t bytes =
+  bytes =
       frame_samples > static_cast<uint64_t>(INT32_MAX) ? UINT64_MAX : frame_samples * sample_width;
   if (bytes > static_cast<uint64_t>(INT32_MAX)) {
     log << "Unable to set a buffer size with error code: " << -EINVAL << std::endl;
-    return fail(-5);
+    return -5;
   }
   size_b = static_cast<int32_t>(bytes);
   const uint64_t ring = playback ? NoOfAudioOutputBuffers * frames : kCaptureRingChunks * frames;
-  result = calls->hw_set_buffer_size(alsa_handle, params, ring);
+  const int result = calls->hw_set_buffer_size(alsa_handle, params, ring);
   if (result < 0) {
     log << "Unable to set a buffer size with error code: " << result << std::endl;
-    return fail(-5);
+    return -5;
   }
   // One period is one buffer. Whatever period the device picks, the transfers keep the
-  // buffer's own frame count, so the buffers below are never over- or under-run.
+  // buffer's own frame count, so the transfer buffers are never over- or under-run.
   snd_pcm_uframes_t period = frames;
-  dir = 0;
+  int dir = 0;
   calls->hw_set_period_size_near(alsa_handle, params, &period, &dir);
+  return 0;
+}
 
-  result = calls->hw_params(alsa_handle, params);
+int ALSA_object_t::apply_hw_params(snd_pcm_hw_params_t* params) {
+  const int result = calls->hw_params(alsa_handle, params);
   if (result < 0) {
     log << "Unable to set hw parameters: " << snd_strerror(result) << std::endl;
     log << "Closing ALSA device" << std::endl;
     close_alsa_device(false);
-    return fail(-2);
+    return -2;
   }
   // Read back what the device settled on before anything is sized by it.
   unsigned settled_channels = 0;
@@ -280,59 +312,97 @@ int ALSA_object_t::open_alsa_device(int stream_type) {
         << static_cast<int>(settled_format) << " instead of " << no_of_channels_alsa
         << " channels and format " << pcm_format << std::endl;
     close_alsa_device(false);
-    return fail(-6);
+    return -6;
   }
-  hw_params = params;
+  return 0;
+}
 
+void ALSA_object_t::allocate_playback_buffers(uint64_t frames) {
   const uint64_t samples = frames * no_of_channels_alsa;
-  if (playback) {
-    pcm_buffer.assign(NoOfAudioOutputBuffers, nullptr);
-    pcm_buffer_size_in_frames.assign(NoOfAudioOutputBuffers, static_cast<int64_t>(frames));
-    // Reserved, so that the buffer starts taken below stay where they are.
-    buffers_8bit.reserve(NoOfAudioOutputBuffers);
-    buffers_16bit.reserve(NoOfAudioOutputBuffers);
-    buffers_32bit.reserve(NoOfAudioOutputBuffers);
-    buffers_32bit_f.reserve(NoOfAudioOutputBuffers);
-    buffers_64bit.reserve(NoOfAudioOutputBuffers);
-    for (unsigned i = 0; i < NoOfAudioOutputBuffers; ++i) {
-      switch (sample_width) {
-        case 1:
-          buffers_8bit.emplace_back(samples, ToSample<uint8_t>(0.0f));
-          pcm_buffer[i] = buffers_8bit.back().data();
-          break;
-        case 2:
-          buffers_16bit.emplace_back(samples, 0);
-          pcm_buffer[i] = reinterpret_cast<uint8_t*>(buffers_16bit.back().data());
-          break;
-        case 4:
-          if (snd_pcm_format_float(static_cast<snd_pcm_format_t>(pcm_format)) == 1) {
-            buffers_32bit_f.emplace_back(samples, 0.0f);
-            pcm_buffer[i] = reinterpret_cast<uint8_t*>(buffers_32bit_f.back().data());
-          } else {
-            buffers_32bit.emplace_back(samples, 0);
-            pcm_buffer[i] = reinterpret_cast<uint8_t*>(buffers_32bit.back().data());
-          }
-          break;
-        default:
-          buffers_64bit.emplace_back(samples, 0.0);
-          pcm_buffer[i] = reinterpret_cast<uint8_t*>(buffers_64bit.back().data());
-          break;
-      }
+  pcm_buffer.assign(NoOfAudioOutputBuffers, nullptr);
+  pcm_buffer_size_in_frames.assign(NoOfAudioOutputBuffers, static_cast<int64_t>(frames));
+  // Reserved, so that the buffer starts taken below stay where they are.
+  buffers_8bit.reserve(NoOfAudioOutputBuffers);
+  buffers_16bit.reserve(NoOfAudioOutputBuffers);
+  buffers_32bit.reserve(NoOfAudioOutputBuffers);
+  buffers_32bit_f.reserve(NoOfAudioOutputBuffers);
+  buffers_64bit.reserve(NoOfAudioOutputBuffers);
+  for (unsigned i = 0; i < NoOfAudioOutputBuffers; ++i) {
+    switch (sample_width) {
+      case 1:
+        buffers_8bit.emplace_back(samples, ToSample<uint8_t>(0.0f));
+        pcm_buffer[i] = buffers_8bit.back().data();
+        break;
+      case 2:
+        buffers_16bit.emplace_back(samples, 0);
+        pcm_buffer[i] = reinterpret_cast<uint8_t*>(buffers_16bit.back().data());
+        break;
+      case 4:
+        if (snd_pcm_format_float(static_cast<snd_pcm_format_t>(pcm_format)) == 1) {
+          buffers_32bit_f.emplace_back(samples, 0.0f);
+          pcm_buffer[i] = reinterpret_cast<uint8_t*>(buffers_32bit_f.back().data());
+        } else {
+          buffers_32bit.emplace_back(samples, 0);
+          pcm_buffer[i] = reinterpret_cast<uint8_t*>(buffers_32bit.back().data());
+        }
+        break;
+      default:
+        buffers_64bit.emplace_back(samples, 0.0);
+        pcm_buffer[i] = reinterpret_cast<uint8_t*>(buffers_64bit.back().data());
+        break;
     }
-    NextBufferOutInd = 0;
-  } else {
-    capture_buffer.assign(bytes, 0);
-    pcm_buffer.assign(1, capture_buffer.data());
-    pcm_buffer_size_in_frames.assign(1, static_cast<int64_t>(frames));
-    InSampleTypeALSA = CaptureType(static_cast<snd_pcm_format_t>(pcm_format));
   }
+  NextBufferOutInd = 0;
+}
 
+void ALSA_object_t::allocate_capture_buffer(uint64_t frames, uint64_t bytes) {
+  capture_buffer.assign(bytes, 0);
+  pcm_buffer.assign(1, capture_buffer.data());
+  pcm_buffer_size_in_frames.assign(1, static_cast<int64_t>(frames));
+  InSampleTypeALSA = CaptureType(static_cast<snd_pcm_format_t>(pcm_format));
+}
+
+int ALSA_object_t::set_blocking_mode() {
   if (calls->pcm_nonblock(alsa_handle, non_blocking_mode ? 1 : 0) < 0) {
     log << (non_blocking_mode ? "Unable to set non blocking mode" : "Unable to set blocking mode")
         << std::endl;
     return non_blocking_mode ? -8 : -7;
   }
   return 1;
+}
+
+int ALSA_object_t::open_alsa_device(int stream_type) {
+  forget_open_device();
+  const snd_pcm_stream_t stream = static_cast<snd_pcm_stream_t>(stream_type);
+  const bool playback = stream == SND_PCM_STREAM_PLAYBACK;
+
+  const int result = calls->pcm_open(&alsa_handle, "default", stream, SND_PCM_NONBLOCK);
+  if (result < 0) {
+    alsa_handle = nullptr;
+    log << "Unable to open pcm device: " << snd_strerror(result) << std::endl;
+    return -1;
+  }
+
+  snd_pcm_hw_params_t* params = nullptr;
+  if (snd_pcm_hw_params_malloc(&params) < 0) return -2;
+  uint64_t frames = 0;
+  uint64_t bytes = 0;
+  int code = set_stream_layout(params);
+  if (code == 0) code = set_buffer_sizes(params, playback, frames, bytes);
+  if (code == 0) code = apply_hw_params(params);
+  // The parameters of a failed open are freed; the handle stays open until the next open or the
+  // destruction closes it.
+  if (code < 0) {
+    snd_pcm_hw_params_free(params);
+    return code;
+  }
+  hw_params = params;
+
+  if (playback)
+    allocate_playback_buffers(frames);
+  else
+    allocate_capture_buffer(frames, bytes);
+  return set_blocking_mode();
 }
 
 void ALSA_object_t::release_buffers() {
@@ -406,39 +476,19 @@ bool ALSA_object_t::stop_playback() {
 
 long ALSA_object_t::pcm_writei(const uint8_t* buffer, uint64_t frames) {
   const uint64_t frame_bytes = static_cast<uint64_t>(no_of_channels_alsa) * sample_width;
-  long result = 0;
-  unsigned busy = 0;
-  unsigned recoveries = 0;
-  while (frames > 0) {
-    result = static_cast<long>(calls->pcm_writei(alsa_handle, buffer, frames));
-    if (result == -EAGAIN) {
-      if (++busy > kMaxBusyWaits) {
-        LogError("Sgl::ALSA_object_t::pcm_writei")
-            << "Device stays busy; " << frames << " frames dropped" << std::endl;
-        break;
-      }
-      Sgl::f::Sleep(0);
-      calls->pcm_wait(alsa_handle, kBusyWaitMs);
-      continue;
-    }
-    if (result == -EPIPE || result == -ESTRPIPE) {
-      if (++recoveries > kMaxRecoveries ||
-          calls->pcm_recover(alsa_handle, static_cast<int>(result), 1) < 0) {
-        LogError("Sgl::ALSA_object_t::pcm_writei")
-            << "Unable to recover from underrun: " << snd_strerror(static_cast<int>(result)) << "; "
-            << frames << " frames dropped" << std::endl;
-        break;
-      }
-      continue;
-    }
-    if (result < 1) break;  // the rest of the buffer is dropped
-    const uint64_t written = std::min<uint64_t>(static_cast<uint64_t>(result), frames);
-    frames -= written;
-    buffer += written * frame_bytes;
-    busy = 0;
-    recoveries = 0;
-  }
-  return result;
+  const TransferEnd end = MoveFrames(
+      *calls, alsa_handle, frame_bytes, buffer, frames, [this](const uint8_t* from, uint64_t n) {
+        return static_cast<long>(calls->pcm_writei(alsa_handle, from, n));
+      });
+  // The rest of the buffer is dropped.
+  if (end.stop == TransferEnd::busy)
+    LogError("Sgl::ALSA_object_t::pcm_writei")
+        << "Device stays busy; " << frames << " frames dropped" << std::endl;
+  if (end.stop == TransferEnd::unrecovered)
+    LogError("Sgl::ALSA_object_t::pcm_writei")
+        << "Unable to recover from underrun: " << snd_strerror(static_cast<int>(end.result)) << "; "
+        << frames << " frames dropped" << std::endl;
+  return end.result;
 }
 
 long ALSA_object_t::append_playback_buffer(Float_vector& float_buffer) {
@@ -477,39 +527,23 @@ bool ALSA_object_t::get_wave_in_raw_buffer(e::SampleType& InSampleType,
   if (alsa_handle == nullptr || !IsDeviceInputOpen || pcm_buffer.size() != 1) return false;
   const uint64_t frame_bytes = static_cast<uint64_t>(no_of_channels_alsa) * sample_width;
   const int64_t chunk_frames = static_cast<int64_t>(capture_buffer.size() / frame_bytes);
-  unsigned busy = 0;
-  unsigned recoveries = 0;
-  while (pcm_buffer_size_in_frames[0] > 0) {
-    const long result = static_cast<long>(calls->pcm_readi(
-        alsa_handle, pcm_buffer[0], static_cast<snd_pcm_uframes_t>(pcm_buffer_size_in_frames[0])));
-    if (result == -EAGAIN) {
-      if (++busy > kMaxBusyWaits) {
-        LogError("Sgl::ALSA_object_t::get_wave_in_raw_buffer")
-            << "Device stays busy; no chunk captured" << std::endl;
-        return false;
-      }
-      Sgl::f::Sleep(0);
-      calls->pcm_wait(alsa_handle, kBusyWaitMs);
-      continue;
-    }
-    if (result == -EPIPE || result == -ESTRPIPE) {
-      if (++recoveries > kMaxRecoveries ||
-          calls->pcm_recover(alsa_handle, static_cast<int>(result), 1) < 0) {
-        LogError("Sgl::ALSA_object_t::get_wave_in_raw_buffer")
-            << "Unable to recover from overrun: " << snd_strerror(static_cast<int>(result))
-            << std::endl;
-        return false;
-      }
-      continue;
-    }
-    // The frames read so far stay in the chunk; the next request goes on from there.
-    if (result < 1) return false;
-    const int64_t got = std::min<int64_t>(result, pcm_buffer_size_in_frames[0]);
-    pcm_buffer_size_in_frames[0] -= got;
-    pcm_buffer[0] += static_cast<uint64_t>(got) * frame_bytes;
-    busy = 0;
-    recoveries = 0;
-  }
+  // The frames read so far stay in the chunk; the next request goes on from there.
+  uint64_t frames =
+      pcm_buffer_size_in_frames[0] > 0 ? static_cast<uint64_t>(pcm_buffer_size_in_frames[0]) : 0;
+  const TransferEnd end = MoveFrames(
+      *calls, alsa_handle, frame_bytes, pcm_buffer[0], frames, [this](uint8_t* into, uint64_t n) {
+        return static_cast<long>(
+            calls->pcm_readi(alsa_handle, into, static_cast<snd_pcm_uframes_t>(n)));
+      });
+  pcm_buffer_size_in_frames[0] = static_cast<int64_t>(frames);
+  if (end.stop == TransferEnd::busy)
+    LogError("Sgl::ALSA_object_t::get_wave_in_raw_buffer")
+        << "Device stays busy; no chunk captured" << std::endl;
+  if (end.stop == TransferEnd::unrecovered)
+    LogError("Sgl::ALSA_object_t::get_wave_in_raw_buffer")
+        << "Unable to recover from overrun: " << snd_strerror(static_cast<int>(end.result))
+        << std::endl;
+  if (end.stop != TransferEnd::done) return false;
   // The caller takes the captured bytes; the driver goes on in the caller's former storage.
   wave_in_raw_buffer.resize(capture_buffer.size());
   wave_in_raw_buffer.swap(capture_buffer);

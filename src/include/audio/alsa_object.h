@@ -94,6 +94,16 @@ class ALSA_object_t final : public SOUND_object_t {
   long open_device(bool output, const int& no_of_channels, int no_of_bits,
                    const long& sampling_rate, const long& buffer_size);
   void release_buffers();
+  // The steps of open_alsa_device; those returning int give 0 or the negative code of the
+  // failure.
+  void forget_open_device();
+  int set_stream_layout(snd_pcm_hw_params_t* params);
+  int set_buffer_sizes(snd_pcm_hw_params_t* params, bool playback, uint64_t& frames,
+                       uint64_t& bytes);
+  int apply_hw_params(snd_pcm_hw_params_t* params);
+  void allocate_playback_buffers(uint64_t frames);
+  void allocate_capture_buffer(uint64_t frames, uint64_t bytes);
+  int set_blocking_mode();  // 1 (opened), or the negative code
 };
 
 }  // namespace Sgl
