@@ -48,19 +48,39 @@ void GardnerSampling::Init(Sgl::Clock_ptr InputClock, Sgl::Clock_ptr OutputClock
   delay_output = Has(Opt::use_delay_output);
 
   if (NoOfChannels == 0) {
-    // No lines to carry a symbol, and the loop gain would be divided by zero.
-    Sgl::LogError("Sgl::u::GardnerSampling::Init")
-        << "NoOfChannels_in must be at least 1" << std::endl;
-    Sgl::Block::SetNoOfInputs(0, false);
-    Sgl::Source::SetNoOfOutputs(0);
-    activate_clock = activation_signal = delay_output = false;
-    act_line = offset_line = 0;
-    state_1 = 0;
-    half_SamplingPeriod = delay_1 = beta = max_korekta = 0.0f;
-    estimated_SamplingPeriod = SamplingPeriod_in;
+    InitWithoutChannels(SamplingPeriod_in);
     return;
   }
+  DefineChannelPorts();
+  ResetLoop(SamplingPeriod_in, beta_in, max_korekta_in);
 
+  Execute_ptr = InputExecute_new;
+  if (OutputClock != nullptr) {
+    use_OutputExecute = true;
+    RegisterOutputClock(OutputClock, 0);
+    OutputExecute_ptr = OutputExecute;
+  }
+  if (activate_clock && !ActivateOutputClock(InputClock, OutputClock)) return;
+  const Sgl::Clock_ptr option_clock = OutputClock != nullptr ? OutputClock : InputClock;
+  if (activation_signal) DefineOptionOutput("act", act_line, option_clock, OutputClock != nullptr);
+  if (delay_output) DefineOptionOutput("offset", offset_line, option_clock, OutputClock != nullptr);
+  RelateClocks(InputClock, OutputClock);
+}
+
+void GardnerSampling::InitWithoutChannels(Sgl::Float SamplingPeriod_in) {
+  // No lines to carry a symbol, and the loop gain would be divided by zero.
+  Sgl::LogError("Sgl::u::GardnerSampling::Init")
+      << "NoOfChannels_in must be at least 1" << std::endl;
+  Sgl::Block::SetNoOfInputs(0, false);
+  Sgl::Source::SetNoOfOutputs(0);
+  activate_clock = activation_signal = delay_output = false;
+  act_line = offset_line = 0;
+  state_1 = 0;
+  half_SamplingPeriod = delay_1 = beta = max_korekta = 0.0f;
+  estimated_SamplingPeriod = SamplingPeriod_in;
+}
+
+void GardnerSampling::DefineChannelPorts() {
   const uint32_t data_lines = 2 * NoOfChannels;
   uint32_t lines = data_lines;
   act_line = activation_signal ? lines++ : data_lines;
@@ -78,12 +98,15 @@ void GardnerSampling::Init(Sgl::Clock_ptr InputClock, Sgl::Clock_ptr OutputClock
     ClockGroups.AddInput2Group("input", Input(kit::Numbered("in", k)));
     ClockGroups.AddOutput2Group("output", Output(kit::Numbered("out", k)));
   }
+}
 
+void GardnerSampling::ResetLoop(Sgl::Float SamplingPeriod_in, Sgl::Float beta_in,
+                                Sgl::Float max_korekta_in) {
   y0.assign(NoOfChannels, Sgl::Complex());
   y1.assign(NoOfChannels, Sgl::Complex());
   y2.assign(NoOfChannels, Sgl::Complex());
   state_1 = 0;
-  if (Has(Opt::OQPSK)) {
+  if (Has(Sgl::e::GardnerSamplingOptions::OQPSK)) {
     half_SamplingPeriod = SamplingPeriod_in;
     estimated_SamplingPeriod = 2.0f * SamplingPeriod_in;
   } else {
@@ -93,41 +116,32 @@ void GardnerSampling::Init(Sgl::Clock_ptr InputClock, Sgl::Clock_ptr OutputClock
   delay_1 = -half_SamplingPeriod;
   beta = beta_in / static_cast<Sgl::Float>(NoOfChannels) / 2.0f;
   max_korekta = max_korekta_in;
+}
 
-  Execute_ptr = InputExecute_new;
-  if (OutputClock != nullptr) {
-    use_OutputExecute = true;
-    RegisterOutputClock(OutputClock, 0);
-    OutputExecute_ptr = OutputExecute;
+bool GardnerSampling::ActivateOutputClock(Sgl::Clock_ptr InputClock, Sgl::Clock_ptr OutputClock) {
+  if (InputClock == nullptr || OutputClock == nullptr) {
+    Sgl::LogError("Sgl::u::GardnerSampling::Init")
+        << "Can't activate output clock: InputClock or OutputClock is NULL" << std::endl;
+    activate_clock = activation_signal = delay_output = false;
+    return false;
   }
+  MasterClockIndex = InputClock->GetMasterClockIndex();
+  SignalActivatedClock = OutputClock;
+  for (uint32_t k = 0; k < 2 * NoOfChannels; ++k) OutputClocks[k] = OutputClock;
+  Execute_ptr = InputExecute_with_options;
+  return true;
+}
 
-  if (activate_clock) {
-    if (InputClock == nullptr || OutputClock == nullptr) {
-      Sgl::LogError("Sgl::u::GardnerSampling::Init")
-          << "Can't activate output clock: InputClock or OutputClock is NULL" << std::endl;
-      activate_clock = activation_signal = delay_output = false;
-      return;
-    }
-    MasterClockIndex = InputClock->GetMasterClockIndex();
-    SignalActivatedClock = OutputClock;
-    for (uint32_t k = 0; k < data_lines; ++k) OutputClocks[k] = OutputClock;
-    Execute_ptr = InputExecute_with_options;
-  }
-  const bool clocked = OutputClock != nullptr;
-  if (activation_signal) {
-    DefineOutput("act", act_line);
-    OutputClocks[act_line] = clocked ? OutputClock : InputClock;
-    ClockGroups.AddOutputs2Group(clocked ? "output" : "input", static_cast<int>(act_line),
-                                 static_cast<int>(act_line));
-    Execute_ptr = InputExecute_with_options;
-  }
-  if (delay_output) {
-    DefineOutput("offset", offset_line);
-    OutputClocks[offset_line] = clocked ? OutputClock : InputClock;
-    ClockGroups.AddOutputs2Group(clocked ? "output" : "input", static_cast<int>(offset_line),
-                                 static_cast<int>(offset_line));
-    Execute_ptr = InputExecute_with_options;
-  }
+void GardnerSampling::DefineOptionOutput(const char* name, uint32_t line, Sgl::Clock_ptr clock,
+                                         bool clocked) {
+  DefineOutput(name, line);
+  OutputClocks[line] = clock;
+  ClockGroups.AddOutputs2Group(clocked ? "output" : "input", static_cast<int>(line),
+                               static_cast<int>(line));
+  Execute_ptr = InputExecute_with_options;
+}
+
+void GardnerSampling::RelateClocks(Sgl::Clock_ptr InputClock, Sgl::Clock_ptr OutputClock) {
   if (InputClock != nullptr && OutputClock != nullptr) {
     int64_t L = 1, M = 1;
     IsMultirate = GetMultirateFactorsFromClocks(InputClock, OutputClock, L, M, false);

@@ -52,6 +52,14 @@ class GardnerSampling final : public Sgl::Block, public Sgl::Source, public Sgl:
   bool activation_signal;
   bool delay_output;
 
+  // The steps of Init.
+  void InitWithoutChannels(Sgl::Float SamplingPeriod_in);
+  void DefineChannelPorts();
+  void ResetLoop(Sgl::Float SamplingPeriod_in, Sgl::Float beta_in, Sgl::Float max_korekta_in);
+  bool ActivateOutputClock(Sgl::Clock_ptr InputClock, Sgl::Clock_ptr OutputClock);
+  void DefineOptionOutput(const char* name, uint32_t line, Sgl::Clock_ptr clock, bool clocked);
+  void RelateClocks(Sgl::Clock_ptr InputClock, Sgl::Clock_ptr OutputClock);
+
   static void InputExecute_new(INPUT_EXECUTE_ARGS);
   static void InputExecute_with_options(INPUT_EXECUTE_ARGS);
   static bool OutputExecute(OUTPUT_EXECUTE_ARGS);
