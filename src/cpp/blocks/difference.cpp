@@ -4,27 +4,25 @@
 
 namespace Sgl {
 namespace blocks_detail {
+namespace {
 
-template <typename DiffAccBlock>
-void DefineDiffAccLayout(DiffAccBlock* block, int NoOfInputs_in, bool IsInputComplex) {
+// The lines of NoOfInputs_in channels, real or complex.
+unsigned DiffAccLines(int NoOfInputs_in, bool IsInputComplex) {
   const unsigned channels = NoOfInputs_in > 0 ? static_cast<unsigned>(NoOfInputs_in) : 0;
-  const unsigned lines = IsInputComplex ? 2 * channels : channels;
-  block->SetNoOfInputs(lines, false);
-  block->Sgl::Component::SetNoOfOutputs(lines, true);
+  return IsInputComplex ? 2 * channels : channels;
+}
 
-  // "in" and "out" name the first channel only, like "in1" and "out1".
+// The ports shared by the differentiator and the accumulator; "in" and "out" name the first
+// channel only, like "in1" and "out1".
+void DefineDiffAccPorts(Sgl::Block& block, int NoOfInputs_in, bool IsInputComplex) {
+  const unsigned channels = NoOfInputs_in > 0 ? static_cast<unsigned>(NoOfInputs_in) : 0;
   kit::PortList inputs = kit::Channel("in", IsInputComplex);
   kit::PortList outputs = kit::Channel("out", IsInputComplex);
   kit::AddNumbered(inputs, "in", channels, IsInputComplex);
   kit::AddNumbered(outputs, "out", channels, IsInputComplex);
-  kit::DefineInputs(*block, inputs);
-  kit::DefineOutputs(*block, outputs);
-
-  kit::ClockGroupAll(block->ClockGroups, block->NoOfInputs, block->NoOfOutputs);
-  block->State.assign(block->NoOfInputs, 0.0f);
+  kit::DefineInputs(block, inputs);
+  kit::DefineOutputs(block, outputs);
 }
-
-namespace {
 
 // Shared by both blocks' SetInitialState; `source` names the reporting class, `word` is its
 // own spelling of the refusal.
@@ -50,8 +48,18 @@ namespace u {
 
 Differator::Differator(int NoOfInputs_in, bool IsInputComplex) {
   SetName("Differator", false);
-  blocks_detail::DefineDiffAccLayout(this, NoOfInputs_in, IsInputComplex);
+  DefineLayout(NoOfInputs_in, IsInputComplex);
   Execute_ptr = InputExecute;
+}
+
+// Lines, ports, the one clock group and a zero state per line.
+void Differator::DefineLayout(int NoOfInputs_in, bool IsInputComplex) {
+  const unsigned lines = blocks_detail::DiffAccLines(NoOfInputs_in, IsInputComplex);
+  SetNoOfInputs(lines, false);
+  Sgl::Component::SetNoOfOutputs(lines, true);
+  blocks_detail::DefineDiffAccPorts(*this, NoOfInputs_in, IsInputComplex);
+  kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
+  State.assign(NoOfInputs, 0.0f);
 }
 
 void Differator::SetInitialState(Sgl::Float State_init) {
@@ -98,9 +106,19 @@ Accumulator::Accumulator(Sgl::Float lambda_in, int NoOfInputs_in, bool IsInputCo
 
 void Accumulator::Init(int NoOfInputs_in, Sgl::Float lambda_in, bool IsInputComplex) {
   SetName("Accumulator", false);
-  blocks_detail::DefineDiffAccLayout(this, NoOfInputs_in, IsInputComplex);
+  DefineLayout(NoOfInputs_in, IsInputComplex);
   lambda = lambda_in;
   one_minus_lambda = 1.0f - lambda_in;
+}
+
+// As the differentiator's.
+void Accumulator::DefineLayout(int NoOfInputs_in, bool IsInputComplex) {
+  const unsigned lines = blocks_detail::DiffAccLines(NoOfInputs_in, IsInputComplex);
+  SetNoOfInputs(lines, false);
+  Sgl::Component::SetNoOfOutputs(lines, true);
+  blocks_detail::DefineDiffAccPorts(*this, NoOfInputs_in, IsInputComplex);
+  kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
+  State.assign(NoOfInputs, 0.0f);
 }
 
 void Accumulator::SetInitialState(Sgl::Float State_init) {

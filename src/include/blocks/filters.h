@@ -4,12 +4,6 @@
 #include "core/component.h"
 
 namespace Sgl {
-namespace blocks_detail {
-// Lines, ports and clock group shared by the differentiator and the accumulator.
-template <typename DiffAccBlock>
-void DefineDiffAccLayout(DiffAccBlock* block, int NoOfInputs_in, bool IsInputComplex);
-}  // namespace blocks_detail
-
 namespace u {
 
 // Finite-impulse-response filter on one real line or one complex pair, with real or complex
@@ -125,8 +119,7 @@ class Differator final : public Sgl::Block {
  private:
   Sgl::Float_vector State;
 
-  template <typename DiffAccBlock>
-  friend void Sgl::blocks_detail::DefineDiffAccLayout(DiffAccBlock*, int, bool);
+  void DefineLayout(int NoOfInputs_in, bool IsInputComplex);
   static void InputExecute(INPUT_EXECUTE_ARGS);
 };
 
@@ -148,8 +141,7 @@ class Accumulator final : public Sgl::Block {
   Sgl::Float_vector State;
 
   void Init(int NoOfInputs_in, Sgl::Float lambda_in, bool IsInputComplex);
-  template <typename DiffAccBlock>
-  friend void Sgl::blocks_detail::DefineDiffAccLayout(DiffAccBlock*, int, bool);
+  void DefineLayout(int NoOfInputs_in, bool IsInputComplex);
 
   static void InputExecute_classic(INPUT_EXECUTE_ARGS);
   static void InputExecute_leakage(INPUT_EXECUTE_ARGS);
