@@ -29,14 +29,58 @@ class MacroTestAccess {
   }
 };
 
+// A block's feeder records and its line look-up, reached as a derived class may reach them.
+class BlockFeedersAccess : public Block {
+ public:
+  using Record = Block::FeedRecord;
+  static const std::vector<Record>& Of(Block_ptr b) { return b->*(&BlockFeedersAccess::Feeders); }
+  static unsigned OutputIndex(Block_ptr b, unsigned line) {
+    return (b->*(&BlockFeedersAccess::FindOutputIndex_by_InputIndex))(line);
+  }
+};
+
 class ComponentTestAccess {
  public:
   static std::vector<Macro_ptr> Macros(Component_ptr c) {
     EXPECT_EQ(c->MacrosStack.size(), c->MacrosStackLength);
     return c->MacrosStack;
   }
-  // The feeder records and every feeder query agree with a full scan of the registry.
-  static bool FeederIndexMatchesScan() { return Component::FeederIndexMatchesScan(); }
+  // The feeder records match the output tables and every feeder query answers as a scan of
+  // every line of every component does (linear in the size of the diagram).
+  static bool FeederIndexMatchesScan() {
+    Component::CompactRegistry();
+    size_t lines = 0;
+    size_t records = 0;
+    for (int64_t i = 0; i < Component::NoOfComponentsInTable; ++i) {
+      Component_ptr c = Component::ComponentsTable[i];
+      if (c->RegistrySlot != i) return false;
+      for (uint32_t k = 0; k < c->NoOfOutputs; ++k) {
+        Block_ptr r = c->OutputBlocks[k];
+        if (r == nullptr || r == &Component::DummyBlock) continue;
+        ++lines;
+        bool held = false;
+        for (const BlockFeedersAccess::Record& f : BlockFeedersAccess::Of(r))
+          held = held || (f.feeder == c && f.feeder_line == k &&
+                          f.input_line == c->OutputBlocks_InputNo[k]);
+        if (!held) return false;
+      }
+      // The dummy block, receiver of every unconnected line, is asked nothing and keeps no
+      // records.
+      Block_ptr b = c->Convert2Block();
+      if (b == nullptr || b == &Component::DummyBlock) continue;
+      records += BlockFeedersAccess::Of(b).size();
+      for (unsigned line = 0; line <= b->GetNoOfInputs(); ++line) {
+        Component_ptr by_index = nullptr, by_scan = nullptr;
+        unsigned index_line = 0, scan_line = 0;
+        if (Component::FindRawFeeder(b, line, by_index, index_line) !=
+            ScanForFeeder(b, line, by_scan, scan_line))
+          return false;
+        if (by_index != by_scan || index_line != scan_line) return false;
+        if (BlockFeedersAccess::OutputIndex(b, line) != ScanForOutputIndex(b, line)) return false;
+      }
+    }
+    return lines == records;
+  }
   // Nothing feeds the line, not even a copy block's record.
   static bool Unfed(Block_ptr b, unsigned line) {
     Component_ptr feeder = nullptr;
@@ -65,6 +109,36 @@ class ComponentTestAccess {
       }
     }
     return "";
+  }
+
+ private:
+  // What FindRawFeeder answers, found by reading every line of every component in registry
+  // order.
+  static bool ScanForFeeder(Block_ptr target, unsigned InputNo, Component_ptr& tempBlock,
+                            unsigned& tempNo) {
+    Component::CompactRegistry();
+    for (int64_t i = 0; i < Component::NoOfComponentsInTable; ++i) {
+      Component_ptr feeder = Component::ComponentsTable[i];
+      for (uint32_t k = 0; k < feeder->NoOfOutputs; ++k) {
+        if (feeder->OutputBlocks[k] != target || feeder->OutputBlocks_InputNo[k] != InputNo)
+          continue;
+        tempBlock = feeder;
+        tempNo = k;
+        if (feeder->Convert2Copy() == nullptr) return true;
+      }
+    }
+    return false;
+  }
+  // What FindOutputIndex_by_InputIndex answers, by the same scan.
+  static unsigned ScanForOutputIndex(Block_ptr target, unsigned InputIndex) {
+    Component::CompactRegistry();
+    for (int64_t i = 0; i < Component::NoOfComponentsInTable; ++i) {
+      Component_ptr feeder = Component::ComponentsTable[i];
+      for (uint32_t k = 0; k < feeder->NoOfOutputs; ++k)
+        if (feeder->OutputBlocks[k] == target && feeder->OutputBlocks_InputNo[k] == InputIndex)
+          return feeder->NoOfOutputs == 1 ? FO_TheOnlyOutput : k;
+    }
+    return FO_NoOutput;
   }
 };
 }  // namespace Sgl

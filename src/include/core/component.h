@@ -276,14 +276,6 @@ class Component : public virtual name, public _connect_class {
   static bool DOT_FeederOf(Component_ptr OutputBlock, unsigned InputNo, Component_ptr& tempBlock,
                            unsigned& tempNo);
 
-  // Registry scans behind the feeder index, kept to check it: the same answers as FindRawFeeder
-  // and FindOutputIndex_by_InputIndex, found by reading every line of every component.
-  static bool ScanForFeeder(Block_ptr target, unsigned InputNo, Component_ptr& tempBlock,
-                            unsigned& tempNo);
-  static unsigned ScanForOutputIndex(Block_ptr target, unsigned InputIndex);
-  // True when every receiver's feeder records match the output tables and every query answers
-  // as the scans do (linear in the size of the diagram; for tests and debugging).
-  static bool FeederIndexMatchesScan();
   // Registry order of two output lines.
   static bool ComesFirst(Component_ptr a, unsigned a_line, Component_ptr b, unsigned b_line) {
     return a->RegistrySlot != b->RegistrySlot ? a->RegistrySlot < b->RegistrySlot : a_line < b_line;
