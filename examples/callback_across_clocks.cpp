@@ -10,14 +10,6 @@ int test_12() {
   Sgl::Clock_ptr MasterClock = Sgl::Clock::CreateMasterClock();
   Sgl::u::WaveInput* AudioIn = new Sgl::u::WaveInput(MasterClock, "test.wav", ".", 1);
   const long Fp = static_cast<long>(AudioIn->GetSamplingRate());
-  // Each pass runs an eighth of a second; a rate that gives no cycle would never end the loop.
-  if (Fp / 8 <= 0) {
-    Sgl::LogError("test_12") << "Sampling rate " << Fp << " Hz is too low: at least 8 Hz needed"
-                             << std::endl;
-    delete AudioIn;
-    Sgl::Clock::FreeClocks();
-    return -1;
-  }
   const int callback_type = 1;
   Sgl::u::OutputBuffer* OutputBuffer = new Sgl::u::OutputBuffer(
       4, 1, Sgl::e::BufferType::standard, MasterClock, -1, 4, BufferCallback, callback_type);
@@ -42,6 +34,7 @@ int test_12() {
   Sgl::Component::CheckInputsOfAllComponents();
   Sgl::Clock::SchemeToDOTfile(MasterClock, "callbacks_scheme.dot", nullptr);
 
+  // Below 8 Hz a pass has no cycle: Execute refuses it, nothing is read and the loop ends.
   int temp = 1;
   do {
     Sgl::Clock::Execute(MasterClock, static_cast<uint64_t>(Fp / 8), false);

@@ -10,14 +10,6 @@ int test_7() {
   Sgl::Clock_ptr MasterClock = Sgl::Clock::CreateMasterClock();
   Sgl::u::WaveInput* AudioIn = new Sgl::u::WaveInput(MasterClock, "test.wav", ".", 1);
   const long Fp = static_cast<long>(AudioIn->GetSamplingRate());
-  // Each pass runs an eighth of a second; a rate that gives no cycle would never end the loop.
-  if (Fp / 8 <= 0) {
-    Sgl::LogError("test_7") << "Sampling rate " << Fp << " Hz is too low: at least 8 Hz needed"
-                            << std::endl;
-    delete AudioIn;
-    Sgl::Clock::FreeClocks();
-    return -1;
-  }
   DDS_macro* DDS = new DDS_macro(MasterClock, 0.47123894f);
   Sgl::u::Amplifier* gain = new Sgl::u::Amplifier(0.5f, 1, false);
   Sgl::u::AudioOutput* AudioOut =
@@ -38,6 +30,7 @@ int test_7() {
   Sgl::Clock::ListOfAllComponents(false);
   Sgl::Component::CheckInputsOfAllComponents();
 
+  // Below 8 Hz a pass has no cycle: Execute refuses it, nothing is read and the loop ends.
   int temp = 1;
   do {
     Sgl::Clock::Execute(MasterClock, static_cast<uint64_t>(Fp / 8), false);

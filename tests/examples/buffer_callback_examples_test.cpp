@@ -222,15 +222,21 @@ TEST_F(ExampleTest, CallbackExampleLogsToTheConsoleAndItsFile) {
   EXPECT_EQ(read_buffer, nullptr);
 }
 
-TEST_F(ExampleTest, CallbackExampleRefusesARateBelowEight) {
+// Below 8 Hz a pass has no cycle: the scheduler refuses it and the run ends after that pass.
+TEST_F(ExampleTest, CallbackExampleMakesOneEmptyPassAtARateBelowEight) {
   WriteSilentWave("test.wav", 7, 1, 100);
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(test_12(), -1);
+  EXPECT_EQ(test_12(), 0);
   Sgl::log.SetLogState(Sgl::e::LogState::off);
   ::testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(Contains(ReadLines("log_file.log"),
-                       "Error(test_12): Sampling rate 7 Hz is too low: at least 8 Hz needed"));
-  EXPECT_FALSE(std::filesystem::exists("callbacks_scheme.dot"));
+  const std::vector<std::string> lines = ReadLines("log_file.log");
+  EXPECT_TRUE(Contains(lines, "Error(Sgl::Clock::Execute): NoOfCyclesToProcess must be positive"));
+  EXPECT_GE(Find(lines, "Info(MAIN): 1"), 0);
+  EXPECT_EQ(Find(lines, "Info(MAIN): 2"), -1);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "Info(MAIN): end");
+  EXPECT_TRUE(DotAccepts("callbacks_scheme.dot"));
+  EXPECT_EQ(read_buffer, nullptr);
 }
 
 // The callbacks on buffers of other shapes than the examples': a read area smaller than the

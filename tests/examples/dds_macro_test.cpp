@@ -141,14 +141,17 @@ TEST_F(ExampleTest, MacroExampleWithoutItsWaveMakesOnePass) {
   EXPECT_EQ(lines.back(), "Info(MAIN): end");
 }
 
-TEST_F(ExampleTest, MacroExampleRefusesARateThatGivesNoCycles) {
+// Below 8 Hz a pass has no cycle: the scheduler refuses it, nothing is read, and the run ends
+// after that one pass as the example always ends.
+TEST_F(ExampleTest, MacroExampleMakesOneEmptyPassAtARateThatGivesNoCycles) {
   WriteSilentWave("test.wav", 7, 1, 100);
-  EXPECT_EQ(test_7(), -1);
+  EXPECT_EQ(test_7(), 0);
   Sgl::log.SetLogState(Sgl::e::LogState::off);
   const std::vector<std::string> lines = ReadLines("log_file.log");
-  EXPECT_TRUE(
-      Contains(lines, "Error(test_7): Sampling rate 7 Hz is too low: at least 8 Hz needed"));
-  EXPECT_EQ(Passes(lines), 0);
+  EXPECT_TRUE(Contains(lines, "Error(Sgl::Clock::Execute): NoOfCyclesToProcess must be positive"));
+  EXPECT_EQ(Passes(lines), 1);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "Info(MAIN): end");
   // Nothing of the example stays registered.
   sgltest::LogCapture log;
   Sgl::Clock::ListOfAllComponents(false);
