@@ -11,144 +11,170 @@ constexpr unsigned long kDetectorCycles = 30000;
 
 long Milliseconds(std::clock_t ticks) { return static_cast<long>(ticks * 1000 / CLOCKS_PER_SEC); }
 
+constexpr int kBands = 5;
+
+// The design rate of a resampler stage's file in "coef", its coefficients in h; 0 when the
+// file cannot serve.
+long ReadStage(const char* name, Sgl::Float_vector& h) {
+  const int N = ReadResamplerCoef(name, "coef");
+  h.assign(static_cast<size_t>(N), 0.0f);
+  return ReadResamplerCoef(name, "coef", N, h);
+}
+
+// The interpolation factor of the first stage, which takes Fs to its design rate Decym_Fs
+// before decimating; 0 when Fs cannot be taken there.
+int FirstStageInterpolation(long Fs, long Decym_Fs) {
+  if (Fs <= 0) {
+    Sgl::LogError("Process") << "Sampling rate " << Fs << " Hz must be positive" << std::endl;
+    return 0;
+  }
+  if (Fs > Decym_Fs) return 0;
+  if (Fs < Decym_Fs) {
+    if (Decym_Fs % Fs != 0) return 0;
+    return static_cast<int>(Decym_Fs / Fs);
+  }
+  return 1;
+}
+
+// The five band filters "IIR_1.flt" ... "IIR_5.flt" of "coef".
+struct BandFilters {
+  int order[kBands] = {0, 0, 0, 0, 0};
+  int delay[kBands] = {0, 0, 0, 0, 0};
+  Sgl::Complex_vector A[kBands], B[kBands];
+};
+
+// False when a file gives no filter; the files after it are not read.
+bool ReadBandFilters(BandFilters& f) {
+  std::string IIR_name = "IIR_1.flt";
+  for (int k = 0; k < kBands; ++k) {
+    IIR_name[4] = static_cast<char>('1' + k);
+    f.order[k] = ReadIIRCoef(IIR_name, "coef");
+    if (f.order[k] == 0) break;
+    f.A[k].assign(static_cast<size_t>(f.order[k]) + 1, Sgl::Complex());
+    f.B[k].assign(static_cast<size_t>(f.order[k]) + 1, Sgl::Complex());
+    f.delay[k] =
+        ReadIIRCoef(IIR_name, "coef", static_cast<unsigned long>(f.order[k]), f.A[k], f.B[k]);
+    // A delay past the run gives only zeros in it either way; the buffer need not be larger.
+    f.delay[k] = std::min(f.delay[k], static_cast<int>(kDetectorCycles));
+  }
+  return f.order[kBands - 1] != 0;
+}
+
+// The phase step of one band: each sample times the conjugate of the one before, and its angle.
+struct PhaseStep {
+  Sgl::u::CMPO product;
+  Sgl::u::Angle angle;
+};
+
+// The bank: the low-rate signal to five delayed band filters; per sample the strongest band's
+// magnitude, its number and its phase step, each written to a raw float file with the signal.
+struct PulseDetector {
+  Sgl::u::Splitter SplitterIIR;
+  Sgl::u::Delay delays[kBands];
+  Sgl::u::IIR filters[kBands];
+  Sgl::u::Splitter splits[kBands];
+  Sgl::u::ABS magnitudes[kBands];
+  PhaseStep steps[kBands];
+  Sgl::u::Maximum Maks;
+  Sgl::u::Splitter IndexSplitter;
+  Sgl::u::Selector PulsSelect;
+  Sgl::u::FileOutput FileOut;
+  Sgl::u::FileOutput FileIndOut;
+  Sgl::u::FileOutput FileMaxOut;
+  Sgl::u::FileOutput FilePulsOut;
+
+  static unsigned DelayOf(const BandFilters& f, int k) { return static_cast<unsigned>(f.delay[k]); }
+
+  explicit PulseDetector(BandFilters& f)
+      : SplitterIIR(kBands + 1),
+        delays{Sgl::u::Delay(DelayOf(f, 0), 1, true), Sgl::u::Delay(DelayOf(f, 1), 1, true),
+               Sgl::u::Delay(DelayOf(f, 2), 1, true), Sgl::u::Delay(DelayOf(f, 3), 1, true),
+               Sgl::u::Delay(DelayOf(f, 4), 1, true)},
+        filters{Sgl::u::IIR(false, f.A[0], f.B[0]), Sgl::u::IIR(false, f.A[1], f.B[1]),
+                Sgl::u::IIR(false, f.A[2], f.B[2]), Sgl::u::IIR(false, f.A[3], f.B[3]),
+                Sgl::u::IIR(false, f.A[4], f.B[4])},
+        splits{Sgl::u::Splitter(true, 2), Sgl::u::Splitter(true, 2), Sgl::u::Splitter(true, 2),
+               Sgl::u::Splitter(true, 2), Sgl::u::Splitter(true, 2)},
+        magnitudes{Sgl::u::ABS(true), Sgl::u::ABS(true), Sgl::u::ABS(true), Sgl::u::ABS(true),
+                   Sgl::u::ABS(true)},
+        Maks(kBands),
+        IndexSplitter(2),
+        PulsSelect(kBands, 1),
+        FileOut("test.out", kFloat, 1, kRaw, -1),
+        FileIndOut("test_ind.out", kFloat, 1, kRaw, -1),
+        FileMaxOut("test_max.out", kFloat, 1, kRaw, -1),
+        FilePulsOut("test_puls.out", kFloat, 1, kRaw, -1) {}
+
+  void Connect(Sgl::u::SamplingRateConversion& Stage2) {
+    Stage2.Output("out") >> SplitterIIR.Input("in");
+    for (int k = 0; k < kBands; ++k) {
+      const std::string number = std::to_string(k + 1);
+      SplitterIIR.Output("out" + number) >> delays[k].Input("in");
+      delays[k].Output("out") >> filters[k].Input("in");
+      filters[k].Output("out") >> splits[k].Input("in");
+      splits[k].Output("out1") >> magnitudes[k].Input("in");
+      splits[k].Output("out2") >> steps[k].product.Input("in");
+      steps[k].product.Output("out") >> steps[k].angle.Input("in");
+      magnitudes[k].Output("out") >> Maks.Input("in" + number);
+      steps[k].angle.Output("out") >> PulsSelect.Input("in" + number);
+    }
+    Maks.Output("ind") >> IndexSplitter.Input("in");
+    IndexSplitter.Output("out1") >> PulsSelect.Input("ind");
+    SplitterIIR.Output("out6") >> FileOut.Input("in1");
+    IndexSplitter.Output("out2") >> FileIndOut.Input("in1");
+    Maks.Output("max") >> FileMaxOut.Input("in1");
+    PulsSelect.Output("out") >> FilePulsOut.Input("in1");
+  }
+
+  static constexpr Sgl::e::SampleType kFloat = Sgl::e::SampleType::ST_float;
+  static constexpr Sgl::e::FileType kRaw = Sgl::e::FileType::FT_raw;
+};
+
 }  // namespace
 
+// Every early return frees the clocks made so far, so nothing is left for the next diagram.
 void Process(long Fs, const std::string& WaveName, const std::string& Dir, char*) {
-  std::string IIR_name = "IIR_1.flt";
   Sgl::Clock_ptr MasterClock = Sgl::Clock::CreateMasterClock();
-  int L1 = 1;
-  long czas0 = static_cast<long>(std::clock());
-
+  const long czas0 = static_cast<long>(std::clock());
   Sgl::u::WaveInput FileIn(MasterClock, WaveName, Dir, 1);
   Sgl::Clock_ptr Zegar1 = FileIn.GetOutputClock(0);
 
-  int N_LPF1 = ReadResamplerCoef("Stage1_fp44100.flt", "coef");
-  Sgl::Float_vector h_LPF1(static_cast<size_t>(N_LPF1));
-  long Decym_Fs = ReadResamplerCoef("Stage1_fp44100.flt", "coef", N_LPF1, h_LPF1);
-
-  // Every early return frees the clocks made so far, so nothing is left for the next diagram.
-  if (Fs <= 0) {
-    Sgl::LogError("Process") << "Sampling rate " << Fs << " Hz must be positive" << std::endl;
+  // Stage 1: up by L1 to the filter's design rate, down to 8000 Hz.
+  Sgl::Float_vector h_LPF1;
+  const long Decym_Fs = ReadStage("Stage1_fp44100.flt", h_LPF1);
+  const int L1 = FirstStageInterpolation(Fs, Decym_Fs);
+  if (L1 == 0) {
     Sgl::Clock::FreeClocks();
     return;
   }
-  if (Fs > Decym_Fs) {
-    Sgl::Clock::FreeClocks();
-    return;
-  }
-  if (Fs < Decym_Fs) {
-    if (Decym_Fs % Fs != 0) {
-      Sgl::Clock::FreeClocks();
-      return;
-    }
-    L1 = static_cast<int>(Decym_Fs / Fs);
-  }
-
-  int M1 = static_cast<int>(Decym_Fs / 8000);
+  const int M1 = static_cast<int>(Decym_Fs / 8000);
   Sgl::u::SamplingRateConversion Stage1(false, Zegar1, static_cast<unsigned>(L1),
                                         static_cast<unsigned>(M1), h_LPF1);
   Sgl::Clock_ptr Zegar2 = Stage1.GetOutputClock(0);
 
-  int N_LPF2 = ReadResamplerCoef("Stage2_fp4000.flt", "coef");
-  Sgl::Float_vector h_LPF2(static_cast<size_t>(N_LPF2));
-  long Decym2_Fs = ReadResamplerCoef("Stage2_fp4000.flt", "coef", N_LPF2, h_LPF2);
-  if (Decym2_Fs != 4000) {
+  // Stage 2: down by 4, with a filter designed for 4000 Hz.
+  Sgl::Float_vector h_LPF2;
+  if (ReadStage("Stage2_fp4000.flt", h_LPF2) != 4000) {
     Sgl::Clock::FreeClocks();
     return;
   }
-  int M2 = 4;
+  const int M2 = 4;
   Sgl::u::SamplingRateConversion Stage2(false, Zegar2, 1, static_cast<unsigned>(M2), h_LPF2);
   Sgl::Clock_ptr Zegar3 = Stage2.GetOutputClock(0);
 
-  int IIR_order[5] = {0, 0, 0, 0, 0};
-  int IIR_delay[5] = {0, 0, 0, 0, 0};
-  Sgl::Complex_vector IIR_A[5], IIR_B[5];
-  for (int k = 0; k < 5; ++k) {
-    IIR_name[4] = static_cast<char>('1' + k);
-    IIR_order[k] = ReadIIRCoef(IIR_name, "coef");
-    if (IIR_order[k] == 0) break;
-    IIR_A[k].assign(static_cast<size_t>(IIR_order[k]) + 1, Sgl::Complex());
-    IIR_B[k].assign(static_cast<size_t>(IIR_order[k]) + 1, Sgl::Complex());
-    IIR_delay[k] =
-        ReadIIRCoef(IIR_name, "coef", static_cast<unsigned long>(IIR_order[k]), IIR_A[k], IIR_B[k]);
-    // A delay past the run gives only zeros in it either way; the buffer need not be larger.
-    IIR_delay[k] = std::min(IIR_delay[k], static_cast<int>(kDetectorCycles));
-  }
-  if (IIR_order[4] == 0) {
+  BandFilters bands;
+  if (!ReadBandFilters(bands)) {
     Sgl::Clock::FreeClocks();
     return;
   }
-
-  Sgl::u::Splitter SplitterIIR(6);
-  Sgl::u::Delay IIRdelay1(static_cast<unsigned>(IIR_delay[0]), 1, true);
-  Sgl::u::Delay IIRdelay2(static_cast<unsigned>(IIR_delay[1]), 1, true);
-  Sgl::u::Delay IIRdelay3(static_cast<unsigned>(IIR_delay[2]), 1, true);
-  Sgl::u::Delay IIRdelay4(static_cast<unsigned>(IIR_delay[3]), 1, true);
-  Sgl::u::Delay IIRdelay5(static_cast<unsigned>(IIR_delay[4]), 1, true);
-  Sgl::u::IIR IIRfilter1(false, IIR_A[0], IIR_B[0]);
-  Sgl::u::IIR IIRfilter2(false, IIR_A[1], IIR_B[1]);
-  Sgl::u::IIR IIRfilter3(false, IIR_A[2], IIR_B[2]);
-  Sgl::u::IIR IIRfilter4(false, IIR_A[3], IIR_B[3]);
-  Sgl::u::IIR IIRfilter5(false, IIR_A[4], IIR_B[4]);
-  Sgl::u::Splitter SplitIIR1(true, 2);
-  Sgl::u::Splitter SplitIIR2(true, 2);
-  Sgl::u::Splitter SplitIIR3(true, 2);
-  Sgl::u::Splitter SplitIIR4(true, 2);
-  Sgl::u::Splitter SplitIIR5(true, 2);
-  Sgl::u::ABS a1(true), a2(true), a3(true), a4(true), a5(true);
-  Sgl::u::CMPO b1;
-  Sgl::u::Angle w1;
-  Sgl::u::CMPO b2;
-  Sgl::u::Angle w2;
-  Sgl::u::CMPO b3;
-  Sgl::u::Angle w3;
-  Sgl::u::CMPO b4;
-  Sgl::u::Angle w4;
-  Sgl::u::CMPO b5;
-  Sgl::u::Angle w5;
-  Sgl::u::Maximum Maks(5);
-  Sgl::u::Splitter IndexSplitter(2);
-  Sgl::u::Selector PulsSelect(5, 1);
-  Sgl::u::FileOutput FileOut("test.out", Sgl::e::SampleType::ST_float, 1, Sgl::e::FileType::FT_raw,
-                             -1);
-  Sgl::u::FileOutput FileIndOut("test_ind.out", Sgl::e::SampleType::ST_float, 1,
-                                Sgl::e::FileType::FT_raw, -1);
-  Sgl::u::FileOutput FileMaxOut("test_max.out", Sgl::e::SampleType::ST_float, 1,
-                                Sgl::e::FileType::FT_raw, -1);
-  Sgl::u::FileOutput FilePulsOut("test_puls.out", Sgl::e::SampleType::ST_float, 1,
-                                 Sgl::e::FileType::FT_raw, -1);
-
+  PulseDetector detector(bands);
   FileIn.Output("out") >> Stage1.Input("in");
   Stage1.Output("out") >> Stage2.Input("in");
-  Stage2.Output("out") >> SplitterIIR.Input("in");
+  detector.Connect(Stage2);
 
-  Sgl::u::Delay* delays[5] = {&IIRdelay1, &IIRdelay2, &IIRdelay3, &IIRdelay4, &IIRdelay5};
-  Sgl::u::IIR* filters[5] = {&IIRfilter1, &IIRfilter2, &IIRfilter3, &IIRfilter4, &IIRfilter5};
-  Sgl::u::Splitter* splits[5] = {&SplitIIR1, &SplitIIR2, &SplitIIR3, &SplitIIR4, &SplitIIR5};
-  Sgl::u::ABS* magnitudes[5] = {&a1, &a2, &a3, &a4, &a5};
-  Sgl::u::CMPO* products[5] = {&b1, &b2, &b3, &b4, &b5};
-  Sgl::u::Angle* angles[5] = {&w1, &w2, &w3, &w4, &w5};
-  for (int k = 0; k < 5; ++k) {
-    const std::string number = std::to_string(k + 1);
-    SplitterIIR.Output("out" + number) >> delays[k]->Input("in");
-    delays[k]->Output("out") >> filters[k]->Input("in");
-    filters[k]->Output("out") >> splits[k]->Input("in");
-    splits[k]->Output("out1") >> magnitudes[k]->Input("in");
-    splits[k]->Output("out2") >> products[k]->Input("in");
-    products[k]->Output("out") >> angles[k]->Input("in");
-    magnitudes[k]->Output("out") >> Maks.Input("in" + number);
-    angles[k]->Output("out") >> PulsSelect.Input("in" + number);
-  }
-  Maks.Output("ind") >> IndexSplitter.Input("in");
-  IndexSplitter.Output("out1") >> PulsSelect.Input("ind");
-  SplitterIIR.Output("out6") >> FileOut.Input("in1");
-  IndexSplitter.Output("out2") >> FileIndOut.Input("in1");
-  Maks.Output("max") >> FileMaxOut.Input("in1");
-  PulsSelect.Output("out") >> FilePulsOut.Input("in1");
-
-  long czas1 = static_cast<long>(std::clock());
+  const long czas1 = static_cast<long>(std::clock());
   Sgl::Clock::Execute(Zegar3, kDetectorCycles, false);
-  long czas2 = static_cast<long>(std::clock());
+  const long czas2 = static_cast<long>(std::clock());
   Sgl::Clock::FreeClocks();
 
   Sgl::LogInfo("MAIN") << "(" << Milliseconds(czas1 - czas0) << " ms + "
