@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "Sgl_lib.h"
-#include "diagram_kit.h"
+#include "diagram_parts.h"
 
 // Under callgrind (scripts/bench.sh, where valgrind is installed, with --instr-atstart=no) only
 // the diagrams' runs are counted, so the count divided by the samples is instructions per sample.

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Sgl_lib.h"
-#include "diagram_kit.h"
+#include "diagram_parts.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "Sgl_lib.h"
-#include "diagram_kit.h"
+#include "diagram_parts.h"
 
 namespace {
 size_t allocated_bytes = 0;  // everything operator new handed out so far

@@ -10,8 +10,8 @@
 
 namespace {
 
-using blockstest::BlocksTest;
-using blockstest::Noise;
+using sgltest::BlocksTest;
+using sgltest::Noise;
 
 uint64_t Fnv1a(uint64_t hash, const std::vector<Sgl::Float>& values) {
   for (Sgl::Float v : values) {
@@ -35,8 +35,8 @@ uint64_t GeneratorSetHash() {
   {
     Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
     Sgl::u::DDScos dds(master, true);
-    blockstest::FrameSource params(master, 3, Noise(3 * n, 31));
-    blockstest::RecordingSink sink(2);
+    sgltest::FrameSource params(master, 3, Noise(3 * n, 31));
+    sgltest::RecordingSink sink(2);
     EXPECT_TRUE(params.Output("out1") >> dds.Input("ampl"));
     EXPECT_TRUE(params.Output("out2") >> dds.Input("puls"));
     EXPECT_TRUE(params.Output("out3") >> dds.Input("phase"));
@@ -47,43 +47,42 @@ uint64_t GeneratorSetHash() {
   {
     Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
     Sgl::u::DDScos dds(master, true, 0.9f, 0.123f, 0.4f);
-    blockstest::RecordingSink sink(2);
+    sgltest::RecordingSink sink(2);
     EXPECT_TRUE(dds.Output("out") >> sink.Input("in"));
     Sgl::Clock::Execute(master, n);
     hash = Fnv1a(hash, sink.All());
   }
   {
     Sgl::u::DCO dco(0.7f, 0.2f, 0.3f, 0.05f, true);
-    hash = Fnv1a(hash, blockstest::Drive(dco, Ports({"in.freq_err", "in.phase_err"}),
-                                         Noise(2 * n, 32), "out"));
+    hash = Fnv1a(
+        hash, sgltest::Drive(dco, Ports({"in.freq_err", "in.phase_err"}), Noise(2 * n, 32), "out"));
   }
   {
     Sgl::u::Multiplication mul(1, 2);
-    hash =
-        Fnv1a(hash, blockstest::Drive(mul, Ports({"in1", "in2.re", "in2.im", "in3.re", "in3.im"}),
+    hash = Fnv1a(hash, sgltest::Drive(mul, Ports({"in1", "in2.re", "in2.im", "in3.re", "in3.im"}),
                                       Noise(5 * n, 33)));
   }
   {
     Sgl::u::Power power(true, 5);
-    hash = Fnv1a(hash, blockstest::Drive(power, Ports({"in.re", "in.im"}), Noise(2 * n, 34)));
+    hash = Fnv1a(hash, sgltest::Drive(power, Ports({"in.re", "in.im"}), Noise(2 * n, 34)));
   }
   {
     Sgl::u::Power power(0.75f);
     std::vector<Sgl::Float> x = Noise(n, 35);
     for (Sgl::Float& v : x) v = v + 1.5f;
-    hash = Fnv1a(hash, blockstest::Drive(power, Ports({"in"}), x));
+    hash = Fnv1a(hash, sgltest::Drive(power, Ports({"in"}), x));
   }
   {
     Sgl::u::CMPO cmpo;
-    hash = Fnv1a(hash, blockstest::Drive(cmpo, Ports({"in.re", "in.im"}), Noise(2 * n, 36)));
+    hash = Fnv1a(hash, sgltest::Drive(cmpo, Ports({"in.re", "in.im"}), Noise(2 * n, 36)));
   }
   {
     Sgl::u::CCPC ccpc;
-    hash = Fnv1a(hash, blockstest::Drive(ccpc, Ports({"in.re", "in.im"}), Noise(2 * n, 37)));
+    hash = Fnv1a(hash, sgltest::Drive(ccpc, Ports({"in.re", "in.im"}), Noise(2 * n, 37)));
   }
   {
     Sgl::u::PCCC pccc;
-    hash = Fnv1a(hash, blockstest::Drive(pccc, Ports({"in.abs", "in.arg"}), Noise(2 * n, 38)));
+    hash = Fnv1a(hash, sgltest::Drive(pccc, Ports({"in.abs", "in.arg"}), Noise(2 * n, 38)));
   }
   Sgl::Clock::FreeClocks();
   return hash;

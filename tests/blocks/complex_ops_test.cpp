@@ -8,11 +8,11 @@
 
 namespace {
 
-using blockstest::Arrivals;
-using blockstest::BlocksTest;
-using blockstest::DriveLines;
-using blockstest::Floats;
-using blockstest::Lines;
+using sgltest::Arrivals;
+using sgltest::BlocksTest;
+using sgltest::DriveLines;
+using sgltest::Floats;
+using sgltest::Lines;
 
 const Sgl::Float kInf = std::numeric_limits<Sgl::Float>::infinity();
 const Sgl::Float kNaN = std::numeric_limits<Sgl::Float>::quiet_NaN();

@@ -8,7 +8,7 @@
 #include "diagram_test.h"
 #include "oracle.h"
 
-namespace blockstest {
+namespace sgltest {
 
 using BlocksTest = sgltest::DiagramTest;
 using FrameSource = sgltest::PlaybackSource;
@@ -66,4 +66,4 @@ Arrivals DriveLines(BlockType& block, const std::vector<std::string>& inputs,
 // The lines of a port, for layout checks.
 inline std::vector<unsigned> Lines(std::initializer_list<unsigned> lines) { return lines; }
 
-}  // namespace blockstest
+}  // namespace sgltest

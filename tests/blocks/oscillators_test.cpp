@@ -7,11 +7,11 @@
 
 namespace {
 
-using blockstest::BlocksTest;
-using blockstest::Floats;
-using blockstest::FrameSource;
-using blockstest::Lines;
-using blockstest::RecordingSink;
+using sgltest::BlocksTest;
+using sgltest::Floats;
+using sgltest::FrameSource;
+using sgltest::Lines;
+using sgltest::RecordingSink;
 
 // Exact decimal form of a float for the reference scripts.
 std::string Arg(Sgl::Float v) {
@@ -38,7 +38,7 @@ TEST_P(DdsReference, FollowsTheFloatAccumulator) {
   const DdsCase& c = GetParam();
   std::vector<Sgl::Float> omega(c.n, c.omega);
   if (c.omega_noise != 0) {
-    const std::vector<Sgl::Float> noise = blockstest::Noise(c.n, 3);
+    const std::vector<Sgl::Float> noise = sgltest::Noise(c.n, 3);
     for (size_t i = 0; i < c.n; ++i)
       omega[i] = c.omega + static_cast<Sgl::Float>(c.omega_noise) * noise[i];
   }
@@ -61,14 +61,14 @@ TEST_P(DdsReference, FollowsTheFloatAccumulator) {
   EXPECT_EQ(Sgl::Clock::Execute(master, c.n), 0u);
   EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
 
-  const std::vector<double> ref = sgltest::RunOracle(
-      "oscillators.py", {blockstest::ToDouble(omega)}, {"dds", Arg(c.A), Arg(c.phase)});
+  const std::vector<double> ref = sgltest::RunOracle("oscillators.py", {sgltest::ToDouble(omega)},
+                                                     {"dds", Arg(c.A), Arg(c.phase)});
   ASSERT_EQ(ref.size(), 2 * c.n);
   const std::vector<double> cos_ref(ref.begin(), ref.begin() + c.n);
   const std::vector<double> sin_ref(ref.begin() + c.n, ref.end());
-  blockstest::ExpectNear(cos_ref, sink.Line(0), 2e-6, std::string(c.name) + " cos");
+  sgltest::ExpectNear(cos_ref, sink.Line(0), 2e-6, std::string(c.name) + " cos");
   if (c.complex) {
-    blockstest::ExpectNear(sin_ref, sink.Line(1), 2e-6, std::string(c.name) + " sin");
+    sgltest::ExpectNear(sin_ref, sink.Line(1), 2e-6, std::string(c.name) + " sin");
     // Line 0 goes out before line 1 in every cycle.
     for (size_t i = 0; i < sink.arrivals().size(); ++i) EXPECT_EQ(sink.arrivals()[i].first, i % 2);
   }
@@ -132,7 +132,7 @@ TEST_F(BlocksTest, DdsSetAngularFrequencyKeepsThePhase) {
   ASSERT_EQ(ref.size(), 2 * (n1 + n2));
   std::vector<double> expected(ref.begin(), ref.begin() + n1 + n2);
   for (size_t i = 0; i < expected.size(); ++i) expected[i] *= i < n1 ? 1.5 : 0.5;
-  blockstest::ExpectNear(expected, sink.All(), 3e-6, "frequency change");
+  sgltest::ExpectNear(expected, sink.All(), 3e-6, "frequency change");
   EXPECT_EQ(log_.lines().size(), 0u) << log_.Dump();
 }
 
@@ -205,8 +205,8 @@ class DcoReference : public BlocksTest, public ::testing::WithParamInterface<Dco
 TEST_P(DcoReference, FollowsTheFloatRegisters) {
   const DcoCase& c = GetParam();
   std::vector<Sgl::Float> fe = c.freq_err, pe = c.phase_err;
-  if (fe.empty()) fe = blockstest::Noise(c.n, 21);
-  if (pe.empty()) pe = blockstest::Noise(c.n, 22);
+  if (fe.empty()) fe = sgltest::Noise(c.n, 21);
+  if (pe.empty()) pe = sgltest::Noise(c.n, 22);
   std::vector<Sgl::Float> frames;
   for (size_t i = 0; i < fe.size(); ++i) {
     frames.push_back(fe[i]);
@@ -223,13 +223,13 @@ TEST_P(DcoReference, FollowsTheFloatRegisters) {
   ASSERT_TRUE(dco.Output("freq") >> sink.Input("in3"));
   Sgl::Clock::Execute(master, fe.size());
   const std::vector<double> ref =
-      sgltest::RunOracle("oscillators.py", {blockstest::ToDouble(fe), blockstest::ToDouble(pe)},
+      sgltest::RunOracle("oscillators.py", {sgltest::ToDouble(fe), sgltest::ToDouble(pe)},
                          {"dco", Arg(c.wo), Arg(c.d_wo), Arg(c.freq_alfa), Arg(c.phase_alfa)});
   const size_t n = fe.size();
   ASSERT_EQ(ref.size(), 3 * n);
-  blockstest::ExpectNear({ref.begin(), ref.begin() + n}, sink.Line(0), 2e-6, "cos");
-  blockstest::ExpectNear({ref.begin() + n, ref.begin() + 2 * n}, sink.Line(1), 2e-6, "sin");
-  blockstest::ExpectNear({ref.begin() + 2 * n, ref.end()}, sink.Line(2), 0, "freq");
+  sgltest::ExpectNear({ref.begin(), ref.begin() + n}, sink.Line(0), 2e-6, "cos");
+  sgltest::ExpectNear({ref.begin() + n, ref.begin() + 2 * n}, sink.Line(1), 2e-6, "sin");
+  sgltest::ExpectNear({ref.begin() + 2 * n, ref.end()}, sink.Line(2), 0, "freq");
   // Each step emits real, imaginary, frequency.
   for (size_t i = 0; i < sink.arrivals().size(); ++i) EXPECT_EQ(sink.arrivals()[i].first, i % 3);
 }
@@ -258,13 +258,13 @@ TEST_F(BlocksTest, DcoQuarterCycleAndFrequencyLine) {
   EXPECT_TRUE(dco.Input("in").is_null());
   EXPECT_FALSE(dco.SetConstInput("in.freq_err", 0.0f));
   const std::vector<Sgl::Float> y =
-      blockstest::Drive(dco, {"in.freq_err", "in.phase_err"}, std::vector<Sgl::Float>(8, 0.0f));
+      sgltest::Drive(dco, {"in.freq_err", "in.phase_err"}, std::vector<Sgl::Float>(8, 0.0f));
   const std::vector<double> expected{0, 1, -1, 0, 0, -1, 1, 0};
-  blockstest::ExpectNear(expected, y, 1e-7, "quarter cycles");
+  sgltest::ExpectNear(expected, y, 1e-7, "quarter cycles");
 
   // fo = 0.4 and a register of about 0.2: the frequency line carries 0.6, GetFrequency -0.4.
   Sgl::u::DCO shifted(0.4f * Sgl::M_PIx2, -1, 0.2f * Sgl::M_PIx2, 0, true);
-  blockstest::Drive(shifted, {"in.freq_err", "in.phase_err"}, Floats({1, 0}), "freq");
+  sgltest::Drive(shifted, {"in.freq_err", "in.phase_err"}, Floats({1, 0}), "freq");
   EXPECT_NEAR(shifted.GetFrequency(1), -0.4, 1e-6);
   EXPECT_NEAR(shifted.GetFrequency(48000), -0.4 * 48000, 0.1);
 }

@@ -8,9 +8,9 @@
 
 namespace {
 
-using blockstest::BlocksTest;
-using blockstest::Drive;
-using blockstest::Floats;
+using sgltest::BlocksTest;
+using sgltest::Drive;
+using sgltest::Floats;
 
 // ---------------------------------------------------------------------------------------------
 // Multiplication and real multiplication
@@ -112,21 +112,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BlocksTest, ProductLayouts) {
   Sgl::u::Multiplication mixed(1, 1);
   EXPECT_EQ(mixed.GetName(), "Multiplication");
-  EXPECT_EQ(mixed.Input("in1").Inputs, blockstest::Lines({0}));
-  EXPECT_EQ(mixed.Input("real_in1").Inputs, blockstest::Lines({0}));
-  EXPECT_EQ(mixed.Input("in2").Inputs, blockstest::Lines({1, 2}));
-  EXPECT_EQ(mixed.Input("cplx_in1").Inputs, blockstest::Lines({1, 2}));
-  EXPECT_EQ(mixed.Input("cplx_in1.im").Inputs, blockstest::Lines({2}));
-  EXPECT_EQ(mixed.Output("out").Outputs, blockstest::Lines({0, 1}));
-  EXPECT_EQ(mixed.Output("out.im").Outputs, blockstest::Lines({1}));
+  EXPECT_EQ(mixed.Input("in1").Inputs, sgltest::Lines({0}));
+  EXPECT_EQ(mixed.Input("real_in1").Inputs, sgltest::Lines({0}));
+  EXPECT_EQ(mixed.Input("in2").Inputs, sgltest::Lines({1, 2}));
+  EXPECT_EQ(mixed.Input("cplx_in1").Inputs, sgltest::Lines({1, 2}));
+  EXPECT_EQ(mixed.Input("cplx_in1.im").Inputs, sgltest::Lines({2}));
+  EXPECT_EQ(mixed.Output("out").Outputs, sgltest::Lines({0, 1}));
+  EXPECT_EQ(mixed.Output("out.im").Outputs, sgltest::Lines({1}));
   Sgl::u::Multiplication real(2, 0);
-  EXPECT_EQ(real.Output("out").Outputs, blockstest::Lines({0}));
-  EXPECT_EQ(real.Output("out.re").Outputs, blockstest::Lines({0}));
+  EXPECT_EQ(real.Output("out").Outputs, sgltest::Lines({0}));
+  EXPECT_EQ(real.Output("out.re").Outputs, sgltest::Lines({0}));
   EXPECT_TRUE(real.Output("out.im").is_null());
 
   Sgl::u::RealMultiplication rm(2);
   EXPECT_EQ(rm.GetName(), "Real multiplication");
-  EXPECT_EQ(rm.Input("real_in2").Inputs, blockstest::Lines({1}));
+  EXPECT_EQ(rm.Input("real_in2").Inputs, sgltest::Lines({1}));
   EXPECT_TRUE(rm.Output("out.re").is_null());
 }
 
@@ -138,8 +138,8 @@ TEST_F(BlocksTest, ProductsWithoutInputsNeverEmit) {
   EXPECT_FALSE(mul.SetConstInput("in1", 1.0f));
   EXPECT_FALSE(rm.SetConstInput("in1", 1.0f));
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
-  blockstest::FrameSource source(master, 1, Floats({1, 2}));
-  blockstest::RecordingSink sink(1);
+  sgltest::FrameSource source(master, 1, Floats({1, 2}));
+  sgltest::RecordingSink sink(1);
   ASSERT_TRUE(mul.Output("out") >> sink.Input("in"));
   Sgl::Clock::Execute(master, 2);
   EXPECT_TRUE(sink.arrivals().empty());
@@ -225,15 +225,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BlocksTest, PowerLayoutAndPairWait) {
   Sgl::u::Power real(3);
   EXPECT_EQ(real.GetName(), "Power");
-  EXPECT_EQ(real.Input("in.re").Inputs, blockstest::Lines({0}));
-  EXPECT_EQ(real.Output("out.re").Outputs, blockstest::Lines({0}));
+  EXPECT_EQ(real.Input("in.re").Inputs, sgltest::Lines({0}));
+  EXPECT_EQ(real.Output("out.re").Outputs, sgltest::Lines({0}));
   EXPECT_FALSE(real.SetConstInput("in", 2.0f));
   Sgl::u::Power cplx(true, 2);
-  EXPECT_EQ(cplx.Input("in").Inputs, blockstest::Lines({0, 1}));
-  EXPECT_EQ(cplx.Output("out.im").Outputs, blockstest::Lines({1}));
+  EXPECT_EQ(cplx.Input("in").Inputs, sgltest::Lines({0, 1}));
+  EXPECT_EQ(cplx.Output("out.im").Outputs, sgltest::Lines({1}));
 
   // The real part alone emits nothing; the pair goes out when the imaginary part arrives.
-  blockstest::RecordingSink sink(2);
+  sgltest::RecordingSink sink(2);
   ASSERT_TRUE(cplx.Output("out") >> sink.Input("in"));
   cplx.Execute_ptr(&cplx, 0, 3.0f, nullptr);
   EXPECT_TRUE(sink.arrivals().empty());

@@ -7,11 +7,11 @@
 
 namespace {
 
-using blockstest::BlocksTest;
-using blockstest::Floats;
-using blockstest::FrameSource;
-using blockstest::Lines;
-using blockstest::RecordingSink;
+using sgltest::BlocksTest;
+using sgltest::Floats;
+using sgltest::FrameSource;
+using sgltest::Lines;
+using sgltest::RecordingSink;
 
 // The generator is seeded once per process by the first random object; a test seeds it itself
 // afterwards, so every sequence below is fixed.
@@ -43,7 +43,7 @@ TEST_F(RandomTest, RandEmitsScaledDraws) {
     Sgl::Clock::Execute(master, 50);
     // Line 0 first in every cycle, each line its own draw.
     const std::vector<double> expected = Uniform(complex ? 100 : 50, 99);
-    EXPECT_EQ(blockstest::ToDouble(sink.All()), expected);
+    EXPECT_EQ(sgltest::ToDouble(sink.All()), expected);
     for (size_t i = 0; i < sink.arrivals().size(); ++i)
       EXPECT_EQ(sink.arrivals()[i].first, complex ? i % 2 : 0u);
     for (double v : expected) EXPECT_TRUE(v >= 0 && v <= 1);
@@ -81,7 +81,7 @@ TEST_F(RandomTest, UniformAndNormalDraws) {
   std::srand(3);
   std::vector<Sgl::Float> u(1000), n(20000);
   r.randu(static_cast<unsigned>(u.size()), u.data());
-  EXPECT_EQ(blockstest::ToDouble(u), Uniform(1000, 3));
+  EXPECT_EQ(sgltest::ToDouble(u), Uniform(1000, 3));
   const Sgl::Float first = static_cast<Sgl::Float>(Uniform(1, 3)[0]);
   std::srand(3);
   EXPECT_EQ(r.randu(), first);
@@ -161,7 +161,7 @@ TEST_P(LfsrReference, SourceAndTester) {
   const LfsrCase& c = GetParam();
   std::unique_ptr<bool[]> state(new bool[c.reg_len]);
   std::vector<double> state_bits;
-  const std::vector<Sgl::Float> noise = blockstest::Noise(c.reg_len, c.reg_len);
+  const std::vector<Sgl::Float> noise = sgltest::Noise(c.reg_len, c.reg_len);
   for (unsigned s = 0; s < c.reg_len; ++s) {
     state[s] = noise[s] > 0 || s == 0;
     state_bits.push_back(state[s] ? 1 : 0);
@@ -188,7 +188,7 @@ TEST_P(LfsrReference, SourceAndTester) {
   }
   Sgl::u::LFSR_tester tester(c.reg_len, static_cast<unsigned>(taps.size()), taps.data(), -1.0f,
                              1.0f);
-  const std::vector<Sgl::Float> flags = blockstest::Drive(tester, {"in"}, received);
+  const std::vector<Sgl::Float> flags = sgltest::Drive(tester, {"in"}, received);
   const std::vector<double> ref =
       sgltest::RunOracle("lfsr.py", {received_bits}, {"tester", TapList(taps)});
   ASSERT_EQ(ref.size(), c.n);
@@ -227,12 +227,12 @@ TEST_F(RandomTest, LfsrKnownSequenceAndTesterFlags) {
   stream.insert(stream.end(), period.begin(), period.end());
   std::vector<Sgl::Float> clean(stream.size(), 0.0f);
   clean[2] = 1;
-  EXPECT_EQ(blockstest::Drive(tester, {"in"}, stream), clean);
+  EXPECT_EQ(sgltest::Drive(tester, {"in"}, stream), clean);
   Sgl::u::LFSR_tester tester2(3, 2, taps, 0.0f, 1.0f);
   stream[10] = 1 - stream[10];
   std::vector<Sgl::Float> flipped = clean;
   flipped[10] = flipped[12] = flipped[13] = 1;
-  EXPECT_EQ(blockstest::Drive(tester2, {"in"}, stream), flipped);
+  EXPECT_EQ(sgltest::Drive(tester2, {"in"}, stream), flipped);
 }
 
 // Only a value equal to the upper level is a 1 bit.
@@ -240,7 +240,7 @@ TEST_F(RandomTest, LfsrTesterReadsOnlyTheUpperLevelAsOne) {
   unsigned taps[] = {1};
   Sgl::u::LFSR_tester tester(1, 1, taps, -1.0f, 1.0f);
   // Prediction = previous bit; flags where the bit changes.
-  EXPECT_EQ(blockstest::Drive(tester, {"in"}, Floats({-1, 1, 0.999, 1, 1})),
+  EXPECT_EQ(sgltest::Drive(tester, {"in"}, Floats({-1, 1, 0.999, 1, 1})),
             Floats({-1, 1, 1, 1, -1}));
 }
 
@@ -292,7 +292,7 @@ TEST_P(LfsrRefused, EmitsLowerLevel) {
   ASSERT_TRUE(lfsr.Output("out") >> sink.Input("in"));
   Sgl::Clock::Execute(master, 3);
   EXPECT_EQ(sink.All(), Floats({-1, -1, -1}));
-  EXPECT_EQ(blockstest::Drive(tester, {"in"}, Floats({1, -1, 1})), Floats({-1, -1, -1}));
+  EXPECT_EQ(sgltest::Drive(tester, {"in"}, Floats({1, -1, 1})), Floats({-1, -1, -1}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,12 +5,12 @@
 
 namespace {
 
-using blockstest::Arrivals;
-using blockstest::BlocksTest;
-using blockstest::Drive;
-using blockstest::DriveLines;
-using blockstest::Floats;
-using blockstest::Lines;
+using sgltest::Arrivals;
+using sgltest::BlocksTest;
+using sgltest::Drive;
+using sgltest::DriveLines;
+using sgltest::Floats;
+using sgltest::Lines;
 
 const Sgl::Float kNaN = std::numeric_limits<Sgl::Float>::quiet_NaN();
 
@@ -239,20 +239,20 @@ TEST_P(MultiplexerReference, InterleavesOnAFasterClock) {
   const unsigned width = c.complex ? 2 : 1;
   const unsigned lines = c.channels * width;
   const size_t cycles = 7;
-  const std::vector<Sgl::Float> x = blockstest::Noise(cycles * lines, 11 + c.channels);
+  const std::vector<Sgl::Float> x = sgltest::Noise(cycles * lines, 11 + c.channels);
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::Multiplexer mux(master, c.complex, c.inputs);
   EXPECT_EQ(mux.GetOutputClock(0), Sgl::Clock::GetClock(master, c.channels, 1));
-  blockstest::FrameSource source(master, lines, x);
-  blockstest::RecordingSink sink(width);
+  sgltest::FrameSource source(master, lines, x);
+  sgltest::RecordingSink sink(width);
   ASSERT_TRUE(source.Output("out") >> mux.Input("in"));
   ASSERT_TRUE(mux.Output("out") >> sink.Input("in"));
   EXPECT_EQ(sink.GetBlockInputClock(0), mux.GetOutputClock(0));
   EXPECT_EQ(Sgl::Clock::Execute(master, cycles), 0u);
   const std::vector<double> ref =
-      sgltest::RunOracle("interleave.py", {blockstest::ToDouble(x)},
+      sgltest::RunOracle("interleave.py", {sgltest::ToDouble(x)},
                          {"mux", std::to_string(c.channels), std::to_string(width)});
-  EXPECT_EQ(blockstest::ToDouble(sink.All()), ref);
+  EXPECT_EQ(sgltest::ToDouble(sink.All()), ref);
   EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
 }
 
@@ -271,13 +271,13 @@ TEST_P(DemultiplexerReference, DistributesInTurn) {
   const MuxCase& c = GetParam();
   const unsigned width = c.complex ? 2 : 1;
   const size_t cycles = 4 * c.channels + 1;
-  const std::vector<Sgl::Float> x = blockstest::Noise(cycles * width, 5 + c.channels);
+  const std::vector<Sgl::Float> x = sgltest::Noise(cycles * width, 5 + c.channels);
   Sgl::u::Demultiplexer demux(c.complex, c.inputs);
   const std::vector<std::string> in =
       c.complex ? std::vector<std::string>{"in.re", "in.im"} : std::vector<std::string>{"in"};
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
-  blockstest::FrameSource source(master, width, x);
-  blockstest::RecordingSink sink(c.channels * width);
+  sgltest::FrameSource source(master, width, x);
+  sgltest::RecordingSink sink(c.channels * width);
   for (unsigned k = 0; k < width; ++k)
     ASSERT_TRUE(source.Output("out" + std::to_string(k + 1)) >> demux.Input(in[k]));
   ASSERT_TRUE(demux.Output("out") >> sink.Input("in"));
@@ -293,9 +293,9 @@ TEST_P(DemultiplexerReference, DistributesInTurn) {
     }
   }
   const std::vector<double> ref =
-      sgltest::RunOracle("interleave.py", {blockstest::ToDouble(x)},
+      sgltest::RunOracle("interleave.py", {sgltest::ToDouble(x)},
                          {"demux", std::to_string(c.channels), std::to_string(width)});
-  EXPECT_EQ(blockstest::ToDouble(per_channel), ref);
+  EXPECT_EQ(sgltest::ToDouble(per_channel), ref);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DemultiplexerReference,
@@ -321,11 +321,11 @@ TEST_F(BlocksTest, DemultiplexerSendsEachSampleInItsInstant) {
 TEST_F(BlocksTest, DemultiplexerIntoMultiplexerRestoresTheStream) {
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   const std::vector<Sgl::Float> x = Floats({1, 2, 3, 4, 5, 6});
-  blockstest::FrameSource source(master, 1, x);
+  sgltest::FrameSource source(master, 1, x);
   Sgl::u::Demultiplexer demux(false, 2);
   Sgl::u::Multiplexer mux(Sgl::Clock::GetClock(master, 1, 2), false, 2);
   EXPECT_EQ(mux.GetOutputClock(0), master);
-  blockstest::RecordingSink sink(1);
+  sgltest::RecordingSink sink(1);
   ASSERT_TRUE(source.Output("out") >> demux.Input("in"));
   ASSERT_TRUE(demux.Output("out") >> mux.Input("in"));
   ASSERT_TRUE(mux.Output("out") >> sink.Input("in"));

@@ -3,13 +3,13 @@
 
 namespace {
 
-using blockstest::Arrivals;
-using blockstest::BlocksTest;
-using blockstest::DriveLines;
-using blockstest::Floats;
-using blockstest::FrameSource;
-using blockstest::Lines;
-using blockstest::RecordingSink;
+using sgltest::Arrivals;
+using sgltest::BlocksTest;
+using sgltest::DriveLines;
+using sgltest::Floats;
+using sgltest::FrameSource;
+using sgltest::Lines;
+using sgltest::RecordingSink;
 
 // ---------------------------------------------------------------------------------------------
 // Delay
@@ -26,13 +26,13 @@ TEST_P(DelayReference, ShiftsEveryLine) {
   const DelayCase& c = GetParam();
   const unsigned lines = c.lines == 0 ? 1 : c.lines;
   const size_t cycles = 40;
-  const std::vector<Sgl::Float> x = blockstest::Noise(cycles * lines, c.delay + 7 * lines);
+  const std::vector<Sgl::Float> x = sgltest::Noise(cycles * lines, c.delay + 7 * lines);
   Sgl::u::Delay delay(c.delay, c.lines, c.cyclic);
-  const std::vector<Sgl::Float> y = blockstest::RunThrough(delay, lines, x);
+  const std::vector<Sgl::Float> y = sgltest::RunThrough(delay, lines, x);
   const std::vector<double> ref =
-      sgltest::RunOracle("interleave.py", {blockstest::ToDouble(x)},
+      sgltest::RunOracle("interleave.py", {sgltest::ToDouble(x)},
                          {"delay", std::to_string(c.delay), std::to_string(lines)});
-  EXPECT_EQ(blockstest::ToDouble(y), ref);
+  EXPECT_EQ(sgltest::ToDouble(y), ref);
   EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
 }
 
@@ -49,11 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BlocksTest, DelayExactSequencesAndLayout) {
   Sgl::u::Delay d1(1, 1, false);
-  EXPECT_EQ(blockstest::RunThrough(d1, 1, Floats({1, 2, 3})), Floats({0, 1, 2}));
+  EXPECT_EQ(sgltest::RunThrough(d1, 1, Floats({1, 2, 3})), Floats({0, 1, 2}));
   for (bool cyclic : {false, true}) {
     Sgl::u::Delay d3(3, 1, cyclic);
     EXPECT_EQ(d3.GetName(), cyclic ? "Delay(cyclic)" : "Delay");
-    EXPECT_EQ(blockstest::RunThrough(d3, 1, Floats({1, 2, 3, 4, 5})), Floats({0, 0, 0, 1, 2}));
+    EXPECT_EQ(sgltest::RunThrough(d3, 1, Floats({1, 2, 3, 4, 5})), Floats({0, 0, 0, 1, 2}));
   }
   Sgl::u::Delay one(2, 0, false);
   EXPECT_EQ(one.GetNoOfInputs(), 1u);
@@ -87,7 +87,7 @@ TEST_P(DelayRefused, PassesThrough) {
   EXPECT_EQ(log_.ErrorCount(), 1u) << log_.Dump();
   std::vector<Sgl::Float> x;
   for (unsigned k = 0; k < 2 * c.lines; ++k) x.push_back(static_cast<Sgl::Float>(k + 1));
-  EXPECT_EQ(blockstest::RunThrough(delay, c.lines, x), x);
+  EXPECT_EQ(sgltest::RunThrough(delay, c.lines, x), x);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -123,8 +123,8 @@ TEST_F(BlocksTest, SampleSelectorGateLayout) {
 // indexing of the frames by act > 0).
 TEST_F(BlocksTest, SampleSelectorGateReference) {
   const size_t cycles = 60;
-  const std::vector<Sgl::Float> data = blockstest::Noise(2 * cycles, 4);
-  const std::vector<Sgl::Float> act = blockstest::Noise(cycles, 5);
+  const std::vector<Sgl::Float> data = sgltest::Noise(2 * cycles, 4);
+  const std::vector<Sgl::Float> act = sgltest::Noise(cycles, 5);
   std::vector<Sgl::Float> frames;
   for (size_t i = 0; i < cycles; ++i) {
     frames.push_back(data[2 * i]);
@@ -134,10 +134,10 @@ TEST_F(BlocksTest, SampleSelectorGateReference) {
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::SampleSelector gate(master, 2);
   const Arrivals y = DriveLines(gate, {"in1", "in2", "act"}, frames, {"out1", "out2"});
-  std::vector<double> act_d = blockstest::ToDouble(act);
+  std::vector<double> act_d = sgltest::ToDouble(act);
   act_d[0] = 0;
   const std::vector<double> ref =
-      sgltest::RunOracle("interleave.py", {blockstest::ToDouble(data), act_d}, {"gate", "2"});
+      sgltest::RunOracle("interleave.py", {sgltest::ToDouble(data), act_d}, {"gate", "2"});
   ASSERT_EQ(y.size(), ref.size());
   for (size_t i = 0; i < y.size(); ++i) {
     EXPECT_EQ(y[i].first, i % 2);
@@ -175,15 +175,15 @@ TEST_F(BlocksTest, SampleSelectorLatchRepeats) {
   log_.clear();  // the failed look-up is reported
   EXPECT_EQ(latch.Convert2ClockTrigger(), nullptr);
   EXPECT_FALSE(latch.OutputExecute_ptr(&latch, master));  // nothing stored yet
-  const std::vector<Sgl::Float> x = blockstest::Noise(2 * 10, 9);
+  const std::vector<Sgl::Float> x = sgltest::Noise(2 * 10, 9);
   FrameSource source(slow, 2, x);
   RecordingSink sink(2);
   ASSERT_TRUE(source.Output("out") >> latch.Input("in"));
   ASSERT_TRUE(latch.Output("out") >> sink.Input("in"));
   EXPECT_EQ(Sgl::Clock::Execute(master, 20), 0u);
   const std::vector<double> ref =
-      sgltest::RunOracle("interleave.py", {blockstest::ToDouble(x)}, {"hold", "2", "2"});
-  EXPECT_EQ(blockstest::ToDouble(sink.All()), ref);
+      sgltest::RunOracle("interleave.py", {sgltest::ToDouble(x)}, {"hold", "2", "2"});
+  EXPECT_EQ(sgltest::ToDouble(sink.All()), ref);
   EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
 }
 
@@ -254,7 +254,7 @@ TEST_P(HoldReference, OneDomainFourToOne) {
   EXPECT_TRUE(log_.Has("Sgl::u::Hold::Hold",
                        "WARNING: InputClock and OutputClock have the same MasterClock"));
   const size_t cycles = 9;
-  const std::vector<Sgl::Float> x = blockstest::Noise(cycles * c.lines, c.lines);
+  const std::vector<Sgl::Float> x = sgltest::Noise(cycles * c.lines, c.lines);
   FrameSource source(slow, c.lines, x);
   RecordingSink sink(c.lines);
   ASSERT_TRUE(source.Output("out") >> hold.Input("in"));
@@ -262,9 +262,9 @@ TEST_P(HoldReference, OneDomainFourToOne) {
   EXPECT_EQ(sink.GetBlockInputClock(0), master);
   EXPECT_EQ(Sgl::Clock::Execute(master, 4 * cycles), 0u);
   const std::vector<double> ref =
-      sgltest::RunOracle("interleave.py", {blockstest::ToDouble(x)},
+      sgltest::RunOracle("interleave.py", {sgltest::ToDouble(x)},
                          {c.use_zeros ? "zeros" : "hold", "4", std::to_string(c.lines)});
-  EXPECT_EQ(blockstest::ToDouble(sink.All()), ref);
+  EXPECT_EQ(sgltest::ToDouble(sink.All()), ref);
   EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
 }
 

@@ -1,7 +1,7 @@
 // Clocks handed along connections by a block whose output lines run on clocks of their own.
 #include "core_test_util.h"
 
-using namespace coretest;
+using namespace sgltest;
 
 namespace {
 

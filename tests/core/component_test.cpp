@@ -1,7 +1,7 @@
 // Registry, lines, ports, constant inputs and the diagram-export attributes of components.
 #include "core_test_util.h"
 
-using namespace coretest;
+using namespace sgltest;
 
 namespace {
 

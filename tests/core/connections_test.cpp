@@ -1,7 +1,7 @@
 // Connections: operator>>, automatic splitters, teardown of connections, clock propagation.
 #include "core_test_util.h"
 
-using namespace coretest;
+using namespace sgltest;
 
 namespace {
 

@@ -26,7 +26,7 @@ class ClockTestAccess {
 };
 }  // namespace Sgl
 
-namespace coretest {
+namespace sgltest {
 
 // Every test event in order: "poll:<name>", "notify:<name>", "in:<name>:<line>=<value>".
 inline std::vector<std::string>& Events() {
@@ -177,4 +177,4 @@ class CoreTest : public sgltest::DiagramTest {
   sgltest::LogCapture& capture = log_;  // the name the core's tests use
 };
 
-}  // namespace coretest
+}  // namespace sgltest

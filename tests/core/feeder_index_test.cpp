@@ -7,7 +7,7 @@
 
 using Sgl::Clock;
 using Sgl::ComponentTestAccess;
-using namespace coretest;
+using namespace sgltest;
 
 namespace {
 

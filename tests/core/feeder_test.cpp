@@ -4,7 +4,7 @@
 
 #include <functional>
 
-using namespace coretest;
+using namespace sgltest;
 
 namespace {
 

@@ -3,7 +3,7 @@
 // destroyed, macro boundaries joined in any order, lines beyond the records.
 #include <functional>
 
-#include "diagram_kit.h"
+#include "diagram_parts.h"
 #include "macro_test_util.h"
 
 namespace Sgl {
@@ -30,7 +30,7 @@ class HopTestAccess : public Component {
 };
 }  // namespace Sgl
 
-namespace coretest {
+namespace sgltest {
 namespace {
 
 using Sgl::HopTestAccess;
@@ -145,4 +145,4 @@ TEST_F(CoreTest, EmittedSamplesFollowReRouting) {
 }
 
 }  // namespace
-}  // namespace coretest
+}  // namespace sgltest

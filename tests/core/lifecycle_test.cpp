@@ -3,7 +3,7 @@
 #include "core_test_util.h"
 
 using Sgl::Clock;
-using namespace coretest;
+using namespace sgltest;
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <sstream>
 
 using Sgl::Clock;
-using namespace coretest;
+using namespace sgltest;
 
 namespace {
 

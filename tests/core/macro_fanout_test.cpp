@@ -8,7 +8,7 @@
 #include <numeric>
 
 using Sgl::Clock;
-using namespace coretest;
+using namespace sgltest;
 
 namespace {
 

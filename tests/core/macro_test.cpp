@@ -9,7 +9,7 @@ using Sgl::Clock;
 using Sgl::ComponentTestAccess;
 using Sgl::CopyTestAccess;
 using Sgl::MacroTestAccess;
-using namespace coretest;
+using namespace sgltest;
 
 namespace {
 

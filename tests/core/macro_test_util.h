@@ -143,7 +143,7 @@ class ComponentTestAccess {
 };
 }  // namespace Sgl
 
-namespace coretest {
+namespace sgltest {
 
 // connect() without automatic splitting: one SetOutput per line.
 struct DirectConnect : Sgl::_connect_class {
@@ -185,4 +185,4 @@ class TestMacro : public Sgl::Macro {
   std::unique_ptr<TestBlock> inner;
 };
 
-}  // namespace coretest
+}  // namespace sgltest

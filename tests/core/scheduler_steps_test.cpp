@@ -10,7 +10,7 @@
 
 using Sgl::Clock;
 using Sgl::ClockTestAccess;
-using namespace coretest;
+using namespace sgltest;
 
 namespace {
 

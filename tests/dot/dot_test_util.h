@@ -25,7 +25,7 @@
 
 extern char** environ;
 
-namespace dottest {
+namespace sgltest {
 
 // A block with `inputs` and `outputs` lines that forwards the sum of a complete set; ports
 // "in<k>", "out<k>", "in" and "out". With decimation > 1 its output runs on a derived clock.
@@ -204,4 +204,4 @@ inline std::vector<Edge> ComponentEdgesOnly(const std::vector<Edge>& all) {
   return kept;
 }
 
-}  // namespace dottest
+}  // namespace sgltest

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <limits>
 
-using dottest::ChainMacro;
-using dottest::Normalised;
-using dottest::ReadFile;
-using dottest::TestBlock;
+using sgltest::ChainMacro;
+using sgltest::Normalised;
+using sgltest::ReadFile;
+using sgltest::TestBlock;
 
 namespace {
 
@@ -81,8 +81,8 @@ TEST_F(DotExport, SourceBlockConstantAndUnconnectedOutput) {
       "}\n";
   EXPECT_EQ(text, expected);
   EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
-  EXPECT_EQ(dottest::ComponentEdgesOnly(dottest::GraphvizEdges("simple.dot")),
-            dottest::ConnectionEdges());
+  EXPECT_EQ(sgltest::ComponentEdgesOnly(sgltest::GraphvizEdges("simple.dot")),
+            sgltest::ConnectionEdges());
   // The same diagram gives the same text again; the file is rewritten, not appended to.
   EXPECT_EQ(Export(master, "simple.dot"), expected);
 }
@@ -92,7 +92,7 @@ TEST_F(DotExport, DomainWithoutSourcesHasNoCluster) {
   Sgl::Clock::GetClock(master, 1, 4);
   EXPECT_EQ(Export(master, "empty.dot"),
             Head() + "  subgraph BLOCKS {\n    style=invis;\n  }\n\n}\n");
-  dottest::GraphvizEdges("empty.dot");
+  sgltest::GraphvizEdges("empty.dot");
 }
 
 TEST_F(DotExport, NullClockAndUnwritableFileAreReported) {
@@ -179,16 +179,16 @@ TEST_F(DotExport, ClustersTriggersAndNotifications) {
   // Both domains exported together: no complaint about the clock count.
   EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
 
-  const std::vector<dottest::Edge> read = dottest::GraphvizEdges("clusters.dot");
-  EXPECT_EQ(dottest::ComponentEdgesOnly(read), dottest::ConnectionEdges());
+  const std::vector<sgltest::Edge> read = sgltest::GraphvizEdges("clusters.dot");
+  EXPECT_EQ(sgltest::ComponentEdgesOnly(read), sgltest::ConnectionEdges());
   // Clock edges: two source ties, the decimator's tie, the chain edge, the trigger edge and the
   // notification edge, by their real clock names.
-  auto clock_name = [](Sgl::Clock_ptr c) { return "clock_" + dottest::AddressOf(c); };
+  auto clock_name = [](Sgl::Clock_ptr c) { return "clock_" + sgltest::AddressOf(c); };
   Sgl::Clock_ptr slow = decimator.GetOutputClock(0);
   ASSERT_NE(slow, nullptr);
   Sgl::Component& source_c = source;
   Sgl::Component& inner_c = inner;
-  std::vector<dottest::Edge> clock_edges = {
+  std::vector<sgltest::Edge> clock_edges = {
       {clock_name(master), source_c.GetComponentName_DOTfile()},
       {clock_name(triggered), inner_c.GetComponentName_DOTfile()},
       {clock_name(slow), dec},
@@ -197,8 +197,8 @@ TEST_F(DotExport, ClustersTriggersAndNotifications) {
       {clock_name(master), notified_name},
   };
   std::sort(clock_edges.begin(), clock_edges.end());
-  std::vector<dottest::Edge> read_clock_edges;
-  for (const dottest::Edge& e : read)
+  std::vector<sgltest::Edge> read_clock_edges;
+  for (const sgltest::Edge& e : read)
     if (e.first.rfind("clock_", 0) == 0 || e.second.rfind("clock_", 0) == 0)
       read_clock_edges.push_back(e);
   EXPECT_EQ(read_clock_edges, clock_edges);
@@ -215,8 +215,8 @@ TEST_F(DotExport, ClocksOfADomainAreDrawnByAscendingCycleLength) {
   sgltest::PlaybackSource slow_source(master, 1, {});
   sgltest::PlaybackSource fast_source(fast, 1, {});
   const std::string text = Export(master, "sorted.dot");
-  const std::string fast_name = "clock_" + dottest::AddressOf(fast),
-                    master_name = "clock_" + dottest::AddressOf(master);
+  const std::string fast_name = "clock_" + sgltest::AddressOf(fast),
+                    master_name = "clock_" + sgltest::AddressOf(master);
   Sgl::Clock::SchemeToDOTfile(master, "sorted.dot", nullptr);
   const std::string raw = ReadFile("sorted.dot");
   const std::string cluster =
@@ -235,7 +235,7 @@ TEST_F(DotExport, ClocksOfADomainAreDrawnByAscendingCycleLength) {
   ASSERT_GE(raw.size(), cluster.size());
   EXPECT_EQ(raw.substr(raw.size() - cluster.size()), cluster) << raw;
   EXPECT_EQ(Normalised(raw), text);
-  dottest::GraphvizEdges("sorted.dot");
+  sgltest::GraphvizEdges("sorted.dot");
 }
 
 // A clock trigger that outlives the domain it starts is drawn without a trigger edge.
@@ -251,7 +251,7 @@ TEST_F(DotExport, TriggerWhoseClockWasFreed) {
   EXPECT_EQ(text.find("style=dashed"), std::string::npos) << text;
   EXPECT_EQ(text.find("penwidth"), std::string::npos) << text;
   EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
-  dottest::GraphvizEdges("freed_trigger.dot");
+  sgltest::GraphvizEdges("freed_trigger.dot");
 }
 
 TEST_F(DotExport, ExportingOneOfSeveralDomainsReportsTheClockCount) {
@@ -262,7 +262,7 @@ TEST_F(DotExport, ExportingOneOfSeveralDomainsReportsTheClockCount) {
   EXPECT_TRUE(log_.HasError("Sgl::Clock::SchemeToDOTfile", "wrong number of clocks in ClocksList"))
       << log_.Dump();
   EXPECT_EQ(log_.ErrorCount(), 1u) << log_.Dump();
-  dottest::GraphvizEdges("one_of_two.dot");
+  sgltest::GraphvizEdges("one_of_two.dot");
 }
 
 struct ConstantCase {
@@ -298,8 +298,8 @@ TEST_F(DotExport, ConstantsInFixedNotationAndNonFiniteOnesQuoted) {
         << cases[i].label << "\n"
         << text;
   }
-  EXPECT_EQ(dottest::ComponentEdgesOnly(dottest::GraphvizEdges("constants.dot")),
-            dottest::ConnectionEdges());
+  EXPECT_EQ(sgltest::ComponentEdgesOnly(sgltest::GraphvizEdges("constants.dot")),
+            sgltest::ConnectionEdges());
 }
 
 TEST_F(DotExport, NamesWithMarkupCharactersStillGiveValidFiles) {
@@ -316,8 +316,8 @@ TEST_F(DotExport, NamesWithMarkupCharactersStillGiveValidFiles) {
       std::string::npos)
       << text;
   EXPECT_NE(text.find(">NONAME</TD>"), std::string::npos) << text;
-  EXPECT_EQ(dottest::ComponentEdgesOnly(dottest::GraphvizEdges("names.dot")),
-            dottest::ConnectionEdges());
+  EXPECT_EQ(sgltest::ComponentEdgesOnly(sgltest::GraphvizEdges("names.dot")),
+            sgltest::ConnectionEdges());
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 // them, and diagrams the walk must finish on.
 #include "dot_test_util.h"
 
-using dottest::ChainMacro;
-using dottest::Normalised;
-using dottest::ReadFile;
-using dottest::TestBlock;
+using sgltest::ChainMacro;
+using sgltest::Normalised;
+using sgltest::ReadFile;
+using sgltest::TestBlock;
 
 namespace {
 
@@ -63,13 +63,13 @@ TEST_F(DotMacros, WrappedMacroIsOneNodeWithItsPortsInEitherWrapMode) {
   EXPECT_NE(wrap.find("    " + source + ":out1 -> macro_0xADDR:in1;\n"), std::string::npos) << wrap;
   for (auto& inner : d.macro.blocks)
     EXPECT_EQ(wrap.find(Name(*inner) + " "), std::string::npos) << wrap;
-  const std::string macro = "macro_" + dottest::AddressOf(static_cast<Sgl::Macro_ptr>(&d.macro));
-  std::vector<dottest::Edge> expected = {{source, macro}, {macro, sink}};
+  const std::string macro = "macro_" + sgltest::AddressOf(static_cast<Sgl::Macro_ptr>(&d.macro));
+  std::vector<sgltest::Edge> expected = {{source, macro}, {macro, sink}};
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(dottest::ComponentEdgesOnly(dottest::GraphvizEdges("wrap.dot")),
-            std::vector<dottest::Edge>{});
-  std::vector<dottest::Edge> read;
-  for (const dottest::Edge& e : dottest::GraphvizEdges("wrap.dot"))
+  EXPECT_EQ(sgltest::ComponentEdgesOnly(sgltest::GraphvizEdges("wrap.dot")),
+            std::vector<sgltest::Edge>{});
+  std::vector<sgltest::Edge> read;
+  for (const sgltest::Edge& e : sgltest::GraphvizEdges("wrap.dot"))
     if (e.first.rfind("clock_", 0) != 0) read.push_back(e);
   EXPECT_EQ(read, expected);
   EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
@@ -89,8 +89,8 @@ TEST_F(DotMacros, UnwrappedModesDrawTheInsideAsOrdinaryNodes) {
     if (first.empty()) first = text;
     EXPECT_EQ(text, first);
     EXPECT_EQ(text.find("macro_"), std::string::npos) << text;
-    EXPECT_EQ(dottest::ComponentEdgesOnly(dottest::GraphvizEdges(file)),
-              dottest::ConnectionEdges());
+    EXPECT_EQ(sgltest::ComponentEdgesOnly(sgltest::GraphvizEdges(file)),
+              sgltest::ConnectionEdges());
   }
   for (auto& inner : d.macro.blocks)
     EXPECT_NE(first.find("    " + Name(*inner) + " [label="), std::string::npos);
@@ -110,7 +110,7 @@ TEST_F(DotMacros, ConstantOnAMacroInput) {
                       "    macro_0xADDR_const_in1 -> macro_0xADDR:in1 [color=royalblue2];\n"),
             std::string::npos)
       << text;
-  dottest::GraphvizEdges("macro_constant.dot");
+  sgltest::GraphvizEdges("macro_constant.dot");
 }
 
 TEST_F(DotMacros, OpenedUpMacroIsFramedByItsBoundaryNodes) {
@@ -140,9 +140,9 @@ TEST_F(DotMacros, OpenedUpMacroIsFramedByItsBoundaryNodes) {
   EXPECT_NE(text.find(input_node), std::string::npos) << text;
   EXPECT_EQ(text.find(Name(d.source) + " "), std::string::npos) << text;
   EXPECT_EQ(text.find(Name(d.sink) + " "), std::string::npos) << text;
-  std::vector<dottest::Edge> expected = {{Name(in), b0}, {b0, b1}, {b1, Name(out)}};
+  std::vector<sgltest::Edge> expected = {{Name(in), b0}, {b0, b1}, {b1, Name(out)}};
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(dottest::ComponentEdgesOnly(dottest::GraphvizEdges("opened.dot")), expected);
+  EXPECT_EQ(sgltest::ComponentEdgesOnly(sgltest::GraphvizEdges("opened.dot")), expected);
 }
 
 // A wrapped macro inside the opened-up one keeps its node.
@@ -173,18 +173,18 @@ TEST_F(DotMacros, NestedWrappedMacroInsideTheOpenedUpOne) {
             std::string::npos)
       << opened;
   EXPECT_NE(opened.find("<TD COLSPAN=\"1\">Inner</TD>"), std::string::npos) << opened;
-  dottest::GraphvizEdges("nested_opened.dot");
+  sgltest::GraphvizEdges("nested_opened.dot");
   // Drawn whole, the outer macro hides the inner one.
   const std::string whole = Export(master, "nested_whole.dot");
   EXPECT_NE(whole.find("<TD COLSPAN=\"1\">Outer</TD>"), std::string::npos) << whole;
   EXPECT_EQ(whole.find("<TD COLSPAN=\"1\">Inner</TD>"), std::string::npos) << whole;
-  dottest::GraphvizEdges("nested_whole.dot");
+  sgltest::GraphvizEdges("nested_whole.dot");
   nest.SetDOTmode(Sgl::e::DOTmode::DOT_macro_unwrap);
   const std::string unwrapped = Export(master, "nested_unwrapped.dot");
   EXPECT_NE(unwrapped.find("<TD COLSPAN=\"1\">Inner</TD>"), std::string::npos) << unwrapped;
   EXPECT_NE(unwrapped.find("    " + Name(*nest.first) + " [label="), std::string::npos)
       << unwrapped;
-  dottest::GraphvizEdges("nested_unwrapped.dot");
+  sgltest::GraphvizEdges("nested_unwrapped.dot");
 }
 
 TEST_F(DotMacros, SplitterBesideADrawnComponentAndFanOut) {
@@ -206,14 +206,14 @@ TEST_F(DotMacros, SplitterBesideADrawnComponentAndFanOut) {
   EXPECT_NE(text.find("    " + auto_name + " -> " + Name(second) + ":in1 [color=royalblue2];\n"),
             std::string::npos)
       << text;
-  EXPECT_EQ(dottest::ComponentEdgesOnly(dottest::GraphvizEdges("fanout.dot")),
-            dottest::ConnectionEdges());
+  EXPECT_EQ(sgltest::ComponentEdgesOnly(sgltest::GraphvizEdges("fanout.dot")),
+            sgltest::ConnectionEdges());
   // Opened up, the splitter stands beside the drawn first inner block and stays; the
   // outside sink does not.
   const std::string opened = Export(master, "fanout_opened.dot", &d.macro);
   EXPECT_NE(opened.find("    " + auto_name + " [shape=point];\n"), std::string::npos) << opened;
   EXPECT_EQ(opened.find(Name(second) + " "), std::string::npos) << opened;
-  dottest::GraphvizEdges("fanout_opened.dot");
+  sgltest::GraphvizEdges("fanout_opened.dot");
 }
 
 TEST_F(DotMacros, FeedbackLoopHiddenInAWrappedMacroEnds) {
@@ -230,15 +230,15 @@ TEST_F(DotMacros, FeedbackLoopHiddenInAWrappedMacroEnds) {
   EXPECT_NE(text.find("-> " + Name(sink) + ":in1"), std::string::npos) << text;
   // The notified block is hidden: no notification edge.
   EXPECT_EQ(text.find("style=dashed"), std::string::npos) << text;
-  dottest::GraphvizEdges("loop.dot");
+  sgltest::GraphvizEdges("loop.dot");
   loop.SetDOTmode(Sgl::e::DOTmode::DOT_macro_unwrap);
   const std::string open = Export(master, "loop_open.dot");
   EXPECT_NE(
       open.find("-> " + Name(*loop.blocks[1]) + " [style=dashed, constraint=false, color=red];"),
       std::string::npos)
       << open;
-  EXPECT_EQ(dottest::ComponentEdgesOnly(dottest::GraphvizEdges("loop_open.dot")),
-            dottest::ConnectionEdges());
+  EXPECT_EQ(sgltest::ComponentEdgesOnly(sgltest::GraphvizEdges("loop_open.dot")),
+            sgltest::ConnectionEdges());
 }
 
 // A block built inside a macro that is destroyed before it belongs to no macro any more.
@@ -253,7 +253,7 @@ TEST_F(DotMacros, ComponentOutlivingItsMacro) {
   const std::string text = Export(master, "outlived.dot");
   EXPECT_NE(text.find("    " + Name(*kept[0]) + " [label="), std::string::npos) << text;
   EXPECT_EQ(text.find("macro_"), std::string::npos) << text;
-  dottest::GraphvizEdges("outlived.dot");
+  sgltest::GraphvizEdges("outlived.dot");
 }
 
 }  // namespace

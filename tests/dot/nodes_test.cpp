@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-using dottest::TestBlock;
+using sgltest::TestBlock;
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "diagram_kit.h"
+#include "diagram_parts.h"
 #include "example_env.h"
 #include "oracle.h"
 
-namespace exampletest {
+namespace sgltest {
 namespace {
 
 // Console lines that pause read a key: an exhausted standard input returns at once.
@@ -363,4 +363,4 @@ TEST_F(BufferCallbackTest, CallbacksCalledByAnotherBlockWriteZeros) {
 }
 
 }  // namespace
-}  // namespace exampletest
+}  // namespace sgltest

@@ -11,7 +11,7 @@
 #include "example_env.h"
 #include "oracle.h"
 
-namespace exampletest {
+namespace sgltest {
 namespace {
 
 // Examples 9 and 10 write with the console on, and error lines wait for a key.
@@ -444,4 +444,4 @@ TEST_F(CaptureExampleTest, NullDeviceAndAnExistingOutputsDirectory) {
 }
 
 }  // namespace
-}  // namespace exampletest
+}  // namespace sgltest

@@ -6,7 +6,7 @@
 
 #include "example_env.h"
 
-namespace exampletest {
+namespace sgltest {
 namespace {
 
 void WriteFloats(const std::string& path, const std::vector<float>& values) {
@@ -166,4 +166,4 @@ TEST_F(ExampleTest, MissingIIRFileGivesZeroQuietly) {
 }
 
 }  // namespace
-}  // namespace exampletest
+}  // namespace sgltest

@@ -6,7 +6,7 @@
 #include "example_env.h"
 #include "oracle.h"
 
-namespace exampletest {
+namespace sgltest {
 namespace {
 
 struct OscillatorCase {
@@ -166,4 +166,4 @@ TEST_F(ExampleTest, MacroExampleRunsAtTheLowestRate) {
 }
 
 }  // namespace
-}  // namespace exampletest
+}  // namespace sgltest

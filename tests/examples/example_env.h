@@ -23,7 +23,7 @@
 
 extern char** environ;
 
-namespace exampletest {
+namespace sgltest {
 
 // Runs `argv` with its standard input from the null device, or with it closed, for at most
 // `seconds`; returns its exit status, or -1 when it did not end in time or could not start.
@@ -168,4 +168,4 @@ class ExampleTest : public ::testing::Test {
   Sgl::Message_callback_ptr saved_callback_ = nullptr;
 };
 
-}  // namespace exampletest
+}  // namespace sgltest

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <cmath>
 
-namespace exampletest {
+namespace sgltest {
 namespace {
 
 struct WaveCase {
@@ -93,4 +93,4 @@ TEST_F(ExampleTest, GeneratorRefusesAMissingDirectoryArgument) {
 }
 
 }  // namespace
-}  // namespace exampletest
+}  // namespace sgltest

@@ -8,7 +8,7 @@
 #include "example_env.h"
 #include "oracle.h"
 
-namespace exampletest {
+namespace sgltest {
 namespace {
 
 // A closing error line waits for a key: give it an exhausted standard input.
@@ -293,4 +293,4 @@ TEST_F(ExampleTest, MultichannelRecordingMatchesItsRecord) {
 }
 
 }  // namespace
-}  // namespace exampletest
+}  // namespace sgltest

@@ -4,7 +4,7 @@
 #include "example_env.h"
 #include "oracle.h"
 
-namespace exampletest {
+namespace sgltest {
 namespace {
 
 struct SolverCase {
@@ -75,4 +75,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
-}  // namespace exampletest
+}  // namespace sgltest

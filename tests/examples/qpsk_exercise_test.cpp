@@ -7,7 +7,7 @@
 #include "example_env.h"
 #include "oracle.h"
 
-namespace exampletest {
+namespace sgltest {
 namespace {
 
 const char* const kRateLine = "Fsymb = 2400, Fp1 = 9600, Fp2 = 48000, L1 = 4, L2 = 5";
@@ -268,4 +268,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace exampletest
+}  // namespace sgltest

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-namespace exampletest {
+namespace sgltest {
 namespace {
 
 std::vector<double> Stored(const std::string& path, const char* container, const char* type,
@@ -99,4 +99,4 @@ TEST_F(ExampleTest, DecimationExampleBuildsNothingForOtherRates) {
 }
 
 }  // namespace
-}  // namespace exampletest
+}  // namespace sgltest

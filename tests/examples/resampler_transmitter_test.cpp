@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace exampletest {
+namespace sgltest {
 namespace {
 
 constexpr size_t kDetectorSamples = 30000;
@@ -267,4 +267,4 @@ TEST_F(ExampleTest, TransmitterWithoutItsTextSendsZeros) {
 }
 
 }  // namespace
-}  // namespace exampletest
+}  // namespace sgltest

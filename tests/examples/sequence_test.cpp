@@ -5,7 +5,7 @@
 #include "Main.h"
 #include "example_env.h"
 
-namespace exampletest {
+namespace sgltest {
 namespace {
 
 // The examples turn console output on, and console lines that pause read a key: give them an
@@ -132,4 +132,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ProgramCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace exampletest
+}  // namespace sgltest

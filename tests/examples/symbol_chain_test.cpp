@@ -5,7 +5,7 @@
 
 #include <map>
 
-namespace exampletest {
+namespace sgltest {
 namespace {
 
 std::string BitText(const std::string& path) {
@@ -55,4 +55,4 @@ TEST_F(ExampleTest, SymbolChainRecoversItsBits) {
 }
 
 }  // namespace
-}  // namespace exampletest
+}  // namespace sgltest

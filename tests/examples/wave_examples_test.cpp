@@ -3,7 +3,7 @@
 #include "example_env.h"
 #include "oracle.h"
 
-namespace exampletest {
+namespace sgltest {
 namespace {
 
 const char* const kRedefinition = "< already defined for block: >AudioOutput<";
@@ -152,4 +152,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
-}  // namespace exampletest
+}  // namespace sgltest

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Sgl_Fourier.h"
-#include "diagram_kit.h"
+#include "diagram_parts.h"
 #include "vector_variants.h"
 
 namespace {

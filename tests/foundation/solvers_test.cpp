@@ -5,7 +5,7 @@
 
 #include "Sgl_lib.h"
 #include "array_compare.h"
-#include "diagram_kit.h"
+#include "diagram_parts.h"
 #include "log_capture.h"
 #include "oracle.h"
 #include "quiet_log.h"

@@ -14,7 +14,7 @@ using Sgl::e::SampleType;
 using Sgl::u::InputBuffer;
 using Sgl::u::OutputBuffer;
 
-class BufferBlocksTest : public iotest::IoTest {};
+class BufferBlocksTest : public sgltest::IoTest {};
 
 // What the client routines saw, in order.
 struct Call {

@@ -5,10 +5,10 @@
 
 namespace {
 
-using iotest::Bytes;
-using iotest::IoTest;
 using Sgl::e::LoadCoef_Type;
 using Sgl::e::SampleType;
+using sgltest::Bytes;
+using sgltest::IoTest;
 
 class CoefTest : public IoTest {};
 
@@ -17,26 +17,26 @@ Bytes Doubles(const std::vector<double>& values) {
   for (double v : values) {
     uint64_t bits;
     std::memcpy(&bits, &v, 8);
-    iotest::Put32(b, static_cast<uint32_t>(bits));
-    iotest::Put32(b, static_cast<uint32_t>(bits >> 32));
+    sgltest::Put32(b, static_cast<uint32_t>(bits));
+    sgltest::Put32(b, static_cast<uint32_t>(bits >> 32));
   }
   return b;
 }
 Bytes Floats(const std::vector<float>& values) {
   Bytes b;
-  for (float v : values) iotest::PutFloat(b, v);
+  for (float v : values) sgltest::PutFloat(b, v);
   return b;
 }
 Bytes Vector(uint16_t length, const Bytes& numbers) {
   Bytes b;
-  iotest::Put16(b, length);
-  return iotest::Concat(b, numbers);
+  sgltest::Put16(b, length);
+  return sgltest::Concat(b, numbers);
 }
 
 TEST_F(CoefTest, VersionZeroRealFir) {
   Bytes file{0, 1, 1, 1};
-  file = iotest::Concat(file, Vector(3, Floats({0.5f, -0.25f, 2.0f})));
-  iotest::WriteFile(Name(".coef"), file);
+  file = sgltest::Concat(file, Vector(3, Floats({0.5f, -0.25f, 2.0f})));
+  sgltest::WriteFile(Name(".coef"), file);
   Sgl::LoadCoef coef;
   ASSERT_TRUE(coef.Open(Name(".coef"), ""));
   EXPECT_EQ(coef.header_size, 4);
@@ -63,11 +63,11 @@ TEST_F(CoefTest, VersionOneComplexIirOfDoubles) {
   const std::vector<double> a{0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8};
   const std::vector<double> b{1.1, 1.2, 1.3, 1.4, 1.5, 1.6, 1.7, 1.8, 1.9, 2.0};
   Bytes file{1};
-  iotest::Put32(file, 48000);
-  file = iotest::Concat(file, Bytes{2, 9, 2});
-  file = iotest::Concat(file, Vector(4, Doubles(a)));
-  file = iotest::Concat(file, Vector(5, Doubles(b)));
-  iotest::WriteFile(Name(".coef"), file);
+  sgltest::Put32(file, 48000);
+  file = sgltest::Concat(file, Bytes{2, 9, 2});
+  file = sgltest::Concat(file, Vector(4, Doubles(a)));
+  file = sgltest::Concat(file, Vector(5, Doubles(b)));
+  sgltest::WriteFile(Name(".coef"), file);
   Sgl::LoadCoef coef;
   ASSERT_TRUE(coef.Open(Name(".coef"), ""));
   EXPECT_EQ(coef.header_size, 8);
@@ -97,15 +97,15 @@ TEST_F(CoefTest, LongDoubleAndNonLoadedTypes) {
     std::memcpy(bytes, &v, 10);
     numbers.insert(numbers.end(), bytes, bytes + 16);
   }
-  iotest::WriteFile(Name("ld.coef"), iotest::Concat(Bytes{0, 1, 10, 1}, Vector(2, numbers)));
+  sgltest::WriteFile(Name("ld.coef"), sgltest::Concat(Bytes{0, 1, 10, 1}, Vector(2, numbers)));
   Sgl::LoadCoef coef;
   ASSERT_TRUE(coef.Open(Name("ld.coef"), ""));
   Sgl::Float_vector h;
   ASSERT_TRUE(coef.Load(h, 0));
   EXPECT_EQ(h, (Sgl::Float_vector{static_cast<float>(0.1L), -3.5f}));
   // Short numbers open and report sizes but load as zeros.
-  iotest::WriteFile(Name("s.coef"),
-                    iotest::Concat(Bytes{0, 1, 4, 1}, Vector(2, iotest::Shorts({1000, 2000}))));
+  sgltest::WriteFile(Name("s.coef"),
+                     sgltest::Concat(Bytes{0, 1, 4, 1}, Vector(2, sgltest::Shorts({1000, 2000}))));
   ASSERT_TRUE(coef.Open(Name("s.coef"), ""));
   EXPECT_EQ(coef.GetSize(0), 2);
   ASSERT_TRUE(coef.Load(h, 0));
@@ -133,7 +133,7 @@ TEST_F(CoefTest, RefusedFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     log_.clear();
-    iotest::WriteFile(Name(".coef"), c.file);
+    sgltest::WriteFile(Name(".coef"), c.file);
     Sgl::LoadCoef coef;
     EXPECT_FALSE(coef.Open(Name(".coef"), ""));
     EXPECT_EQ(log_.ErrorCount(), 1u) << log_.Dump();
@@ -156,8 +156,8 @@ TEST_F(CoefTest, RefusedFiles) {
 
 TEST_F(CoefTest, VectorLongerThanTheFileIsAnError) {
   // Declares 1000 floats and holds 2.
-  iotest::WriteFile(Name(".coef"),
-                    iotest::Concat(Bytes{0, 1, 1, 2}, Vector(1000, Floats({1.0f, 2.0f}))));
+  sgltest::WriteFile(Name(".coef"),
+                     sgltest::Concat(Bytes{0, 1, 1, 2}, Vector(1000, Floats({1.0f, 2.0f}))));
   Sgl::LoadCoef coef;
   ASSERT_TRUE(coef.Open(Name(".coef"), ""));
   EXPECT_EQ(coef.GetSize(0), -1);
@@ -172,12 +172,12 @@ TEST_F(CoefTest, VectorLongerThanTheFileIsAnError) {
 }
 
 TEST_F(CoefTest, ReadCoefficientsFromFile) {
-  iotest::WriteFile(Name("s.bin"), iotest::Concat(Bytes{9, 9}, iotest::Shorts({-32768, 16384})));
+  sgltest::WriteFile(Name("s.bin"), sgltest::Concat(Bytes{9, 9}, sgltest::Shorts({-32768, 16384})));
   Sgl::Float_vector buffer{5, 5, 5};
   EXPECT_EQ(Sgl::f::ReadCoefficientsFromFile(buffer, 3, Name("s.bin"), "", SampleType::ST_short, 2),
             2u);
   EXPECT_EQ(buffer, (Sgl::Float_vector{-1.0f, 0.5f, 5.0f}));
-  iotest::WriteFile(Name("u.bin"), Bytes{0, 128, 255});
+  sgltest::WriteFile(Name("u.bin"), Bytes{0, 128, 255});
   EXPECT_EQ(Sgl::f::ReadCoefficientsFromFile(buffer, 3, Name("u.bin"), "", SampleType::ST_uchar, 0),
             3u);
   EXPECT_EQ(buffer, (Sgl::Float_vector{-1.0f, 0.0f, 0.9921875f}));
@@ -199,8 +199,8 @@ TEST_F(CoefTest, ReadCoefficientsFromFile) {
 }
 
 TEST_F(CoefTest, ReadComplexCoefficients) {
-  iotest::WriteFile(Name("4.bin"), iotest::Concat(Bytes{0xEE}, Floats({1, 2, 3, 4})));
-  iotest::WriteFile(Name("3.bin"), Floats({1, 2, 3}));
+  sgltest::WriteFile(Name("4.bin"), sgltest::Concat(Bytes{0xEE}, Floats({1, 2, 3, 4})));
+  sgltest::WriteFile(Name("3.bin"), Floats({1, 2, 3}));
   Sgl::Complex_vector c;
   EXPECT_EQ(Sgl::f::ReadCoefficientsFromFile(c, 2, Name("4.bin"), "", SampleType::ST_float, 1), 4u);
   ASSERT_EQ(c.size(), 2u);
@@ -211,7 +211,7 @@ TEST_F(CoefTest, ReadComplexCoefficients) {
   EXPECT_EQ(c[0].im, 2.0f);
   EXPECT_EQ(c[1].re, 3.0f);
   EXPECT_EQ(c[1].im, 0.0f);
-  iotest::WriteFile(Name("u.bin"), Bytes{255});
+  sgltest::WriteFile(Name("u.bin"), Bytes{255});
   EXPECT_EQ(Sgl::f::ReadCoefficientsFromFile(c, 1, Name("u.bin"), "", SampleType::ST_uchar, 0), 1u);
   EXPECT_EQ(c[0].re, 0.9921875f);
   EXPECT_EQ(c[0].im, -1.0f);
@@ -220,8 +220,8 @@ TEST_F(CoefTest, ReadComplexCoefficients) {
 TEST_F(CoefTest, SaveVectorWritesAFloatFltFile) {
   const Sgl::Complex_vector v{Sgl::Complex(1.0f, 2.0f), Sgl::Complex(3.0f, 4.0f)};
   ASSERT_TRUE(Sgl::f::SaveVector(Name("c.flt"), v, 8000));
-  EXPECT_EQ(iotest::ReadFile(Name("c.flt")),
-            iotest::Concat(Bytes{0, 0, 0, 2, 0x40, 0x1F, 0, 0}, Floats({1, 2, 3, 4})));
+  EXPECT_EQ(sgltest::ReadFile(Name("c.flt")),
+            sgltest::Concat(Bytes{0, 0, 0, 2, 0x40, 0x1F, 0, 0}, Floats({1, 2, 3, 4})));
   const Sgl::Float_vector r{0.5f, -0.5f, 0.25f};
   ASSERT_TRUE(Sgl::f::SaveVector(Name("r.flt"), r, 44100));
   // Played back by the file source.
@@ -229,7 +229,7 @@ TEST_F(CoefTest, SaveVectorWritesAFloatFltFile) {
   Sgl::u::FileInput source(master, Name("r.flt"), 0, SampleType::ST_float,
                            Sgl::e::FileType::FT_flt);
   EXPECT_EQ(source.GetSamplingRate(), 44100u);
-  EXPECT_EQ(iotest::Play(source, master, 1, 4),
+  EXPECT_EQ(sgltest::Play(source, master, 1, 4),
             (std::vector<Sgl::Float>{0.5f, -0.5f, 0.25f, 0.0f}));
   EXPECT_FALSE(Sgl::f::SaveVector("no/such/dir/x.flt", r, 8000));
   EXPECT_EQ(CreateFLTfile("no/such/dir/x.flt", 1, 8000), nullptr);
@@ -240,7 +240,7 @@ TEST_F(CoefTest, CreateFltFileCapsTheChannelByte) {
   FILE* f = CreateFLTfile(Name(".flt"), 300, 8000);
   ASSERT_NE(f, nullptr);
   std::fclose(f);
-  EXPECT_EQ(iotest::ReadFile(Name(".flt"))[3], 255);
+  EXPECT_EQ(sgltest::ReadFile(Name(".flt"))[3], 255);
   EXPECT_TRUE(log_.HasError("CreateFLTfile", "NoOfChannels to large (> UCHAR_MAX)"));
 }
 

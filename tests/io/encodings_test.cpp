@@ -6,8 +6,8 @@
 
 namespace {
 
-using iotest::Bytes;
 using Sgl::e::SampleType;
+using sgltest::Bytes;
 
 struct EncodeCase {
   const char* name;
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Encodings, DecodeCases, ::testing::ValuesIn(kDecodeCase
 
 TEST(Encodings, DecodeSpreadsChannelsOverLinesAndStride) {
   // Two frames of two 16-bit channels.
-  const Bytes raw = iotest::Shorts({16384, -16384, 8192, -8192});
+  const Bytes raw = sgltest::Shorts({16384, -16384, 8192, -8192});
   // Three lines (the third beyond the file's channels) and one pad slot per frame.
   std::vector<Sgl::Float> out(8, 7.0f);
   Sgl::codec::DecodeFrames(SampleType::ST_short, raw.data(), 2, 2, out.data(), 3, 4);

@@ -3,11 +3,11 @@
 
 namespace {
 
-using iotest::Bytes;
-using iotest::IoTest;
-using iotest::WavSpec;
 using Sgl::e::FileType;
 using Sgl::e::SampleType;
+using sgltest::Bytes;
+using sgltest::IoTest;
+using sgltest::WavSpec;
 
 const uint64_t kSeg = Sgl::File_buffer_size;
 
@@ -29,7 +29,7 @@ class FileInputTest : public IoTest {
 TEST_F(FileInputTest, RawShortFileEndsWithZeros) {
   std::vector<int16_t> values(10000);
   for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int16_t>(i * 7 - 30000);
-  iotest::WriteFile(Name(".raw"), iotest::Shorts(values));
+  sgltest::WriteFile(Name(".raw"), sgltest::Shorts(values));
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::FileInput source(master, Name(".raw"), 1, SampleType::ST_short, FileType::FT_raw);
   EXPECT_EQ(source.GetBytesRead(), 0u);
@@ -59,10 +59,10 @@ TEST_F(FileInputTest, RawFileOfEveryEncoding) {
     SCOPED_TRACE(static_cast<int>(c.type));
     Bytes raw(Sgl::codec::BytesFor(c.type, values.size()));
     Sgl::codec::EncodeSamples(c.type, true, values.data(), values.size(), 1, raw.data());
-    iotest::WriteFile(Name(".raw"), raw);
+    sgltest::WriteFile(Name(".raw"), raw);
     Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
     Sgl::u::FileInput source(master, Name(".raw"), 2, c.type, FileType::FT_raw);
-    const std::vector<Sgl::Float> got = iotest::Play(source, master, 2, 400);
+    const std::vector<Sgl::Float> got = sgltest::Play(source, master, 2, 400);
     ASSERT_EQ(got.size(), 800u);
     const bool bits = c.type == SampleType::ST_bit || c.type == SampleType::ST_bit_reversed ||
                       c.type == SampleType::ST_bit_text;
@@ -81,18 +81,18 @@ TEST_F(FileInputTest, IntegerEncodingIsNotScaledOnReading) {
   Sgl::Float odd = 5.7f;
   Bytes more(4);
   Sgl::codec::EncodeSamples(SampleType::ST_int, false, &odd, 1, 1, more.data());
-  iotest::WriteFile(Name(".raw"), iotest::Concat(raw, more));
+  sgltest::WriteFile(Name(".raw"), sgltest::Concat(raw, more));
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::FileInput source(master, Name(".raw"), 1, SampleType::ST_int, FileType::FT_raw);
-  EXPECT_EQ(iotest::Play(source, master, 1, 3),
+  EXPECT_EQ(sgltest::Play(source, master, 1, 3),
             (std::vector<Sgl::Float>{1073741824.0f, 5.0f, 0.0f}));
 }
 
 TEST_F(FileInputTest, FltFileTakesChannelsAndRateFromTheHeader) {
   // The header's type code (2: short) is ignored: the client's encoding decodes.
-  Bytes file = iotest::FltHeader(0, 2, 2, 22050);
-  for (float v : {0.25f, -0.5f, 1.0f, 2.0f}) iotest::PutFloat(file, v);
-  iotest::WriteFile(Name(".flt"), file);
+  Bytes file = sgltest::FltHeader(0, 2, 2, 22050);
+  for (float v : {0.25f, -0.5f, 1.0f, 2.0f}) sgltest::PutFloat(file, v);
+  sgltest::WriteFile(Name(".flt"), file);
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::FileInput source(master, Name(".flt"), 0, SampleType::ST_float, FileType::FT_flt);
   EXPECT_EQ(source.GetNoOfOutputs(), 2u);
@@ -101,7 +101,7 @@ TEST_F(FileInputTest, FltFileTakesChannelsAndRateFromTheHeader) {
   EXPECT_EQ(source.GetHeader<Sgl::T_FLT_header>(0)->no_of_channels(), 2);
   EXPECT_EQ(source.GetHeader<Sgl::T_FLT_header>(1), nullptr);
   EXPECT_EQ(source.GetHeader<Sgl::T_WAVEchunk>(0), nullptr);
-  EXPECT_EQ(iotest::Play(source, master, 2, 3),
+  EXPECT_EQ(sgltest::Play(source, master, 2, 3),
             (std::vector<Sgl::Float>{0.25f, -0.5f, 1.0f, 2.0f, 0.0f, 0.0f}));
   EXPECT_EQ(source.GetBytesRead(), 16u);
 }
@@ -110,9 +110,9 @@ TEST_F(FileInputTest, WavFilePortsRateAndDataToTheEndOfTheFile) {
   WavSpec spec;
   spec.channels = 2;
   spec.rate = 44100;
-  spec.data = iotest::Shorts({16384, -16384});
+  spec.data = sgltest::Shorts({16384, -16384});
   spec.trailer = {'J', 'U', 'N', 'K', 0, 0, 0, 0};  // decoded too: this source reads to the end
-  iotest::WriteFile(Name(".wav"), iotest::WavBytes(spec));
+  sgltest::WriteFile(Name(".wav"), sgltest::WavBytes(spec));
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::FileInput source(master, Name(".wav"), 0, SampleType::ST_float, FileType::FT_wav);
   ASSERT_EQ(source.GetNoOfOutputs(), 2u);
@@ -124,7 +124,7 @@ TEST_F(FileInputTest, WavFilePortsRateAndDataToTheEndOfTheFile) {
   EXPECT_EQ(source.GetSamplingRate(), 44100u);
   ASSERT_NE(source.GetHeader<Sgl::T_WAVEchunk>(0), nullptr);
   EXPECT_EQ(source.GetHeader<Sgl::T_WAVEchunk>(0)->nSamplesPerSec, 44100u);
-  const std::vector<Sgl::Float> got = iotest::Play(source, master, 2, 3);
+  const std::vector<Sgl::Float> got = sgltest::Play(source, master, 2, 3);
   EXPECT_EQ(got, (std::vector<Sgl::Float>{0.5f, -0.5f, 0x554A / 32768.0f, 0x4B4E / 32768.0f, 0.0f,
                                           0.0f}));
   EXPECT_EQ(source.GetBytesRead(), 12u);
@@ -132,7 +132,7 @@ TEST_F(FileInputTest, WavFilePortsRateAndDataToTheEndOfTheFile) {
 }
 
 TEST_F(FileInputTest, PortsForOneAndManyLines) {
-  iotest::WriteFile(Name(".raw"), Bytes(24, 0));
+  sgltest::WriteFile(Name(".raw"), Bytes(24, 0));
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::FileInput one(master, Name(".raw"), 1, SampleType::ST_short, FileType::FT_raw);
   EXPECT_EQ(one.Output("out").Outputs, (std::vector<unsigned>{0}));
@@ -148,8 +148,8 @@ TEST_F(FileInputTest, PortsForOneAndManyLines) {
 }
 
 TEST_F(FileInputTest, TapeFileEmitsTwoChannels) {
-  Bytes file = iotest::Concat(iotest::TapeHeader(), iotest::Shorts({8192, -8192, 16384, 0}));
-  iotest::WriteFile(Name(".tape"), file);
+  Bytes file = sgltest::Concat(sgltest::TapeHeader(), sgltest::Shorts({8192, -8192, 16384, 0}));
+  sgltest::WriteFile(Name(".tape"), file);
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::FileInput source(master, Name(".tape"), 2, SampleType::ST_short, FileType::FT_tape);
   ASSERT_NE(source.GetHeader<Sgl::T_TAPE_header>(0), nullptr);
@@ -164,25 +164,25 @@ TEST_F(FileInputTest, TapeFileEmitsTwoChannels) {
 }
 
 TEST_F(FileInputTest, TapeHeaderOfAnotherLengthIsReportedButRead) {
-  iotest::WriteFile(Name(".tape"),
-                    iotest::Concat(iotest::TapeHeader(1000), iotest::Shorts({8192, 8192})));
+  sgltest::WriteFile(Name(".tape"),
+                     sgltest::Concat(sgltest::TapeHeader(1000), sgltest::Shorts({8192, 8192})));
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::FileInput source(master, Name(".tape"), 2, SampleType::ST_short, FileType::FT_tape);
   EXPECT_TRUE(log_.HasError("Sgl::u::FileInput::FileInput", "Unsupported *.tape file version !!!"));
-  EXPECT_EQ(iotest::Play(source, master, 2, 1), (std::vector<Sgl::Float>{0.25f, 0.25f}));
+  EXPECT_EQ(sgltest::Play(source, master, 2, 1), (std::vector<Sgl::Float>{0.25f, 0.25f}));
 }
 
 TEST_F(FileInputTest, SourceWithoutClockEmitsNothing) {
-  iotest::WriteFile(Name(".raw"), Bytes(16, 1));
+  sgltest::WriteFile(Name(".raw"), Bytes(16, 1));
   Sgl::u::FileInput source(nullptr, Name(".raw"), 1, SampleType::ST_short, FileType::FT_raw);
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
-  EXPECT_TRUE(iotest::Play(source, master, 1, 5).empty());
+  EXPECT_TRUE(sgltest::Play(source, master, 1, 5).empty());
   EXPECT_EQ(source.GetBytesRead(), 0u);
   EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
 }
 
 TEST_F(FileInputTest, ReadSegmentSkipsPadAndRefusesNegativePad) {
-  iotest::WriteFile(Name(".raw"), iotest::Shorts({16384, -16384, 8192, -8192}));
+  sgltest::WriteFile(Name(".raw"), sgltest::Shorts({16384, -16384, 8192, -8192}));
   Sgl::u::FileInput source(nullptr, Name(".raw"), 2, SampleType::ST_short, FileType::FT_raw);
   EXPECT_EQ(source.GetRawBufferSize(3), 12u);
   EXPECT_EQ(source.GetRawBufferSize(0), 4 * kSeg);
@@ -198,13 +198,13 @@ TEST_F(FileInputTest, ReadSegmentSkipsPadAndRefusesNegativePad) {
 }
 
 TEST_F(FileInputTest, SkipSamplesMovesForwardOnly) {
-  iotest::WriteFile(Name(".raw"), iotest::Shorts({1, 2, 16384, 4}));
+  sgltest::WriteFile(Name(".raw"), sgltest::Shorts({1, 2, 16384, 4}));
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::FileInput source(master, Name(".raw"), 1, SampleType::ST_short, FileType::FT_raw);
   EXPECT_EQ(source.SkipSamples(-1), 0);
   EXPECT_TRUE(log_.HasError("Sgl::u::FileInput::SkipSamples", "must not be negative"));
   EXPECT_EQ(source.SkipSamples(2), 2);
-  EXPECT_EQ(iotest::Play(source, master, 1, 1), (std::vector<Sgl::Float>{0.5f}));
+  EXPECT_EQ(sgltest::Play(source, master, 1, 1), (std::vector<Sgl::Float>{0.5f}));
 }
 
 TEST_F(FileInputTest, SetSkipIsNotImplemented) {
@@ -215,17 +215,18 @@ TEST_F(FileInputTest, SetSkipIsNotImplemented) {
 }
 
 TEST_F(FileInputTest, ReopeningAFileOfOtherChannelsIsRefused) {
-  iotest::WriteFile(Name("1.flt"), iotest::Concat(iotest::FltHeader(0, 0, 1, 8000), Bytes(4, 0)));
-  Bytes stereo = iotest::FltHeader(0, 0, 2, 8000);
-  iotest::PutFloat(stereo, 0.5f);
-  iotest::PutFloat(stereo, 0.75f);
-  iotest::WriteFile(Name("2.flt"), stereo);
+  sgltest::WriteFile(Name("1.flt"),
+                     sgltest::Concat(sgltest::FltHeader(0, 0, 1, 8000), Bytes(4, 0)));
+  Bytes stereo = sgltest::FltHeader(0, 0, 2, 8000);
+  sgltest::PutFloat(stereo, 0.5f);
+  sgltest::PutFloat(stereo, 0.75f);
+  sgltest::WriteFile(Name("2.flt"), stereo);
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::FileInput source(master, Name("1.flt"), 0, SampleType::ST_float, FileType::FT_flt);
   EXPECT_FALSE(source.OpenFile(Name("2.flt"), SampleType::ST_float, FileType::FT_flt, 0));
   EXPECT_TRUE(log_.HasError("Sgl::u::FileInput::FileInput",
                             "Incorrect number of input channels: expected 1 but found 2!!!"));
-  EXPECT_EQ(iotest::Play(source, master, 1, 2), (std::vector<Sgl::Float>{0.0f, 0.0f}));
+  EXPECT_EQ(sgltest::Play(source, master, 1, 2), (std::vector<Sgl::Float>{0.0f, 0.0f}));
   // The same channel count is taken.
   EXPECT_TRUE(source.OpenFile(Name("1.flt"), SampleType::ST_float, FileType::FT_flt, 0));
 }
@@ -241,7 +242,7 @@ TEST_F(FileInputTest, ConstructionErrors) {
     unsigned lines;
   };
   WavSpec mono;
-  mono.data = iotest::Shorts({1000});
+  mono.data = sgltest::Shorts({1000});
   WavSpec wide = mono;
   wide.bits = 24;
   const Case cases[] = {
@@ -254,35 +255,35 @@ TEST_F(FileInputTest, ConstructionErrors) {
         "1 channels)"},
        1},
       {"mono_wav_as_stereo",
-       iotest::WavBytes(mono),
+       sgltest::WavBytes(mono),
        2,
        SampleType::ST_short,
        FileType::FT_wav,
        {"Incorrect number of input channels: expected 2 but found 1!!!"},
        2},
       {"flt_version_1",
-       iotest::Concat(iotest::FltHeader(1, 0, 1, 8000), Bytes(8, 0x40)),
+       sgltest::Concat(sgltest::FltHeader(1, 0, 1, 8000), Bytes(8, 0x40)),
        0,
        SampleType::ST_float,
        FileType::FT_flt,
        {"Unsupported *.flt file version !!!"},
        1},
       {"wav_24_bits",
-       iotest::WavBytes(wide),
+       sgltest::WavBytes(wide),
        0,
        SampleType::ST_short,
        FileType::FT_wav,
        {"Unsupported PCM sample size ==> 24 bits!!!"},
        1},
       {"tape_as_float",
-       iotest::Concat(iotest::TapeHeader(), Bytes(8, 0x40)),
+       sgltest::Concat(sgltest::TapeHeader(), Bytes(8, 0x40)),
        2,
        SampleType::ST_float,
        FileType::FT_tape,
        {"Unsupported *.tape file sample type!!!"},
        2},
       {"tape_one_channel",
-       iotest::Concat(iotest::TapeHeader(), Bytes(8, 0x40)),
+       sgltest::Concat(sgltest::TapeHeader(), Bytes(8, 0x40)),
        1,
        SampleType::ST_short,
        FileType::FT_tape,
@@ -294,7 +295,7 @@ TEST_F(FileInputTest, ConstructionErrors) {
     SCOPED_TRACE(c.name);
     log_.clear();
     const std::string path = Name(std::string("_") + c.name);
-    iotest::WriteFile(path, c.file);
+    sgltest::WriteFile(path, c.file);
     Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
     Sgl::u::FileInput source(master, path, c.channels, c.type, c.container);
     std::vector<std::string> errors;
@@ -308,7 +309,7 @@ TEST_F(FileInputTest, ConstructionErrors) {
                             "Block <FileInput> failed to open file \"" + path + "\""),
               reports_failure);
     ASSERT_EQ(source.GetNoOfOutputs(), c.lines);
-    const std::vector<Sgl::Float> got = iotest::Play(source, master, c.lines, 3);
+    const std::vector<Sgl::Float> got = sgltest::Play(source, master, c.lines, 3);
     if (reports_failure) {
       EXPECT_EQ(got, std::vector<Sgl::Float>(3 * c.lines, 0.0f));
       EXPECT_EQ(source.GetBytesRead(), 0u);
@@ -323,11 +324,11 @@ TEST_F(FileInputTest, MissingFileGivesOnlyTheConstructorMessage) {
   ASSERT_EQ(log_.lines().size(), 1u) << log_.Dump();
   EXPECT_TRUE(log_.HasError("Sgl::u::FileInput",
                             "Block <FileInput> failed to open file \"no/such/file.flt\""));
-  EXPECT_EQ(iotest::Play(source, master, 1, 2), (std::vector<Sgl::Float>{0.0f, 0.0f}));
+  EXPECT_EQ(sgltest::Play(source, master, 1, 2), (std::vector<Sgl::Float>{0.0f, 0.0f}));
 }
 
 TEST_F(FileInputTest, UnsupportedTypesAreConsumedAsZeros) {
-  iotest::WriteFile(Name(".raw"), Bytes{1, 2, 3, 4});
+  sgltest::WriteFile(Name(".raw"), Bytes{1, 2, 3, 4});
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::FileInput dbl(master, Name(".raw"), 1, SampleType::ST_double, FileType::FT_raw);
   EXPECT_TRUE(log_.HasError("Sgl::u::FileInput", "Unsupported data type"));
@@ -356,42 +357,42 @@ std::vector<Malformed> MalformedFiles() {
   const std::string not_wave = "is not PCM WAVE file or file is corrupted !!!";
   const std::string no_data = "No data have been found in PCM file";
   WavSpec good;
-  good.data = iotest::Shorts({1000, 2000});
+  good.data = sgltest::Shorts({1000, 2000});
   std::vector<Malformed> cases;
-  const Bytes full = iotest::WavBytes(good);
+  const Bytes full = sgltest::WavBytes(good);
   cases.push_back(
       {"wav_truncated_header", FileType::FT_wav, Bytes(full.begin(), full.begin() + 30), not_wave});
   WavSpec s = good;
   s.fmt_size = 14;
-  cases.push_back({"wav_format_chunk_too_short", FileType::FT_wav, iotest::WavBytes(s), not_wave});
+  cases.push_back({"wav_format_chunk_too_short", FileType::FT_wav, sgltest::WavBytes(s), not_wave});
   s = good;
   s.fmt_size = 0xFFFFFFF0u;
   cases.push_back(
-      {"wav_format_chunk_past_the_end", FileType::FT_wav, iotest::WavBytes(s), not_wave});
+      {"wav_format_chunk_past_the_end", FileType::FT_wav, sgltest::WavBytes(s), not_wave});
   s = good;
   s.channels = 0;
-  cases.push_back({"wav_zero_channels", FileType::FT_wav, iotest::WavBytes(s), not_wave});
+  cases.push_back({"wav_zero_channels", FileType::FT_wav, sgltest::WavBytes(s), not_wave});
   s = good;
   s.channels = 257;
-  cases.push_back({"wav_too_many_channels", FileType::FT_wav, iotest::WavBytes(s), not_wave});
+  cases.push_back({"wav_too_many_channels", FileType::FT_wav, sgltest::WavBytes(s), not_wave});
   s = good;
   s.channels = 65535;
-  cases.push_back({"wav_huge_channel_count", FileType::FT_wav, iotest::WavBytes(s), not_wave});
+  cases.push_back({"wav_huge_channel_count", FileType::FT_wav, sgltest::WavBytes(s), not_wave});
   s = good;
   s.tag = 3;
-  cases.push_back({"wav_not_pcm", FileType::FT_wav, iotest::WavBytes(s), not_wave});
+  cases.push_back({"wav_not_pcm", FileType::FT_wav, sgltest::WavBytes(s), not_wave});
   s = good;
   s.riff = "RIFX";
-  cases.push_back({"wav_wrong_first_id", FileType::FT_wav, iotest::WavBytes(s), not_wave});
+  cases.push_back({"wav_wrong_first_id", FileType::FT_wav, sgltest::WavBytes(s), not_wave});
   s = good;
   s.chunks = {'L', 'I', 'S', 'T', 0xFF, 0xFF, 0xFF, 0xFF, 1, 2};
-  cases.push_back({"wav_chunk_size_wraps", FileType::FT_wav, iotest::WavBytes(s), no_data});
+  cases.push_back({"wav_chunk_size_wraps", FileType::FT_wav, sgltest::WavBytes(s), no_data});
   s = good;
   s.chunks = {'L', 'I', 'S', 'T', 0x00, 0x10, 0x00, 0x00, 1, 2};
-  cases.push_back({"wav_chunk_past_the_end", FileType::FT_wav, iotest::WavBytes(s), no_data});
+  cases.push_back({"wav_chunk_past_the_end", FileType::FT_wav, sgltest::WavBytes(s), no_data});
   s = good;
   s.data_id = "junk";
-  cases.push_back({"wav_without_data_chunk", FileType::FT_wav, iotest::WavBytes(s), no_data});
+  cases.push_back({"wav_without_data_chunk", FileType::FT_wav, sgltest::WavBytes(s), no_data});
   cases.push_back({"wav_ends_after_data_id", FileType::FT_wav,
                    Bytes(full.begin(), full.begin() + 40), no_data});
   cases.push_back({"flt_short_header", FileType::FT_flt, Bytes{0, 0, 0, 1, 0x40},
@@ -399,7 +400,7 @@ std::vector<Malformed> MalformedFiles() {
   cases.push_back({"flt_empty", FileType::FT_flt, Bytes{},
                    "*.flt file is shorter than its header (0 of 8 bytes) !!!"});
   cases.push_back({"flt_version_7", FileType::FT_flt,
-                   iotest::Concat(iotest::FltHeader(7, 0, 1, 8000), Bytes(8, 0x40)),
+                   sgltest::Concat(sgltest::FltHeader(7, 0, 1, 8000), Bytes(8, 0x40)),
                    "Unsupported *.flt file version !!!"});
   cases.push_back({"tape_short_header", FileType::FT_tape, Bytes(1000, 0x40),
                    "*.tape file is shorter than its header (1000 of 1388 bytes) !!!"});
@@ -410,7 +411,7 @@ class MalformedFile : public IoTest, public ::testing::WithParamInterface<Malfor
 
 TEST_P(MalformedFile, FileInputRefusesIt) {
   const Malformed& c = GetParam();
-  iotest::WriteFile(Name(".bin"), c.file);
+  sgltest::WriteFile(Name(".bin"), c.file);
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::FileInput source(master, Name(".bin"), 0, SampleType::ST_short, c.container);
   EXPECT_TRUE(log_.HasError("Sgl::u::FileInput::FileInput", c.error)) << log_.Dump();
@@ -418,7 +419,7 @@ TEST_P(MalformedFile, FileInputRefusesIt) {
   const unsigned lines = source.GetNoOfOutputs();
   EXPECT_GE(lines, 1u);
   EXPECT_LE(lines, 2u);
-  const std::vector<Sgl::Float> got = iotest::Play(source, master, lines, 4);
+  const std::vector<Sgl::Float> got = sgltest::Play(source, master, lines, 4);
   EXPECT_EQ(got, std::vector<Sgl::Float>(4 * lines, 0.0f));
   EXPECT_EQ(source.GetBytesRead(), 0u);
 }
@@ -427,13 +428,13 @@ class MalformedWave : public MalformedFile {};
 
 TEST_P(MalformedWave, WaveInputGivesZeros) {
   const Malformed& c = GetParam();
-  iotest::WriteFile(Name(".wav"), c.file);
+  sgltest::WriteFile(Name(".wav"), c.file);
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::WaveInput source(master, Name(".wav"), "", 1);
   EXPECT_EQ(log_.ErrorCount(), 1u) << log_.Dump();
   EXPECT_TRUE(log_.HasError("Sgl::u::WaveInput::Init", c.error.substr(0, 20))) << log_.Dump();
   EXPECT_EQ(source.GetSamplingRate(), 8000u);
-  EXPECT_EQ(iotest::Play(source, master, 1, 4), std::vector<Sgl::Float>(4, 0.0f));
+  EXPECT_EQ(sgltest::Play(source, master, 1, 4), std::vector<Sgl::Float>(4, 0.0f));
   EXPECT_EQ(source.GetBytesRead(), 0u);
   if (c.error.find("not PCM") != std::string::npos) {
     Sgl::T_WAVEchunk params;

@@ -12,12 +12,12 @@
 
 namespace {
 
-using iotest::Bytes;
-using iotest::IoTest;
 using Sgl::Float;
 using Sgl::e::FileType;
 using Sgl::e::SampleType;
 using Sgl::u::FileOutput;
+using sgltest::Bytes;
+using sgltest::IoTest;
 
 uint32_t U32At(const Bytes& b, size_t at) {
   return static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8) |
@@ -181,7 +181,7 @@ TEST_F(FileOutputTest, FramesLandInTheRightFileAtEveryBoundary) {
     for (size_t i = 0; i < c.files.size(); ++i) {
       std::vector<Float> expected;
       for (int n : c.files[i]) expected.push_back(static_cast<Float>(n));
-      EXPECT_EQ(FloatsOf(iotest::ReadFile(names[i])), expected) << "file " << i;
+      EXPECT_EQ(FloatsOf(sgltest::ReadFile(names[i])), expected) << "file " << i;
     }
   }
 }
@@ -214,21 +214,21 @@ TEST_F(FileOutputTest, SegmentsGoOutWhenTheirLastFrameCompletes) {
       std::make_unique<FileOutput>(Name(".raw"), SampleType::ST_short, 2, FileType::FT_raw, 8000);
   ASSERT_TRUE(source.Output("out") >> sink->Input("in"));
   Sgl::Clock::Execute(master, 8191);
-  EXPECT_EQ(iotest::ReadFile(Name(".raw")).size(), 0u);
+  EXPECT_EQ(sgltest::ReadFile(Name(".raw")).size(), 0u);
   Sgl::Clock::Execute(master, 1);
-  EXPECT_EQ(iotest::ReadFile(Name(".raw")).size(), 8192u * 4);
+  EXPECT_EQ(sgltest::ReadFile(Name(".raw")).size(), 8192u * 4);
   Sgl::Clock::Execute(master, 10);
   sink->Flush();
-  EXPECT_EQ(iotest::ReadFile(Name(".raw")).size(), 8202u * 4);
+  EXPECT_EQ(sgltest::ReadFile(Name(".raw")).size(), 8202u * 4);
   sink.reset();
-  EXPECT_EQ(iotest::ReadFile(Name(".raw")).size(), 8202u * 4);
+  EXPECT_EQ(sgltest::ReadFile(Name(".raw")).size(), 8202u * 4);
 }
 
 TEST_F(FileOutputTest, SinksWithoutFramesLeaveTheirHeaders) {
   { FileOutput wav(Name(".wav"), SampleType::ST_short, 2, FileType::FT_wav, 44100); }
   { FileOutput flt(Name(".flt"), SampleType::ST_short, 3, FileType::FT_flt, 16000); }
   { FileOutput raw(Name(".raw"), SampleType::ST_short, 1, FileType::FT_raw, 0); }
-  const Bytes wav = iotest::ReadFile(Name(".wav"));
+  const Bytes wav = sgltest::ReadFile(Name(".wav"));
   ASSERT_EQ(wav.size(), 44u);
   EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
   EXPECT_EQ(U32At(wav, 4), 36u);
@@ -238,8 +238,8 @@ TEST_F(FileOutputTest, SinksWithoutFramesLeaveTheirHeaders) {
   EXPECT_EQ(U16At(wav, 32), 4u);
   EXPECT_EQ(U16At(wav, 34), 16u);
   EXPECT_EQ(U32At(wav, 40), 0u);
-  EXPECT_EQ(iotest::ReadFile(Name(".flt")), iotest::FltHeader(0, 2, 3, 16000));
-  EXPECT_EQ(iotest::ReadFile(Name(".raw")).size(), 0u);
+  EXPECT_EQ(sgltest::ReadFile(Name(".flt")), sgltest::FltHeader(0, 2, 3, 16000));
+  EXPECT_EQ(sgltest::ReadFile(Name(".raw")).size(), 0u);
   EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
 }
 
@@ -271,7 +271,7 @@ TEST_F(FileOutputTest, WavSizesStayRightAcrossFlushes) {
       }
     }
     Sgl::Clock::FreeClocks();
-    const Bytes wav = iotest::ReadFile(Name(".wav"));
+    const Bytes wav = sgltest::ReadFile(Name(".wav"));
     const uint32_t padded = c.data_size + c.data_size % 2;
     ASSERT_EQ(wav.size(), 44u + padded);
     EXPECT_EQ(U32At(wav, 40), c.data_size);
@@ -443,7 +443,7 @@ TEST_F(FileOutputTest, EverySampleTypeReadsBack) {
     std::vector<Float> got;
     {
       Sgl::u::FileInput source(master, path, c.lines, c.type, read_as);
-      got = iotest::Play(source, master, c.lines, c.frames);
+      got = sgltest::Play(source, master, c.lines, c.frames);
     }
     Sgl::Clock::FreeClocks();
     ASSERT_EQ(got.size(), count);
@@ -473,10 +473,10 @@ TEST_F(FileOutputTest, SoxReadsTheWavFiles) {
     const std::string command =
         "sox -D '" + Name(".wav") + "' -t raw " + c.format + " -L '" + Name(".raw") + "' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    const Bytes wav = iotest::ReadFile(Name(".wav"));
+    const Bytes wav = sgltest::ReadFile(Name(".wav"));
     const Bytes data(wav.begin() + 44, wav.begin() + 44 + U32At(wav, 40));
     EXPECT_EQ(data.size(), frames * c.lines * (c.type == SampleType::ST_short ? 2 : 1));
-    EXPECT_EQ(iotest::ReadFile(Name(".raw")), data);
+    EXPECT_EQ(sgltest::ReadFile(Name(".raw")), data);
   }
   EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
 }
@@ -551,7 +551,7 @@ TEST_F(FileOutputTest, TypesAContainerCannotNameAreReported) {
       EXPECT_EQ(log_.lines()[i].source, c.errors[i].first);
       EXPECT_EQ(log_.lines()[i].message, c.errors[i].second);
     }
-    const Bytes file = iotest::ReadFile(Name(".out"));
+    const Bytes file = sgltest::ReadFile(Name(".out"));
     if (c.container == FileType::FT_flt) {
       EXPECT_EQ(U16At(file, 1), c.flt_code);
     }
@@ -570,7 +570,7 @@ TEST_F(FileOutputTest, TypesAContainerCannotNameAreReported) {
 TEST_F(FileOutputTest, ChannelCountsBeyondAFltHeaderAreReported) {
   { FileOutput sink(Name(".flt"), SampleType::ST_float, 300, FileType::FT_flt, 8000); }
   EXPECT_TRUE(log_.HasError("Sgl::u::FileOutput::Open", "NoOfChannels to large (> UCHAR_MAX)"));
-  EXPECT_EQ(iotest::ReadFile(Name(".flt"))[3], 255u);
+  EXPECT_EQ(sgltest::ReadFile(Name(".flt"))[3], 255u);
 }
 
 TEST_F(FileOutputTest, UncreatableFileIsReportedAndInputDiscarded) {
@@ -607,7 +607,7 @@ TEST_F(FileOutputTest, ConstantLinesFillEveryFrame) {
     ASSERT_TRUE(sink.SetConstInput("in3", -2.0f));
     Sgl::Clock::Execute(master, 4);
   }
-  EXPECT_EQ(FloatsOf(iotest::ReadFile(Name(".raw"))),
+  EXPECT_EQ(FloatsOf(sgltest::ReadFile(Name(".raw"))),
             (std::vector<Float>{1, 0.25f, -2, 2, 0.25f, -2, 3, 0.25f, -2, 4, 0.25f, -2}));
 }
 
@@ -666,7 +666,7 @@ TEST_F(FileOutputTest, SetOffsetCountsFramesFromTheFileStart) {
     EXPECT_TRUE(log_.HasError("Sgl::u::FileOutput:: SetOffset", "The mode is unsuported"));
     Sgl::Clock::Execute(master, 1);
   }
-  const Bytes file = iotest::ReadFile(Name(".raw"));
+  const Bytes file = sgltest::ReadFile(Name(".raw"));
   ASSERT_EQ(file.size(), 44u);
   EXPECT_EQ(U16At(file, 40), 32767u);
   FileOutput unnamed(static_cast<unsigned char>(1));
@@ -711,7 +711,7 @@ TEST_F(FileOutputTest, WholeBufferWrites) {
       ASSERT_TRUE(feed.Output("out") >> sink.Input("in"));
       Sgl::Clock::Execute(master, 1);  // one frame pending: written first
       EXPECT_EQ(sink.WriteSegmentFromBuffer(buffer, c.skip), c.result);
-      file = iotest::ReadFile(Name(".out"));
+      file = sgltest::ReadFile(Name(".out"));
       Sgl::Clock::FreeClocks();
     }
     const size_t header = c.container == FileType::FT_raw ? 0 : 8;

@@ -3,9 +3,9 @@
 
 namespace {
 
-using iotest::Bytes;
-using iotest::IoTest;
-using iotest::WavSpec;
+using sgltest::Bytes;
+using sgltest::IoTest;
+using sgltest::WavSpec;
 
 class WavHeader : public IoTest {};
 
@@ -19,7 +19,7 @@ Bytes WriteWav(const std::string& path, uint32_t rate, uint16_t channels, uint16
   std::fwrite(data.data(), 1, data.size(), f);
   EXPECT_TRUE(header.UpdateHeader(f));
   std::fclose(f);
-  return iotest::ReadFile(path);
+  return sgltest::ReadFile(path);
 }
 
 TEST_F(WavHeader, SizesAfterUpdate) {
@@ -58,7 +58,7 @@ TEST_F(WavHeader, DataAfterAnUpdateOverwritesThePad) {
   std::fputc(2, f);
   header.UpdateHeader(f);
   std::fclose(f);
-  const Bytes file = iotest::ReadFile(Name(".wav"));
+  const Bytes file = sgltest::ReadFile(Name(".wav"));
   ASSERT_EQ(file.size(), 46u);
   EXPECT_EQ(file[44], 1);
   EXPECT_EQ(file[45], 2);
@@ -83,7 +83,7 @@ TEST_F(WavHeader, UnpreparedRecordOrNullStreamWritesNothing) {
   EXPECT_FALSE(header.WriteHeader(f));
   EXPECT_FALSE(header.UpdateHeader(f));
   std::fclose(f);
-  EXPECT_TRUE(iotest::ReadFile(Name(".wav")).empty());
+  EXPECT_TRUE(sgltest::ReadFile(Name(".wav")).empty());
   header.PrepareHeader(8000, 1, 16);
   EXPECT_FALSE(header.WriteHeader(nullptr));
   EXPECT_FALSE(header.UpdateHeader(nullptr));
@@ -97,9 +97,9 @@ TEST_F(WavHeader, ReaderSkipsExtraFormatBytesAndOtherChunks) {
   spec.chunks = {'L', 'I', 'S', 'T', 7, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 0};
   spec.data_id = "DaTa";
   spec.riff = "riff";
-  spec.data = iotest::Shorts({100, -100});
-  const Bytes file = iotest::WavBytes(spec);
-  iotest::WriteFile(Name(".wav"), file);
+  spec.data = sgltest::Shorts({100, -100});
+  const Bytes file = sgltest::WavBytes(spec);
+  sgltest::WriteFile(Name(".wav"), file);
   FILE* f = std::fopen(Name(".wav").c_str(), "rb");
   Sgl::T_WAVEchunk header;
   ASSERT_TRUE(header.WAVEinfo(f));
@@ -114,7 +114,7 @@ TEST_F(WavHeader, ReaderSkipsExtraFormatBytesAndOtherChunks) {
 TEST_F(WavHeader, FmtAsFirstIdIsAccepted) {
   WavSpec spec;
   spec.riff = "FMT ";
-  iotest::WriteFile(Name(".wav"), iotest::WavBytes(spec));
+  sgltest::WriteFile(Name(".wav"), sgltest::WavBytes(spec));
   FILE* f = std::fopen(Name(".wav").c_str(), "rb");
   Sgl::T_WAVEchunk header;
   EXPECT_TRUE(header.WAVEinfo(f));

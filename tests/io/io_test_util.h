@@ -12,7 +12,7 @@
 #include "Sgl_lib.h"
 #include "diagram_test.h"
 
-namespace iotest {
+namespace sgltest {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -146,4 +146,4 @@ class IoTest : public ::testing::Test {
   sgltest::LogCapture log_;
 };
 
-}  // namespace iotest
+}  // namespace sgltest

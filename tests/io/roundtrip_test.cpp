@@ -9,10 +9,10 @@
 
 namespace {
 
-using iotest::Bytes;
-using iotest::IoTest;
 using Sgl::e::FileType;
 using Sgl::e::SampleType;
+using sgltest::Bytes;
+using sgltest::IoTest;
 
 std::string Quote(const std::string& text) {
   std::string quoted = "'";
@@ -52,7 +52,7 @@ std::vector<int> Ints(const std::vector<Sgl::Float>& noise, int scale, int offse
 std::vector<Sgl::Float> ReadWithWaveInput(const std::string& path, unsigned lines, size_t frames) {
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::WaveInput source(master, path, "", lines);
-  std::vector<Sgl::Float> got = iotest::Play(source, master, lines, frames);
+  std::vector<Sgl::Float> got = sgltest::Play(source, master, lines, frames);
   Sgl::Clock::FreeClocks();
   return got;
 }
@@ -61,7 +61,7 @@ std::vector<Sgl::Float> ReadWithFileInput(const std::string& path, unsigned line
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::FileInput source(master, path, 0, SampleType::ST_none, FileType::FT_wav);
   EXPECT_EQ(source.GetNoOfOutputs(), lines);
-  std::vector<Sgl::Float> got = iotest::Play(source, master, lines, frames);
+  std::vector<Sgl::Float> got = sgltest::Play(source, master, lines, frames);
   Sgl::Clock::FreeClocks();
   return got;
 }
@@ -155,7 +155,7 @@ TEST_F(RoundTrip, FilesConvertedBySox) {
     const std::vector<Sgl::Float> values = sgltest::Noise(frames * c.channels, c.channels);
     Bytes raw(Sgl::codec::BytesFor(c.type, values.size()));
     Sgl::codec::EncodeSamples(c.type, true, values.data(), values.size(), 1, raw.data());
-    iotest::WriteFile(Name(".raw"), raw);
+    sgltest::WriteFile(Name(".raw"), raw);
     const std::string format = std::string(" -t raw -r 16000 ") + c.sox_format + " -c " +
                                std::to_string(c.channels) + " -L ";
     bool ok;
@@ -184,7 +184,7 @@ TEST_F(RoundTrip, FilesConvertedBySox) {
     RunCommand("sox -D " + Quote(Name("_ours.wav")) + format + Quote(Name("_back.raw")) + " 2>&1",
                ok);
     ASSERT_TRUE(ok);
-    EXPECT_EQ(iotest::ReadFile(Name("_back.raw")), raw);
+    EXPECT_EQ(sgltest::ReadFile(Name("_back.raw")), raw);
   }
   EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
 }

@@ -3,28 +3,28 @@
 
 namespace {
 
-using iotest::Bytes;
-using iotest::IoTest;
-using iotest::WavSpec;
+using sgltest::Bytes;
+using sgltest::IoTest;
+using sgltest::WavSpec;
 
 class WaveInputTest : public IoTest {};
 
 TEST_F(WaveInputTest, LinesBeyondTheChannelsCarryZerosAndChannelsBeyondTheLinesAreDropped) {
   WavSpec mono;
-  mono.data = iotest::Shorts({16384, -8192});
-  iotest::WriteFile(Name("m.wav"), iotest::WavBytes(mono));
+  mono.data = sgltest::Shorts({16384, -8192});
+  sgltest::WriteFile(Name("m.wav"), sgltest::WavBytes(mono));
   WavSpec stereo = mono;
   stereo.channels = 2;
-  stereo.data = iotest::Shorts({16384, -8192, 4096, 2048});
-  iotest::WriteFile(Name("s.wav"), iotest::WavBytes(stereo));
+  stereo.data = sgltest::Shorts({16384, -8192, 4096, 2048});
+  sgltest::WriteFile(Name("s.wav"), sgltest::WavBytes(stereo));
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::WaveInput two(master, Name("m.wav"), "", 2);
-  EXPECT_EQ(iotest::Play(two, master, 2, 3),
+  EXPECT_EQ(sgltest::Play(two, master, 2, 3),
             (std::vector<Sgl::Float>{0.5f, 0.0f, -0.25f, 0.0f, 0.0f, 0.0f}));
   Sgl::Clock::FreeClocks();
   master = Sgl::Clock::CreateMasterClock();
   Sgl::u::WaveInput one(master, Name("s.wav"), "", 1);
-  EXPECT_EQ(iotest::Play(one, master, 1, 3), (std::vector<Sgl::Float>{0.5f, 0.125f, 0.0f}));
+  EXPECT_EQ(sgltest::Play(one, master, 1, 3), (std::vector<Sgl::Float>{0.5f, 0.125f, 0.0f}));
   EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
 }
 
@@ -40,7 +40,7 @@ TEST_F(WaveInputTest, BytesReadPerSegment) {
     spec.channels = c.channels;
     spec.bits = c.bits;
     spec.data.assign(c.frames * c.channels * c.bits / 8, c.bits == 8 ? 0xC0 : 0);
-    iotest::WriteFile(Name(".wav"), iotest::WavBytes(spec));
+    sgltest::WriteFile(Name(".wav"), sgltest::WavBytes(spec));
     Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
     Sgl::u::WaveInput source(master, Name(".wav"), "", c.channels);
     sgltest::RecordingSink sink(c.channels);
@@ -61,20 +61,20 @@ TEST_F(WaveInputTest, BytesReadPerSegment) {
 
 TEST_F(WaveInputTest, OnlyTheDeclaredDataIsDecoded) {
   WavSpec spec;
-  spec.data = iotest::Shorts({16384});
+  spec.data = sgltest::Shorts({16384});
   spec.trailer = {'J', 'U', 'N', 'K', 2, 0, 0, 0, 0xFF, 0x7F};
-  iotest::WriteFile(Name(".wav"), iotest::WavBytes(spec));
+  sgltest::WriteFile(Name(".wav"), sgltest::WavBytes(spec));
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::WaveInput source(master, Name(".wav"), "", 1);
-  EXPECT_EQ(iotest::Play(source, master, 1, 3), (std::vector<Sgl::Float>{0.5f, 0.0f, 0.0f}));
+  EXPECT_EQ(sgltest::Play(source, master, 1, 3), (std::vector<Sgl::Float>{0.5f, 0.0f, 0.0f}));
   EXPECT_EQ(source.GetBytesRead(), 2u);
 }
 
 TEST_F(WaveInputTest, DataChunkLargerThanTheFileReadsWhatIsThere) {
   WavSpec spec;
-  spec.data = iotest::Shorts({16384, 8192});
+  spec.data = sgltest::Shorts({16384, 8192});
   spec.data_size = 0xFFFFFFF0u;
-  iotest::WriteFile(Name(".wav"), iotest::WavBytes(spec));
+  sgltest::WriteFile(Name(".wav"), sgltest::WavBytes(spec));
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::WaveInput source(master, Name(".wav"), "", 1);
   sgltest::RecordingSink sink(1);
@@ -104,7 +104,7 @@ TEST_F(WaveInputTest, InformationLineDescribesTheFile) {
     spec.channels = c.channels;
     spec.bits = c.bits;
     spec.rate = c.rate;
-    iotest::WriteFile(Name(".wav"), iotest::WavBytes(spec));
+    sgltest::WriteFile(Name(".wav"), sgltest::WavBytes(spec));
     Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
     Sgl::u::WaveInput source(master, Name(".wav"), "", 1);
     ASSERT_EQ(log_.lines().size(), 1u) << log_.Dump();
@@ -120,7 +120,7 @@ TEST_F(WaveInputTest, DirectoryJoining) {
   ASSERT_TRUE(Sgl::f::MakeDir(Name("_dir"), ""));
   WavSpec spec;
   spec.rate = 12345;
-  iotest::WriteFile(Name("_dir") + "/x.wav", iotest::WavBytes(spec));
+  sgltest::WriteFile(Name("_dir") + "/x.wav", sgltest::WavBytes(spec));
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   for (const std::string& dir : {Name("_dir"), Name("_dir") + "/"}) {
     Sgl::u::WaveInput source(master, "x.wav", dir, 1);
@@ -144,7 +144,7 @@ TEST_F(WaveInputTest, MissingFile) {
             "(Input file \"nodir/none.wav\" in block <WaveInput> could not be opened");
   EXPECT_EQ(source.GetSamplingRate(), 8000u);
   EXPECT_NE(source.Convert2File(), nullptr);
-  EXPECT_EQ(iotest::Play(source, master, 1, 2), (std::vector<Sgl::Float>{0.0f, 0.0f}));
+  EXPECT_EQ(sgltest::Play(source, master, 1, 2), (std::vector<Sgl::Float>{0.0f, 0.0f}));
   EXPECT_EQ(source.GetBytesRead(), 0u);
   EXPECT_FALSE(source.SetSkip(1));
   EXPECT_TRUE(log_.HasError("Sgl::u::FileInput::SetSkip", "not implemented yet"));
@@ -159,7 +159,7 @@ TEST_F(WaveInputTest, MissingFile) {
 
 TEST_F(WaveInputTest, NoOutputsMeansNeverPolled) {
   WavSpec spec;
-  iotest::WriteFile(Name(".wav"), iotest::WavBytes(spec));
+  sgltest::WriteFile(Name(".wav"), sgltest::WavBytes(spec));
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::WaveInput source(master, Name(".wav"), "", 0);
   EXPECT_TRUE(log_.HasError("Sgl::Source::RegisterOutputClock",
@@ -173,16 +173,16 @@ TEST_F(WaveInputTest, UnsupportedWidths) {
   WavSpec spec;
   spec.bits = 24;
   spec.data.assign(9, 0x33);
-  iotest::WriteFile(Name("24.wav"), iotest::WavBytes(spec));
+  sgltest::WriteFile(Name("24.wav"), sgltest::WavBytes(spec));
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::WaveInput source(master, Name("24.wav"), "", 1);
-  EXPECT_EQ(iotest::Play(source, master, 1, 2), (std::vector<Sgl::Float>{0.0f, 0.0f}));
+  EXPECT_EQ(sgltest::Play(source, master, 1, 2), (std::vector<Sgl::Float>{0.0f, 0.0f}));
   EXPECT_EQ(source.GetBytesRead(), 9u);
   EXPECT_TRUE(log_.HasError("Sgl::u::WaveInput::ReadAudioSegment", "unsupported PCM sample size"));
   // A width that would size a huge read buffer is refused at opening.
   log_.clear();
   spec.bits = 0xFFF0;
-  iotest::WriteFile(Name("huge.wav"), iotest::WavBytes(spec));
+  sgltest::WriteFile(Name("huge.wav"), sgltest::WavBytes(spec));
   Sgl::u::WaveInput huge(master, Name("huge.wav"), "", 1);
   EXPECT_TRUE(
       log_.HasError("Sgl::u::WaveInput::Init", "Unsupported PCM sample size ==> 65520 bits!!!"));

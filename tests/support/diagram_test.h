@@ -1,4 +1,4 @@
-// The GoogleTest side of the diagram kit: a fixture for diagram tests and a one-block run.
+// The GoogleTest side of the diagram parts: a fixture for diagram tests and a one-block run.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 
 #include "Sgl_clocks.h"
 #include "array_compare.h"
-#include "diagram_kit.h"
+#include "diagram_parts.h"
 #include "log_capture.h"
 
 namespace sgltest {

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "../../src/cpp/kit/block_kit.h"
-#include "../../src/cpp/kit/kernels.h"
 #include "Sgl_lib.h"
+#include "kit/block_kit.h"
+#include "kit/kernels.h"
 #include "log_capture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// The shared test kit itself: reference failures end a test with their reason, array
+// The shared test helpers themselves: reference failures end a test with their reason, array
 // comparisons locate what misses, the recording sink keeps every arrival.
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "array_compare.h"
-#include "diagram_kit.h"
+#include "diagram_parts.h"
 #include "oracle.h"
 
 namespace {
