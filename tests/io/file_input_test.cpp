@@ -1,4 +1,5 @@
 // The file source: raw, .flt, .wav and .tape files, end of data, errors, malformed files.
+#include "io/encodings.h"
 #include "io_test_util.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "io/encodings.h"
 #include "io_test_util.h"
 #include "oracle.h"
 

@@ -1,4 +1,5 @@
 // .wav header records written and read, extension mapping, id comparison.
+#include "io/encodings.h"
 #include "io_test_util.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstddef>
 
 #include "Sgl_logstream.h"
-#include "io/Sgl_encodings.h"
+#include "encodings.h"
 #include "io_detail.h"
 
 namespace Sgl {

@@ -1,10 +1,10 @@
-// The wave source and the .wav header query.
+// The wave source (opening, segment reads, emission) and the .wav header query.
 #include "io/Sgl_wave_input.h"
 
 #include <algorithm>
 
 #include "Sgl_logstream.h"
-#include "io/Sgl_encodings.h"
+#include "encodings.h"
 #include "io_detail.h"
 
 namespace Sgl {
@@ -123,14 +123,10 @@ void WaveInput::ReadAudioSegment() {
     std::fill(raw + BytesRead, raw + ReadBufferLen, static_cast<uint8_t>(bits == 8 ? 128 : 0));
     FileEnd = true;
   }
-  e::SampleType type;
-  switch (bits) {
-    case 8: type = e::SampleType::ST_uchar; break;
-    case 16: type = e::SampleType::ST_short; break;
-    case 32: type = e::SampleType::ST_scaled_float; break;
-    default:
-      LogError("Sgl::u::WaveInput::ReadAudioSegment") << "unsupported PCM sample size" << std::endl;
-      return;
+  const e::SampleType type = codec::WavType(bits);
+  if (type == e::SampleType::ST_none) {
+    LogError("Sgl::u::WaveInput::ReadAudioSegment") << "unsupported PCM sample size" << std::endl;
+    return;
   }
   codec::DecodeFrames(type, raw, SegmentSize, WAVEchunk.nChannels, AudioBuffer.data(), NoOfOutputs,
                       NoOfOutputs);
