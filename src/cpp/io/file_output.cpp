@@ -118,7 +118,6 @@ void FileOutput::ChooseEncoding(Sgl::e::SampleType sample_type) {
   FrameBytes = static_cast<uint32_t>(bits ? NoOfInputs : SampleSize / 8);
   StoreConstant = nullptr;
   RewindFrame();
-  DataEnd = 0;
   HeaderTooLargeReported = false;
 }
 
@@ -177,7 +176,7 @@ size_t FileOutput::WriteOut(const uint8_t* data, uint64_t bytes, const char* sou
   const size_t written = bytes == 0 ? 0 : fwrite(data, 1, static_cast<size_t>(bytes), FileHandle);
   const bool flushed = fflush(FileHandle) == 0;
   const int64_t here = io_detail::Tell(FileHandle);
-  if (here > DataEnd) DataEnd = here;
+  if (here > WAV_header.DataEnd) WAV_header.DataEnd = here;
   if (written != bytes || !flushed)
     LogError(source) << "Block <" << GetName() << ">: writing to the file failed (" << written
                      << " of " << bytes << " bytes written)" << std::endl;
@@ -229,38 +228,18 @@ void FileOutput::WritePending() {
 }
 
 void FileOutput::UpdateWavHeader() {
-  // Sizes come from the end of the data written, not from the file's length, which holds the
-  // pad byte of an earlier update.
-  const int64_t header = WAV_header_LEN;
-  const int64_t data_end = DataEnd > header ? DataEnd : header;
-  const int64_t data = data_end - header;
-  const bool odd = (data % 2) != 0;
-  const int64_t riff = data_end - 8 + (odd ? 1 : 0);
-  if (riff > static_cast<int64_t>(UINT32_MAX)) {
-    if (!HeaderTooLargeReported)
-      LogError("Sgl::u::FileOutput::Flush")
-          << "Block <" << GetName() << ">: *.wav data (" << data
-          << " bytes) beyond the 4 GiB the header can describe; sizes kept "
-             "at their largest values"
-          << std::endl;
-    HeaderTooLargeReported = true;
-    WAV_header.size = UINT32_MAX;
-    WAV_header.DataSize =
-        static_cast<uint32_t>(data > static_cast<int64_t>(UINT32_MAX) ? UINT32_MAX : data);
-  } else {
-    WAV_header.size = static_cast<uint32_t>(riff);
-    WAV_header.DataSize = static_cast<uint32_t>(data);
-  }
-  const int64_t here = io_detail::Tell(FileHandle);
-  bool ok = here >= 0;
-  if (ok && odd) ok = io_detail::SeekTo(FileHandle, data_end) && fputc(0, FileHandle) != EOF;
-  uint8_t bytes[WAV_header_LEN];
-  WAV_header.ToBytes(bytes);
-  ok = ok && io_detail::SeekTo(FileHandle, 0) &&
-       fwrite(bytes, 1, sizeof bytes, FileHandle) == sizeof bytes;
-  ok = io_detail::SeekTo(FileHandle, here) && ok;
+  bool ok = WAV_header.UpdateHeader(FileHandle);
   ok = fflush(FileHandle) == 0 && ok;
-  WAV_header.BytesRead = ok ? static_cast<uint32_t>(WAV_header_LEN) : 0;
+  const int64_t data = WAV_header.DataEnd - WAV_header_LEN;
+  const int64_t riff = WAV_header.DataEnd - 8 + data % 2;
+  if (riff > static_cast<int64_t>(UINT32_MAX) && !HeaderTooLargeReported) {
+    LogError("Sgl::u::FileOutput::Flush")
+        << "Block <" << GetName() << ">: *.wav data (" << data
+        << " bytes) beyond the 4 GiB the header can describe; sizes kept "
+           "at their largest values"
+        << std::endl;
+    HeaderTooLargeReported = true;
+  }
   if (!ok)
     LogError("Sgl::u::FileOutput::Flush")
         << "Block <" << GetName() << ">: updating the *.wav header failed" << std::endl;

@@ -77,8 +77,6 @@ class FileOutput final : public Sgl::File, public Sgl::Block {
   uint32_t FrameBytes = 0;
   // A frame boundary has more to do than move on: skipping, constants or a pending request.
   bool SlowFrame = false;
-  // End of the data written so far (the .wav pad byte not included).
-  int64_t DataEnd = 0;
   bool HeaderTooLargeReported = false;
 
   // The steps of the input routines, one instance per encoding (in the source).
@@ -97,8 +95,8 @@ class FileOutput final : public Sgl::File, public Sgl::Block {
   void FlushBuffer();
   void raw_FlushBuffer();
   void WritePending();
-  // Writes `bytes` of `data` at the stream's position and flushes; the data end follows it. Returns
-  // the bytes the stream took; a failure is logged under `source`.
+  // Writes `bytes` of `data` at the stream's position and flushes; the .wav record's data end
+  // follows the position. Returns the bytes the stream took; a failure is logged under `source`.
   size_t WriteOut(const uint8_t* data, uint64_t bytes, const char* source);
   void UpdateWavHeader();
   // The constants of the constant lines in the frame being filled.
