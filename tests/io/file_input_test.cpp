@@ -173,6 +173,78 @@ TEST_F(FileInputTest, TapeHeaderOfAnotherLengthIsReportedButRead) {
   EXPECT_EQ(iotest::Play(source, master, 2, 1), (std::vector<Sgl::Float>{0.25f, 0.25f}));
 }
 
+// The data ending inside a frame: that frame decodes as the zero bytes after the data would.
+TEST_F(FileInputTest, IncompleteLastFrameIsDropped) {
+  WavSpec odd_wav;
+  odd_wav.data = {0x00, 0x40, 0x00, 0x20, 0x7F};
+  struct Case {
+    const char* name;
+    FileType container;
+    SampleType type;
+    unsigned lines;
+    Bytes file;
+    std::vector<Sgl::Float> expected;  // the first frames
+  };
+  const Case cases[] = {
+      {"short, odd byte count",
+       FileType::FT_raw,
+       SampleType::ST_short,
+       1,
+       Bytes{0x00, 0x40, 0x00, 0x20, 0x7F},
+       {0.5f, 0.25f, 0.0f, 0.0f}},
+      {"short stereo, one channel of the last frame",
+       FileType::FT_raw,
+       SampleType::ST_short,
+       2,
+       iotest::Shorts({16384, 8192, 4096}),
+       {0.5f, 0.25f, 0.0f, 0.0f}},
+      {"float, half a sample",
+       FileType::FT_raw,
+       SampleType::ST_float,
+       1,
+       Bytes{0x00, 0x00, 0x80, 0x3F, 0x00, 0x40},
+       {1.0f, 0.0f}},
+      {"uchar stereo, one byte of the last frame",
+       FileType::FT_raw,
+       SampleType::ST_uchar,
+       2,
+       Bytes{192, 64, 255},
+       {0.5f, -0.5f, -1.0f, -1.0f}},
+      {"bits, three lines, two bits of the third frame",
+       FileType::FT_raw,
+       SampleType::ST_bit,
+       3,
+       Bytes{0xFF},
+       {1, 1, 1, 1, 1, 1, -1, -1, -1}},
+      {"reversed bits, the same",
+       FileType::FT_raw,
+       SampleType::ST_bit_reversed,
+       3,
+       Bytes{0xFF},
+       {1, 1, 1, 1, 1, 1, -1, -1, -1}},
+      {".wav, odd data size",
+       FileType::FT_wav,
+       SampleType::ST_short,
+       1,
+       iotest::WavBytes(odd_wav),
+       {0.5f, 0.25f, 0.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    iotest::WriteFile(Name(".bin"), c.file);
+    Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
+    Sgl::u::FileInput source(master, Name(".bin"), c.lines, c.type, c.container);
+    const std::vector<Sgl::Float> got =
+        iotest::Play(source, master, c.lines, c.expected.size() / c.lines);
+    EXPECT_EQ(got, c.expected);
+    // The bytes still count as read.
+    EXPECT_EQ(source.GetBytesRead(),
+              c.container == FileType::FT_wav ? odd_wav.data.size() : c.file.size());
+    Sgl::Clock::FreeClocks();
+  }
+  EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
+}
+
 TEST_F(FileInputTest, SourceWithoutClockEmitsNothing) {
   iotest::WriteFile(Name(".raw"), Bytes(16, 1));
   Sgl::u::FileInput source(nullptr, Name(".raw"), 1, SampleType::ST_short, FileType::FT_raw);

@@ -166,5 +166,17 @@ void DecodeFrames(e::SampleType type, const uint8_t* raw, uint64_t frames, unsig
     DecodeLoop(frames, channels, out, lines, out_stride, [](uint64_t) { return 0.0f; });
 }
 
+void ClearFrom(e::SampleType type, uint8_t* raw, uint64_t first_bit, uint64_t bytes) {
+  uint64_t byte = first_bit / 8;
+  const unsigned kept = static_cast<unsigned>(first_bit % 8);
+  if (kept != 0 && byte < bytes) {
+    // Only the bit types share a byte between samples.
+    const unsigned keep =
+        type == e::SampleType::ST_bit_reversed ? (1u << kept) - 1 : (0xFFu << (8 - kept)) & 0xFFu;
+    raw[byte++] &= static_cast<uint8_t>(keep);
+  }
+  for (; byte < bytes; ++byte) raw[byte] = 0;
+}
+
 }  // namespace codec
 }  // namespace Sgl

@@ -212,5 +212,9 @@ inline bool CanDecode(e::SampleType type) { return Of(type).decode != nullptr; }
 void DecodeFrames(e::SampleType type, const uint8_t* raw, uint64_t frames, unsigned channels,
                   Float* out, unsigned lines, uint64_t out_stride);
 
+// Clears every stored bit of the `bytes` bytes of `raw` from stream bit `first_bit` on, so that
+// samples from there decode as zero bytes do.
+void ClearFrom(e::SampleType type, uint8_t* raw, uint64_t first_bit, uint64_t bytes);
+
 }  // namespace codec
 }  // namespace Sgl

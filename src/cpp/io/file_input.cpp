@@ -259,7 +259,9 @@ uint64_t FileInput::ReadAndDecode(Sgl::Float* out, uint64_t frames, uint64_t str
   RawBuffer.resize(bytes);
   uint8_t* raw = RawBuffer.data();
   BytesRead = (FileHandle != nullptr && bytes != 0) ? fread(raw, 1, bytes, FileHandle) : 0;
-  for (uint64_t i = BytesRead; i < bytes; ++i) raw[i] = 0;
+  // A frame that the data ends inside is dropped: it decodes as the zero bytes after the data.
+  const uint64_t whole_bits = SampleSize == 0 ? 0 : BytesRead * 8 / SampleSize * SampleSize;
+  codec::ClearFrom(SampleType, raw, whole_bits, bytes);
   codec::DecodeFrames(SampleType, raw, frames, NoOfFileChannels, out, NoOfOutputs, stride);
   return BytesRead;
 }

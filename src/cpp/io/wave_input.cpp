@@ -120,7 +120,10 @@ void WaveInput::ReadAudioSegment() {
   BytesRemainingInFile -= BytesRead;
   const unsigned bits = WAVEchunk.wBitsPerSample;
   if (BytesRead != ReadBufferLen) {
-    std::fill(raw + BytesRead, raw + ReadBufferLen, static_cast<uint8_t>(bits == 8 ? 128 : 0));
+    // From the frame that the data ends inside on, the segment is silence.
+    const uint32_t frame = (WAVEchunk.nChannels * bits) / 8;
+    const uint32_t whole = frame == 0 ? BytesRead : BytesRead - BytesRead % frame;
+    std::fill(raw + whole, raw + ReadBufferLen, static_cast<uint8_t>(bits == 8 ? 128 : 0));
     FileEnd = true;
   }
   const e::SampleType type = codec::WavType(bits);
