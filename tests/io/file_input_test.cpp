@@ -173,6 +173,42 @@ TEST_F(FileInputTest, TapeHeaderOfAnotherLengthIsReportedButRead) {
   EXPECT_EQ(iotest::Play(source, master, 2, 1), (std::vector<Sgl::Float>{0.25f, 0.25f}));
 }
 
+// The header bytes a short .flt file lacks read as zero: version 0, so the file opens.
+TEST_F(FileInputTest, ShortFltHeaderReadsAsZeros) {
+  struct Case {
+    const char* name;
+    Bytes file;
+    unsigned channels;  // asked for; 0: from the header
+    unsigned lines;
+    uint64_t rate;
+  };
+  const Case cases[] = {
+      {"five bytes", Bytes{0, 0, 0, 1, 0x40}, 0, 1, 64},
+      {"three bytes", Bytes{0, 0xFF, 0xFF}, 2, 2, 0},
+      {"empty", Bytes{}, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_.clear();
+    iotest::WriteFile(Name(".flt"), c.file);
+    Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
+    Sgl::u::FileInput source(master, Name(".flt"), c.channels, SampleType::ST_short,
+                             FileType::FT_flt);
+    EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
+    EXPECT_EQ(source.GetNoOfOutputs(), c.lines);
+    EXPECT_EQ(source.GetSamplingRate(), c.rate);
+    const Sgl::T_FLT_header* header = source.GetHeader<Sgl::T_FLT_header>(0);
+    ASSERT_NE(header, nullptr);
+    Bytes bytes(header->data, header->data + Sgl::FLT_header_LEN);
+    Bytes expected = c.file;
+    expected.resize(Sgl::FLT_header_LEN, 0);
+    EXPECT_EQ(bytes, expected);
+    EXPECT_EQ(iotest::Play(source, master, c.lines, 2), std::vector<Sgl::Float>(2 * c.lines, 0.0f));
+    EXPECT_EQ(source.GetBytesRead(), 0u);
+    Sgl::Clock::FreeClocks();
+  }
+}
+
 // The data ending inside a frame: that frame decodes as the zero bytes after the data would.
 TEST_F(FileInputTest, IncompleteLastFrameIsDropped) {
   WavSpec odd_wav;
@@ -467,10 +503,6 @@ std::vector<Malformed> MalformedFiles() {
   cases.push_back({"wav_without_data_chunk", FileType::FT_wav, iotest::WavBytes(s), no_data});
   cases.push_back({"wav_ends_after_data_id", FileType::FT_wav,
                    Bytes(full.begin(), full.begin() + 40), no_data});
-  cases.push_back({"flt_short_header", FileType::FT_flt, Bytes{0, 0, 0, 1, 0x40},
-                   "*.flt file is shorter than its header (5 of 8 bytes) !!!"});
-  cases.push_back({"flt_empty", FileType::FT_flt, Bytes{},
-                   "*.flt file is shorter than its header (0 of 8 bytes) !!!"});
   cases.push_back({"flt_version_7", FileType::FT_flt,
                    iotest::Concat(iotest::FltHeader(7, 0, 1, 8000), Bytes(8, 0x40)),
                    "Unsupported *.flt file version !!!"});

@@ -144,22 +144,18 @@ bool FileInput::ReadTapeHeader() {
 }
 
 bool FileInput::ReadFltHeader() {
+  // Header bytes a short file does not hold read as zero.
   T_FLT_header header = {};
   const size_t got = fread(header.data, 1, FLT_header_LEN, FileHandle);
+  (void)got;
   flt_header.push_back(header);
-  if (got < FLT_header_LEN) {
-    LogError(kOpenSource) << "*.flt file is shorter than its header (" << got << " of "
-                          << FLT_header_LEN << " bytes) !!!" << std::endl;
-    return false;
-  }
-  bool ready = true;
-  if (header.version() != 0) {
-    ready = false;
-    LogError(kOpenSource) << "Unsupported *.flt file version !!!" << std::endl;
-  }
   NoOfFileChannels = header.no_of_channels();
   SamplingRate = header.sampling_rate();
-  return ready;
+  if (header.version() != 0) {
+    LogError(kOpenSource) << "Unsupported *.flt file version !!!" << std::endl;
+    return false;
+  }
+  return true;
 }
 
 bool FileInput::ReadWavHeader(const std::string& FileName) {
