@@ -173,6 +173,18 @@ TEST_F(FileInputTest, TapeHeaderOfAnotherLengthIsReportedButRead) {
   EXPECT_EQ(iotest::Play(source, master, 2, 1), (std::vector<Sgl::Float>{0.25f, 0.25f}));
 }
 
+TEST_F(FileInputTest, TapeVersionLineSaysTheDataIsRead) {
+  iotest::WriteFile(Name(".tape"),
+                    iotest::Concat(iotest::TapeHeader(1000), iotest::Shorts({8192, 8192})));
+  Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
+  Sgl::u::FileInput source(master, Name(".tape"), 2, SampleType::ST_short, FileType::FT_tape);
+  EXPECT_EQ(log_.ErrorCount(), 1u) << log_.Dump();
+  EXPECT_TRUE(log_.HasError("Sgl::u::FileInput::FileInput",
+                            "Unsupported *.tape file version !!! (its header gives 1004 bytes, "
+                            "not 1388; the data after byte 1388 is read all the same)"))
+      << log_.Dump();
+}
+
 // The header bytes a short .flt file lacks read as zero: version 0, so the file opens.
 TEST_F(FileInputTest, ShortFltHeaderReadsAsZeros) {
   struct Case {
@@ -526,6 +538,16 @@ TEST_P(MalformedFile, FileInputRefusesIt) {
   const std::vector<Sgl::Float> got = iotest::Play(source, master, lines, 4);
   EXPECT_EQ(got, std::vector<Sgl::Float>(4 * lines, 0.0f));
   EXPECT_EQ(source.GetBytesRead(), 0u);
+}
+
+// The reason is given once: a refused .wav header is not also reported as a width of 0 bits and a
+// missing data chunk. Then comes the block's own line.
+TEST_P(MalformedFile, FileInputGivesOneReason) {
+  const Malformed& c = GetParam();
+  iotest::WriteFile(Name(".bin"), c.file);
+  Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
+  Sgl::u::FileInput source(master, Name(".bin"), 0, SampleType::ST_short, c.container);
+  EXPECT_EQ(log_.ErrorCount(), 2u) << log_.Dump();
 }
 
 class MalformedWave : public MalformedFile {};

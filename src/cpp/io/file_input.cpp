@@ -136,8 +136,11 @@ bool FileInput::ReadTapeHeader() {
     LogError(kOpenSource) << "Unsupported *.tape file sample type!!!" << std::endl;
   }
   if (!tape_header.empty()) {
-    if (tape_header[0].header_size() != TAPE_header_LEN)
-      LogError(kOpenSource) << "Unsupported *.tape file version !!!" << std::endl;
+    const unsigned length = tape_header[0].header_size();
+    if (length != TAPE_header_LEN)
+      LogError(kOpenSource) << "Unsupported *.tape file version !!! (its header gives " << length
+                            << " bytes, not " << TAPE_header_LEN << "; the data after byte "
+                            << TAPE_header_LEN << " is read all the same)" << std::endl;
     SamplingRate = tape_header[0].sampling_rate();
   }
   return ready;
@@ -159,31 +162,31 @@ bool FileInput::ReadFltHeader() {
 }
 
 bool FileInput::ReadWavHeader(const std::string& FileName) {
-  bool ready = true;
   wav_header.emplace_back();
   T_WAVEchunk& header = wav_header.back();
-  if (!header.WAVEinfo(FileHandle)) {
-    ready = false;
-    LogError(kOpenSource) << "This (" << FileName
-                          << ") is not PCM WAVE file or file is corrupted !!!" << std::endl;
-  }
+  const bool parsed = header.WAVEinfo(FileHandle);
   // A refused count never sizes anything.
   NoOfFileChannels = header.nChannels <= WAV_max_channels ? header.nChannels : 0;
+  SamplingRate = header.nSamplesPerSec;
   const e::SampleType width_type = codec::WavType(header.wBitsPerSample);
-  if (width_type != e::SampleType::ST_none) {
-    SampleType = width_type;
-  } else {
-    ready = false;
+  if (width_type != e::SampleType::ST_none) SampleType = width_type;
+  // One line for the first fault: the later tests would only restate it.
+  if (!parsed) {
+    LogError(kOpenSource) << "This (" << FileName
+                          << ") is not PCM WAVE file or file is corrupted !!!" << std::endl;
+    return false;
+  }
+  if (width_type == e::SampleType::ST_none) {
     LogError(kOpenSource) << "Unsupported PCM sample size ==> " << header.wBitsPerSample
                           << " bits!!!" << std::endl;
+    return false;
   }
-  SamplingRate = header.nSamplesPerSec;
   if (!header.FindDATA(FileHandle)) {
-    ready = false;
     LogError(kOpenSource) << "No data have been found in PCM file " << FileName << "!!!"
                           << std::endl;
+    return false;
   }
-  return ready;
+  return true;
 }
 
 bool FileInput::CloseFile() {

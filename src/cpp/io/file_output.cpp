@@ -1,6 +1,7 @@
 // The file sink: opening and closing, segment and header writes, requests, input routines.
 #include "io/Sgl_file_output.h"
 
+#include <errno.h>
 #include <limits.h>
 #include <stdint.h>
 #include <string.h>
@@ -173,13 +174,20 @@ void FileOutput::Close() {
 // Writing
 
 size_t FileOutput::WriteOut(const uint8_t* data, uint64_t bytes, const char* source) {
+  errno = 0;
   const size_t written = bytes == 0 ? 0 : fwrite(data, 1, static_cast<size_t>(bytes), FileHandle);
+  int error = written != bytes ? errno : 0;
   const bool flushed = fflush(FileHandle) == 0;
+  if (error == 0 && !flushed) error = errno;
   const int64_t here = io_detail::Tell(FileHandle);
   if (here > WAV_header.DataEnd) WAV_header.DataEnd = here;
-  if (written != bytes || !flushed)
-    LogError(source) << "Block <" << GetName() << ">: writing to the file failed (" << written
-                     << " of " << bytes << " bytes written)" << std::endl;
+  if (written != bytes || !flushed) {
+    // What stdio took says nothing of what reached the file: a failed flush drops its buffer.
+    auto& line = LogError(source);
+    line << "Block <" << GetName() << ">: writing to the file failed, " << bytes << " bytes lost";
+    if (error != 0) line << " (" << strerror(error) << ")";
+    line << std::endl;
+  }
   return written;
 }
 
