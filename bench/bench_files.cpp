@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "Sgl_lib.h"
+#include "io/encodings.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include "io/Sgl_IO_types.h"
 #include "io/Sgl_buffers.h"
 #include "io/Sgl_coef.h"
-#include "io/Sgl_encodings.h"
 #include "io/Sgl_file.h"
 #include "io/Sgl_file_input.h"
 #include "io/Sgl_file_output.h"

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 
+#include "io/encodings.h"
 #include "io_test_util.h"
 
 namespace {

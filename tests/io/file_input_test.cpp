@@ -1,4 +1,5 @@
 // The file source: raw, .flt, .wav and .tape files, end of data, errors, malformed files.
+#include "io/encodings.h"
 #include "io_test_util.h"
 
 namespace {
@@ -170,6 +171,126 @@ TEST_F(FileInputTest, TapeHeaderOfAnotherLengthIsReportedButRead) {
   Sgl::u::FileInput source(master, Name(".tape"), 2, SampleType::ST_short, FileType::FT_tape);
   EXPECT_TRUE(log_.HasError("Sgl::u::FileInput::FileInput", "Unsupported *.tape file version !!!"));
   EXPECT_EQ(sgltest::Play(source, master, 2, 1), (std::vector<Sgl::Float>{0.25f, 0.25f}));
+}
+
+TEST_F(FileInputTest, TapeVersionLineSaysTheDataIsRead) {
+  iotest::WriteFile(Name(".tape"),
+                    iotest::Concat(iotest::TapeHeader(1000), iotest::Shorts({8192, 8192})));
+  Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
+  Sgl::u::FileInput source(master, Name(".tape"), 2, SampleType::ST_short, FileType::FT_tape);
+  EXPECT_EQ(log_.ErrorCount(), 1u) << log_.Dump();
+  EXPECT_TRUE(log_.HasError("Sgl::u::FileInput::FileInput",
+                            "Unsupported *.tape file version !!! (its header gives 1004 bytes, "
+                            "not 1388; the data after byte 1388 is read all the same)"))
+      << log_.Dump();
+}
+
+// The header bytes a short .flt file lacks read as zero: version 0, so the file opens.
+TEST_F(FileInputTest, ShortFltHeaderReadsAsZeros) {
+  struct Case {
+    const char* name;
+    Bytes file;
+    unsigned channels;  // asked for; 0: from the header
+    unsigned lines;
+    uint64_t rate;
+  };
+  const Case cases[] = {
+      {"five bytes", Bytes{0, 0, 0, 1, 0x40}, 0, 1, 64},
+      {"three bytes", Bytes{0, 0xFF, 0xFF}, 2, 2, 0},
+      {"empty", Bytes{}, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_.clear();
+    iotest::WriteFile(Name(".flt"), c.file);
+    Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
+    Sgl::u::FileInput source(master, Name(".flt"), c.channels, SampleType::ST_short,
+                             FileType::FT_flt);
+    EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
+    EXPECT_EQ(source.GetNoOfOutputs(), c.lines);
+    EXPECT_EQ(source.GetSamplingRate(), c.rate);
+    const Sgl::T_FLT_header* header = source.GetHeader<Sgl::T_FLT_header>(0);
+    ASSERT_NE(header, nullptr);
+    Bytes bytes(header->data, header->data + Sgl::FLT_header_LEN);
+    Bytes expected = c.file;
+    expected.resize(Sgl::FLT_header_LEN, 0);
+    EXPECT_EQ(bytes, expected);
+    EXPECT_EQ(iotest::Play(source, master, c.lines, 2), std::vector<Sgl::Float>(2 * c.lines, 0.0f));
+    EXPECT_EQ(source.GetBytesRead(), 0u);
+    Sgl::Clock::FreeClocks();
+  }
+}
+
+// The data ending inside a frame: that frame decodes as the zero bytes after the data would.
+TEST_F(FileInputTest, IncompleteLastFrameIsDropped) {
+  WavSpec odd_wav;
+  odd_wav.data = {0x00, 0x40, 0x00, 0x20, 0x7F};
+  struct Case {
+    const char* name;
+    FileType container;
+    SampleType type;
+    unsigned lines;
+    Bytes file;
+    std::vector<Sgl::Float> expected;  // the first frames
+  };
+  const Case cases[] = {
+      {"short, odd byte count",
+       FileType::FT_raw,
+       SampleType::ST_short,
+       1,
+       Bytes{0x00, 0x40, 0x00, 0x20, 0x7F},
+       {0.5f, 0.25f, 0.0f, 0.0f}},
+      {"short stereo, one channel of the last frame",
+       FileType::FT_raw,
+       SampleType::ST_short,
+       2,
+       iotest::Shorts({16384, 8192, 4096}),
+       {0.5f, 0.25f, 0.0f, 0.0f}},
+      {"float, half a sample",
+       FileType::FT_raw,
+       SampleType::ST_float,
+       1,
+       Bytes{0x00, 0x00, 0x80, 0x3F, 0x00, 0x40},
+       {1.0f, 0.0f}},
+      {"uchar stereo, one byte of the last frame",
+       FileType::FT_raw,
+       SampleType::ST_uchar,
+       2,
+       Bytes{192, 64, 255},
+       {0.5f, -0.5f, -1.0f, -1.0f}},
+      {"bits, three lines, two bits of the third frame",
+       FileType::FT_raw,
+       SampleType::ST_bit,
+       3,
+       Bytes{0xFF},
+       {1, 1, 1, 1, 1, 1, -1, -1, -1}},
+      {"reversed bits, the same",
+       FileType::FT_raw,
+       SampleType::ST_bit_reversed,
+       3,
+       Bytes{0xFF},
+       {1, 1, 1, 1, 1, 1, -1, -1, -1}},
+      {".wav, odd data size",
+       FileType::FT_wav,
+       SampleType::ST_short,
+       1,
+       iotest::WavBytes(odd_wav),
+       {0.5f, 0.25f, 0.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    iotest::WriteFile(Name(".bin"), c.file);
+    Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
+    Sgl::u::FileInput source(master, Name(".bin"), c.lines, c.type, c.container);
+    const std::vector<Sgl::Float> got =
+        iotest::Play(source, master, c.lines, c.expected.size() / c.lines);
+    EXPECT_EQ(got, c.expected);
+    // The bytes still count as read.
+    EXPECT_EQ(source.GetBytesRead(),
+              c.container == FileType::FT_wav ? odd_wav.data.size() : c.file.size());
+    Sgl::Clock::FreeClocks();
+  }
+  EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
 }
 
 TEST_F(FileInputTest, SourceWithoutClockEmitsNothing) {
@@ -395,10 +516,6 @@ std::vector<Malformed> MalformedFiles() {
   cases.push_back({"wav_without_data_chunk", FileType::FT_wav, sgltest::WavBytes(s), no_data});
   cases.push_back({"wav_ends_after_data_id", FileType::FT_wav,
                    Bytes(full.begin(), full.begin() + 40), no_data});
-  cases.push_back({"flt_short_header", FileType::FT_flt, Bytes{0, 0, 0, 1, 0x40},
-                   "*.flt file is shorter than its header (5 of 8 bytes) !!!"});
-  cases.push_back({"flt_empty", FileType::FT_flt, Bytes{},
-                   "*.flt file is shorter than its header (0 of 8 bytes) !!!"});
   cases.push_back({"flt_version_7", FileType::FT_flt,
                    sgltest::Concat(sgltest::FltHeader(7, 0, 1, 8000), Bytes(8, 0x40)),
                    "Unsupported *.flt file version !!!"});
@@ -422,6 +539,16 @@ TEST_P(MalformedFile, FileInputRefusesIt) {
   const std::vector<Sgl::Float> got = sgltest::Play(source, master, lines, 4);
   EXPECT_EQ(got, std::vector<Sgl::Float>(4 * lines, 0.0f));
   EXPECT_EQ(source.GetBytesRead(), 0u);
+}
+
+// The reason is given once: a refused .wav header is not also reported as a width of 0 bits and a
+// missing data chunk. Then comes the block's own line.
+TEST_P(MalformedFile, FileInputGivesOneReason) {
+  const Malformed& c = GetParam();
+  iotest::WriteFile(Name(".bin"), c.file);
+  Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
+  Sgl::u::FileInput source(master, Name(".bin"), 0, SampleType::ST_short, c.container);
+  EXPECT_EQ(log_.ErrorCount(), 2u) << log_.Dump();
 }
 
 class MalformedWave : public MalformedFile {};

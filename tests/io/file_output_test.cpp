@@ -1,12 +1,15 @@
 // The file sink: frame boundaries of skip, pause and re-open; segment writes; headers and their
 // upkeep; every sample type read back by the file source and by independent readers (NumPy,
 // Python's wave module, sox); refusals and their messages; the discarding sink.
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 
+#include "io/encodings.h"
 #include "io_test_util.h"
 #include "oracle.h"
 
@@ -595,6 +598,16 @@ TEST_F(FileOutputTest, WriteErrorsAreReported) {
   log_.clear();
   EXPECT_TRUE(Sgl::f::SaveVector(Name(".flt"), Sgl::Float_vector{1.0f, 2.0f}, 8000));
   EXPECT_EQ(log_.ErrorCount(), 0u);
+}
+
+// A write that stdio took but could not flush is reported as lost, not as written.
+TEST_F(FileOutputTest, FailedWriteSaysTheBytesAreLost) {
+  { FileOutput sink("/dev/full", SampleType::ST_short, 2, FileType::FT_wav, 8000); }
+  EXPECT_TRUE(log_.HasError("Sgl::u::FileOutput",
+                            "Block <FileOutput>: writing to the file failed, 44 bytes lost (" +
+                                std::string(std::strerror(ENOSPC)) + ")"))
+      << log_.Dump();
+  EXPECT_FALSE(log_.HasError("Sgl::u::FileOutput", "bytes written")) << log_.Dump();
 }
 
 TEST_F(FileOutputTest, ConstantLinesFillEveryFrame) {

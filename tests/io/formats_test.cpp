@@ -1,4 +1,5 @@
 // .wav header records written and read, extension mapping, id comparison.
+#include "io/encodings.h"
 #include "io_test_util.h"
 
 namespace {
@@ -64,6 +65,44 @@ TEST_F(WavHeader, DataAfterAnUpdateOverwritesThePad) {
   EXPECT_EQ(file[45], 2);
   EXPECT_EQ(Sgl::codec::LoadU32(file.data() + 40), 2u);
   EXPECT_EQ(Sgl::codec::LoadU32(file.data() + 4), 38u);
+}
+
+// Each update counts the data alone: the pad of an earlier update is no data, the bytes written
+// over it are.
+TEST_F(WavHeader, RepeatedUpdatesCountTheDataOnly) {
+  struct Case {
+    const char* name;
+    std::vector<int> steps;  // n > 0: write n bytes; 0: update
+    uint32_t data_size, riff_size;
+    size_t file_length;
+  };
+  const Case cases[] = {
+      {"odd data, two updates", {5, 0, 0}, 5, 42, 50},
+      {"odd data, three updates", {5, 0, 0, 0}, 5, 42, 50},
+      {"a byte over the pad after two updates", {5, 0, 0, 1, 0, 0}, 6, 42, 50},
+      {"even data, two updates", {4, 0, 0}, 4, 40, 48},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sgl::T_WAVEchunk header;
+    FILE* f = std::fopen(Name(".wav").c_str(), "w+b");
+    ASSERT_NE(f, nullptr);
+    header.PrepareHeader(8000, 1, 8);
+    ASSERT_TRUE(header.WriteHeader(f));
+    for (int step : c.steps) {
+      if (step == 0)
+        EXPECT_TRUE(header.UpdateHeader(f));
+      else
+        std::fwrite(Bytes(static_cast<size_t>(step), 0x11).data(), 1, step, f);
+    }
+    std::fclose(f);
+    EXPECT_EQ(header.DataSize, c.data_size);
+    EXPECT_EQ(header.size, c.riff_size);
+    const Bytes file = iotest::ReadFile(Name(".wav"));
+    ASSERT_EQ(file.size(), c.file_length);
+    EXPECT_EQ(Sgl::codec::LoadU32(file.data() + 40), c.data_size);
+    EXPECT_EQ(Sgl::codec::LoadU32(file.data() + 4), c.riff_size);
+  }
 }
 
 TEST_F(WavHeader, WidthNotAMultipleOf8IsReportedButPrepared) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "io/encodings.h"
 #include "io_test_util.h"
 
 namespace {

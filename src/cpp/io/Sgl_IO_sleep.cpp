@@ -1,3 +1,4 @@
+// The sleep hook: the sleep object of the process, Sgl::f::Sleep and Sgl::f::SetSleepFunction.
 #include "io/Sgl_sleep.h"
 
 #include <time.h>

@@ -1,4 +1,4 @@
-// Input and output buffer blocks.
+// The input and output buffer blocks: construction, client exchange, routines and callbacks.
 #include "io/Sgl_buffers.h"
 
 #include <limits.h>
@@ -9,18 +9,17 @@
 
 #include "Sgl_clocks.h"
 #include "Sgl_logstream.h"
-#include "io/Sgl_encodings.h"
+#include "encodings.h"
 #include "kit/block_kit.h"
 
 namespace Sgl {
 namespace u {
 
 namespace {
-// Bytes of one client sample: 4 for ST_float, 1 for ST_uchar, 2 for every other type.
+// Bytes of one client sample: its width for the types exchanged with clients, 2 for the others.
 long ClientSampleBytes(e::SampleType type) {
-  if (type == e::SampleType::ST_float) return 4;
-  if (type == e::SampleType::ST_uchar) return 1;
-  return 2;
+  const codec::TypeCodec& row = codec::Of(type);
+  return row.client ? static_cast<long>(row.bits / 8) : 2;
 }
 
 // "in"/"out" ports of a buffer block: all lines, ".re", ".im" and the numbered lines.
@@ -116,27 +115,13 @@ void InputBuffer::WriteBuffer(void* source, const long& source_size, const bool&
   const uint64_t count = static_cast<uint64_t>(frames) * NoOfOutputs;
   const uint8_t* bytes = static_cast<const uint8_t*>(source);
   Float* out = Buffer.data();
-  switch (source_DataType) {
-    case e::SampleType::ST_float:
-      for (uint64_t i = 0; i < count; ++i) memcpy(&out[i], bytes + 4 * i, 4);
-      break;
-    case e::SampleType::ST_uchar:
-      for (uint64_t i = 0; i < count; ++i)
-        out[i] = (static_cast<Float>(bytes[i]) - 128.0f) / 128.0f;
-      break;
-    case e::SampleType::ST_short:
-      for (uint64_t i = 0; i < count; ++i) {
-        int16_t v;
-        memcpy(&v, bytes + 2 * i, 2);
-        out[i] = static_cast<Float>(v) / 32768.0f;
-      }
-      break;
-    default:
-      // No conversion of its own: the frames read as silence rather than as reinterpreted bytes.
-      LogError(where) << "(" << GetName() << ") source_DataType not supported; " << frames
-                      << " frames of 0.0 written" << std::endl;
-      for (uint64_t i = 0; i < count; ++i) out[i] = 0.0f;
-      break;
+  if (codec::Of(source_DataType).client) {
+    codec::DecodeFrames(source_DataType, bytes, count, 1, out, 1, 1);
+  } else {
+    // No conversion of its own: the frames read as silence rather than as reinterpreted bytes.
+    LogError(where) << "(" << GetName() << ") source_DataType not supported; " << frames
+                    << " frames of 0.0 written" << std::endl;
+    for (uint64_t i = 0; i < count; ++i) out[i] = 0.0f;
   }
   std::fill(Buffer.begin() + static_cast<std::ptrdiff_t>(count), Buffer.end(), 0.0f);
 }
@@ -402,29 +387,10 @@ uint64_t OutputBuffer::ReadBuffer(void* dest, long dest_size, long reset,
   uint8_t* out = static_cast<uint8_t*>(dest);
   const Float* buffer = Buffer.data();
   uint64_t delivered = static_cast<uint64_t>(frames);
-  uint64_t used = 0;
-  bool supported = true;
-  switch (dest_DataType) {
-    case e::SampleType::ST_short:
-      for (uint64_t i = 0; i < count; ++i) {
-        const int16_t v = codec::EncodeShort(buffer[i]);
-        memcpy(out + 2 * i, &v, 2);
-      }
-      used = 2 * count;
-      break;
-    case e::SampleType::ST_float:
-      if (count != 0) memcpy(out, buffer, 4 * count);
-      used = 4 * count;
-      break;
-    case e::SampleType::ST_uchar:
-      for (uint64_t i = 0; i < count; ++i) out[i] = codec::EncodeUchar(buffer[i]);
-      used = count;
-      break;
-    default:
-      delivered = 0;
-      supported = false;
-      break;
-  }
+  const bool supported = codec::Of(dest_DataType).client;
+  const uint64_t used =
+      supported ? codec::EncodeSamples(dest_DataType, true, buffer, count, 1, out) : 0;
+  if (!supported) delivered = 0;
   if (supported && used < static_cast<uint64_t>(dest_size))
     memset(out + used, 0, static_cast<size_t>(dest_size) - used);
 

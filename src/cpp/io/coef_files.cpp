@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "Sgl_logstream.h"
-#include "io/Sgl_encodings.h"
+#include "encodings.h"
 #include "io/Sgl_formats.h"
 #include "io_detail.h"
 

@@ -1,10 +1,10 @@
-// The file interface and the file source.
+// The file interface (its repositioning) and the file source: opening, headers, segment reads.
 #include "io/Sgl_file_input.h"
 
 #include <stdint.h>
 
 #include "Sgl_logstream.h"
-#include "io/Sgl_encodings.h"
+#include "encodings.h"
 #include "io_detail.h"
 
 namespace Sgl {
@@ -82,79 +82,20 @@ FileInput::~FileInput() {
 
 bool FileInput::OpenFile(const std::string& FileName, Sgl::e::SampleType sample_type,
                          Sgl::e::FileType FILEtype, unsigned int Default_NoOfChannels) {
-  bool ready = true;
   CloseFile();
   SampleType = sample_type;
   FileHandle = fopen(FileName.c_str(), "rb");
   SamplingRate = 0;
   NoOfFileChannels = 0;
-  if (FileHandle == nullptr) {
-    ready = false;
+  bool ready = FileHandle != nullptr;
+  if (!ready) {
+    // Reported by the constructor, which names the block.
   } else if (FILEtype == e::FileType::FT_tape) {
-    uint8_t bytes[TAPE_header_LEN];
-    const size_t got = fread(bytes, 1, sizeof bytes, FileHandle);
-    NoOfFileChannels = 2;
-    if (got < sizeof bytes) {
-      // No header to hand out: a short file is not a recording.
-      LogError(kOpenSource) << "*.tape file is shorter than its header (" << got << " of "
-                            << TAPE_header_LEN << " bytes) !!!" << std::endl;
-      ready = false;
-    } else {
-      tape_header.emplace_back();
-      tape_header.back().FromBytes(bytes);
-    }
-    if (SampleType != e::SampleType::ST_short) {
-      SampleType = e::SampleType::ST_short;
-      ready = false;
-      LogError(kOpenSource) << "Unsupported *.tape file sample type!!!" << std::endl;
-    }
-    if (!tape_header.empty()) {
-      if (tape_header[0].header_size() != TAPE_header_LEN)
-        LogError(kOpenSource) << "Unsupported *.tape file version !!!" << std::endl;
-      SamplingRate = tape_header[0].sampling_rate();
-    }
+    ready = ReadTapeHeader();
   } else if (FILEtype == e::FileType::FT_flt) {
-    T_FLT_header header = {};
-    const size_t got = fread(header.data, 1, FLT_header_LEN, FileHandle);
-    flt_header.push_back(header);
-    if (got < FLT_header_LEN) {
-      LogError(kOpenSource) << "*.flt file is shorter than its header (" << got << " of "
-                            << FLT_header_LEN << " bytes) !!!" << std::endl;
-      ready = false;
-    } else {
-      if (header.version() != 0) {
-        ready = false;
-        LogError(kOpenSource) << "Unsupported *.flt file version !!!" << std::endl;
-      }
-      NoOfFileChannels = header.no_of_channels();
-      SamplingRate = header.sampling_rate();
-    }
+    ready = ReadFltHeader();
   } else if (FILEtype == e::FileType::FT_wav) {
-    wav_header.emplace_back();
-    T_WAVEchunk& header = wav_header.back();
-    if (!header.WAVEinfo(FileHandle)) {
-      ready = false;
-      LogError(kOpenSource) << "This (" << FileName
-                            << ") is not PCM WAVE file or file is corrupted !!!" << std::endl;
-    }
-    // A refused count never sizes anything.
-    NoOfFileChannels = header.nChannels <= WAV_max_channels ? header.nChannels : 0;
-    switch (header.wBitsPerSample) {
-      case 8: SampleType = e::SampleType::ST_uchar; break;
-      case 16: SampleType = e::SampleType::ST_short; break;
-      case 32: SampleType = e::SampleType::ST_scaled_float; break;
-      default:
-        ready = false;
-        LogError(kOpenSource) << "Unsupported PCM sample size ==> " << header.wBitsPerSample
-                              << " bits!!!" << std::endl;
-        break;
-    }
-    SamplingRate = header.nSamplesPerSec;
-    if (!header.FindDATA(FileHandle)) {
-      ready = false;
-      LogError(kOpenSource) << "No data have been found in PCM file " << FileName << "!!!"
-                            << std::endl;
-    }
+    ready = ReadWavHeader(FileName);
   }
 
   if (NoOfFileChannels == 0)
@@ -175,6 +116,79 @@ bool FileInput::OpenFile(const std::string& FileName, Sgl::e::SampleType sample_
   return ready;
 }
 
+bool FileInput::ReadTapeHeader() {
+  bool ready = true;
+  uint8_t bytes[TAPE_header_LEN];
+  const size_t got = fread(bytes, 1, sizeof bytes, FileHandle);
+  NoOfFileChannels = 2;
+  if (got < sizeof bytes) {
+    // No header to hand out: a short file is not a recording.
+    LogError(kOpenSource) << "*.tape file is shorter than its header (" << got << " of "
+                          << TAPE_header_LEN << " bytes) !!!" << std::endl;
+    ready = false;
+  } else {
+    tape_header.emplace_back();
+    tape_header.back().FromBytes(bytes);
+  }
+  if (SampleType != e::SampleType::ST_short) {
+    SampleType = e::SampleType::ST_short;
+    ready = false;
+    LogError(kOpenSource) << "Unsupported *.tape file sample type!!!" << std::endl;
+  }
+  if (!tape_header.empty()) {
+    const unsigned length = tape_header[0].header_size();
+    if (length != TAPE_header_LEN)
+      LogError(kOpenSource) << "Unsupported *.tape file version !!! (its header gives " << length
+                            << " bytes, not " << TAPE_header_LEN << "; the data after byte "
+                            << TAPE_header_LEN << " is read all the same)" << std::endl;
+    SamplingRate = tape_header[0].sampling_rate();
+  }
+  return ready;
+}
+
+bool FileInput::ReadFltHeader() {
+  // Header bytes a short file does not hold read as zero.
+  T_FLT_header header = {};
+  const size_t got = fread(header.data, 1, FLT_header_LEN, FileHandle);
+  (void)got;
+  flt_header.push_back(header);
+  NoOfFileChannels = header.no_of_channels();
+  SamplingRate = header.sampling_rate();
+  if (header.version() != 0) {
+    LogError(kOpenSource) << "Unsupported *.flt file version !!!" << std::endl;
+    return false;
+  }
+  return true;
+}
+
+bool FileInput::ReadWavHeader(const std::string& FileName) {
+  wav_header.emplace_back();
+  T_WAVEchunk& header = wav_header.back();
+  const bool parsed = header.WAVEinfo(FileHandle);
+  // A refused count never sizes anything.
+  NoOfFileChannels = header.nChannels <= WAV_max_channels ? header.nChannels : 0;
+  SamplingRate = header.nSamplesPerSec;
+  const e::SampleType width_type = codec::WavType(header.wBitsPerSample);
+  if (width_type != e::SampleType::ST_none) SampleType = width_type;
+  // One line for the first fault: the later tests would only restate it.
+  if (!parsed) {
+    LogError(kOpenSource) << "This (" << FileName
+                          << ") is not PCM WAVE file or file is corrupted !!!" << std::endl;
+    return false;
+  }
+  if (width_type == e::SampleType::ST_none) {
+    LogError(kOpenSource) << "Unsupported PCM sample size ==> " << header.wBitsPerSample
+                          << " bits!!!" << std::endl;
+    return false;
+  }
+  if (!header.FindDATA(FileHandle)) {
+    LogError(kOpenSource) << "No data have been found in PCM file " << FileName << "!!!"
+                          << std::endl;
+    return false;
+  }
+  return true;
+}
+
 bool FileInput::CloseFile() {
   flt_header.clear();
   tape_header.clear();
@@ -193,17 +207,13 @@ bool FileInput::SetSkip(long long Offset) {
 }
 
 uint64_t FileInput::GetSampleSize(Sgl::e::SampleType SampleType_in) {
-  uint64_t bits;
-  switch (SampleType_in) {
-    case e::SampleType::ST_none:
-      bits = NoOfFileChannels != 0 ? SampleSize / NoOfFileChannels : 0;
-      break;
-    case e::SampleType::ST_double:
-    case e::SampleType::ST_long_double:
-      LogError("Sgl::u::FileInput") << "Unsupported data type" << std::endl;
-      bits = 16;
-      break;
-    default: bits = codec::SampleBits(SampleType_in); break;
+  uint64_t bits = codec::SampleBits(SampleType_in);
+  if (SampleType_in == e::SampleType::ST_none) {
+    bits = NoOfFileChannels != 0 ? SampleSize / NoOfFileChannels : 0;
+  } else if (SampleType_in == e::SampleType::ST_double ||
+             SampleType_in == e::SampleType::ST_long_double) {
+    LogError("Sgl::u::FileInput") << "Unsupported data type" << std::endl;
+    bits = 16;
   }
   return bits * NoOfFileChannels;
 }
@@ -248,7 +258,9 @@ uint64_t FileInput::ReadAndDecode(Sgl::Float* out, uint64_t frames, uint64_t str
   RawBuffer.resize(bytes);
   uint8_t* raw = RawBuffer.data();
   BytesRead = (FileHandle != nullptr && bytes != 0) ? fread(raw, 1, bytes, FileHandle) : 0;
-  for (uint64_t i = BytesRead; i < bytes; ++i) raw[i] = 0;
+  // A frame that the data ends inside is dropped: it decodes as the zero bytes after the data.
+  const uint64_t whole_bits = SampleSize == 0 ? 0 : BytesRead * 8 / SampleSize * SampleSize;
+  codec::ClearFrom(SampleType, raw, whole_bits, bytes);
   codec::DecodeFrames(SampleType, raw, frames, NoOfFileChannels, out, NoOfOutputs, stride);
   return BytesRead;
 }

@@ -1,11 +1,13 @@
-// The file sink.
+// The file sink: opening and closing, segment and header writes, requests, input routines.
 #include "io/Sgl_file_output.h"
 
+#include <errno.h>
 #include <limits.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "Sgl_logstream.h"
-#include "io/Sgl_encodings.h"
+#include "encodings.h"
 #include "io_detail.h"
 #include "kit/block_kit.h"
 
@@ -15,32 +17,6 @@ namespace u {
 namespace {
 const char* const kSource = "Sgl::u::FileOutput";
 const char* const kUnsupported = "Unsupported data type changing to Sgl::e::SampleType::ST_short";
-
-// .flt header code of a sample type; 0xFFFF for the types a .flt header cannot name.
-unsigned short FltTypeCode(e::SampleType type) {
-  switch (type) {
-    case e::SampleType::ST_float: return 0;
-    case e::SampleType::ST_uchar: return 1;
-    case e::SampleType::ST_short: return 2;
-    case e::SampleType::ST_int: return 3;
-    default: return 0xFFFF;
-  }
-}
-
-bool IsWritableType(e::SampleType type) {
-  switch (type) {
-    case e::SampleType::ST_float:
-    case e::SampleType::ST_scaled_float:
-    case e::SampleType::ST_uchar:
-    case e::SampleType::ST_short:
-    case e::SampleType::ST_int:
-    case e::SampleType::ST_bit:
-    case e::SampleType::ST_bit_reversed:
-    case e::SampleType::ST_bit_text:
-    case e::SampleType::ST_tchar: return true;
-    default: return false;
-  }
-}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -85,11 +61,12 @@ FileOutput::~FileOutput() { Close(); }
 
 uint64_t FileOutput::GetSampleSize(Sgl::e::SampleType SampleType_in) {
   if (SampleType_in == e::SampleType::ST_none) return 0;
-  if (!IsWritableType(SampleType_in)) {
+  const codec::TypeCodec& row = codec::Of(SampleType_in);
+  if (row.rule == codec::Rule::none) {
     LogError("Sgl::u::FileOutput::GetSampleSize") << kUnsupported << std::endl;
     return 16ull * NoOfInputs;
   }
-  return static_cast<uint64_t>(codec::SampleBits(SampleType_in)) * NoOfInputs;
+  return static_cast<uint64_t>(row.bits) * NoOfInputs;
 }
 
 uint64_t FileOutput::GetRawBufferSize(const unsigned long& NoOfSamples) {
@@ -100,49 +77,12 @@ uint64_t FileOutput::GetRawBufferSize(const unsigned long& NoOfSamples) {
 bool FileOutput::Open(const std::string& FileName, Sgl::e::SampleType sample_type,
                       unsigned int NoOfChannels, Sgl::e::FileType file_type, long sampling_rate) {
   FileType = file_type;
-  SampleType = sample_type;
   unsigned char header_channels = static_cast<unsigned char>(NoOfChannels);
   if (NoOfChannels > UCHAR_MAX) {
     LogError("Sgl::u::FileOutput::Open") << "NoOfChannels to large (> UCHAR_MAX)" << std::endl;
     header_channels = UCHAR_MAX;
   }
-  TmpBuffer.clear();
-  RawBuffer.clear();
-  FlushBuffer_type = 0;
-  FileType_no_scaling = true;
-  SampleSize = GetSampleSize(SampleType);
-
-  switch (SampleType) {
-    case e::SampleType::ST_float: kind = Kind::float32; break;
-    case e::SampleType::ST_scaled_float:
-      kind = Kind::scaled_float;
-      FileType_no_scaling = false;
-      break;
-    case e::SampleType::ST_uchar: kind = Kind::uchar; break;
-    case e::SampleType::ST_short: kind = Kind::short16; break;
-    case e::SampleType::ST_int: kind = Kind::int32; break;
-    case e::SampleType::ST_bit:
-    case e::SampleType::ST_bit_reversed: kind = Kind::bit; break;
-    case e::SampleType::ST_bit_text: kind = Kind::bit_text; break;
-    case e::SampleType::ST_tchar: kind = Kind::uchar_no_scaling; break;
-    default:
-      LogError(kSource) << kUnsupported << std::endl;
-      SampleType = e::SampleType::ST_short;
-      SampleSize = 16ull * NoOfInputs;
-      kind = Kind::short16;
-      break;
-  }
-  if (kind == Kind::bit)
-    TmpBuffer.assign(SampleSize * File_buffer_size, 0);
-  else
-    FlushBuffer_type = E_FB_raw;
-
-  RawBuffer.assign(GetRawBufferSize(0) + 1, 0);
-  FrameBytes = static_cast<uint32_t>(kind == Kind::bit ? NoOfInputs : SampleSize / 8);
-  RewindFrame();
-  DataEnd = 0;
-  HeaderTooLargeReported = false;
-
+  ChooseEncoding(sample_type);
   FileHandle = fopen(FileName.c_str(), "wb");
   if (FileHandle == nullptr) {
     // Without this line every frame would vanish unnoticed.
@@ -151,7 +91,39 @@ bool FileOutput::Open(const std::string& FileName, Sgl::e::SampleType sample_typ
     Execute_ptr = InputExecute_Dummy;
     return false;
   }
+  WriteFileHeader(header_channels, sampling_rate);
+  InstallRoutine();
+  return true;
+}
 
+void FileOutput::ChooseEncoding(Sgl::e::SampleType sample_type) {
+  SampleType = sample_type;
+  TmpBuffer.clear();
+  RawBuffer.clear();
+  FlushBuffer_type = 0;
+  SampleSize = GetSampleSize(SampleType);
+  if (codec::Of(SampleType).rule == codec::Rule::none) {
+    LogError(kSource) << kUnsupported << std::endl;
+    SampleType = e::SampleType::ST_short;
+    SampleSize = 16ull * NoOfInputs;
+  }
+  const codec::TypeCodec& row = codec::Of(SampleType);
+  // Cleared by every container but FT_flt_no_scaling.
+  FileType_no_scaling = row.rule_no_scaling != codec::Rule::none;
+  const bool bits = row.rule == codec::Rule::bit;
+  if (bits)
+    TmpBuffer.assign(SampleSize * File_buffer_size, 0);
+  else
+    FlushBuffer_type = E_FB_raw;
+  RawBuffer.assign(GetRawBufferSize(0) + 1, 0);
+  FrameBytes = static_cast<uint32_t>(bits ? NoOfInputs : SampleSize / 8);
+  StoreConstant = nullptr;
+  RewindFrame();
+  HeaderTooLargeReported = false;
+}
+
+void FileOutput::WriteFileHeader(unsigned char header_channels, long sampling_rate) {
+  const codec::TypeCodec& row = codec::Of(SampleType);
   switch (FileType) {
     case e::FileType::FT_flt:
     case e::FileType::FT_flt_no_scaling: {
@@ -160,50 +132,27 @@ bool FileOutput::Open(const std::string& FileName, Sgl::e::SampleType sample_typ
       header.version(0);
       header.no_of_channels(header_channels);
       header.sampling_rate(static_cast<unsigned int>(sampling_rate));
-      header.sample_type(FltTypeCode(SampleType));
-      if (FileType_no_scaling) {
-        if (kind == Kind::uchar) kind = Kind::uchar_no_scaling;
-        if (kind == Kind::short16) kind = Kind::short_no_scaling;
-        if (kind == Kind::int32) kind = Kind::int_no_scaling;
-      }
-      if (FltTypeCode(SampleType) == 0xFFFF)
+      header.sample_type(row.flt_code);
+      if (row.flt_code == 0xFFFF)
         LogError(kSource) << "*.flt: unsupported sample type" << std::endl;
-      WriteBytes(header.data, FLT_header_LEN);
+      WriteOut(header.data, FLT_header_LEN, kSource);
       break;
     }
     case e::FileType::FT_wav: {
       FileType_no_scaling = false;
-      if (SampleType != e::SampleType::ST_scaled_float && SampleType != e::SampleType::ST_uchar &&
-          SampleType != e::SampleType::ST_short)
-        LogError(kSource) << "*.wav: unsupported sample type" << std::endl;
+      if (!row.wav) LogError(kSource) << "*.wav: unsupported sample type" << std::endl;
       WAV_header.clear();
       WAV_header.PrepareHeader(static_cast<uint32_t>(sampling_rate),
                                static_cast<uint16_t>(NoOfInputs),
                                static_cast<uint16_t>(SampleSize / NoOfInputs));
       uint8_t bytes[WAV_header_LEN];
       WAV_header.ToBytes(bytes);
-      WriteBytes(bytes, WAV_header_LEN);
+      WriteOut(bytes, WAV_header_LEN, kSource);
       FlushBuffer_type |= E_FB_update_header;
       break;
     }
     default: FileType_no_scaling = false; break;
   }
-
-  switch (kind) {
-    case Kind::float32: Execute_ptr = InputExecute_float; break;
-    case Kind::scaled_float: Execute_ptr = InputExecute_scaled_float; break;
-    case Kind::uchar: Execute_ptr = InputExecute_uchar; break;
-    case Kind::uchar_no_scaling: Execute_ptr = InputExecute_uchar_no_scaling; break;
-    case Kind::short16: Execute_ptr = InputExecute_short; break;
-    case Kind::short_no_scaling: Execute_ptr = InputExecute_short_no_scaling; break;
-    case Kind::int32: Execute_ptr = InputExecute_int; break;
-    case Kind::int_no_scaling: Execute_ptr = InputExecute_int_no_scaling; break;
-    case Kind::bit_text: Execute_ptr = InputExecute_bit_text; break;
-    case Kind::bit: Execute_ptr = InputExecute_bit; break;
-  }
-  PlaceConstants();
-  UpdateSlowFrame();
-  return true;
 }
 
 void FileOutput::Close() {
@@ -224,22 +173,27 @@ void FileOutput::Close() {
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-bool FileOutput::WriteBytes(const uint8_t* data, uint64_t bytes) {
+size_t FileOutput::WriteOut(const uint8_t* data, uint64_t bytes, const char* source) {
+  errno = 0;
   const size_t written = bytes == 0 ? 0 : fwrite(data, 1, static_cast<size_t>(bytes), FileHandle);
+  int error = written != bytes ? errno : 0;
   const bool flushed = fflush(FileHandle) == 0;
+  if (error == 0 && !flushed) error = errno;
   const int64_t here = io_detail::Tell(FileHandle);
-  if (here > DataEnd) DataEnd = here;
+  if (here > WAV_header.DataEnd) WAV_header.DataEnd = here;
   if (written != bytes || !flushed) {
-    LogError("Sgl::u::FileOutput") << "Block <" << GetName() << ">: writing to the file failed ("
-                                   << written << " of " << bytes << " bytes written)" << std::endl;
-    return false;
+    // What stdio took says nothing of what reached the file: a failed flush drops its buffer.
+    auto& line = LogError(source);
+    line << "Block <" << GetName() << ">: writing to the file failed, " << bytes << " bytes lost";
+    if (error != 0) line << " (" << strerror(error) << ")";
+    line << std::endl;
   }
-  return true;
+  return written;
 }
 
 void FileOutput::raw_FlushBuffer() {
   if (FileHandle == nullptr || BufferIndex == 0) return;
-  WriteBytes(RawBuffer.data(), (SampleSize / 8) * BufferIndex);
+  WriteOut(RawBuffer.data(), (SampleSize / 8) * BufferIndex, kSource);
   RewindFrame();
 }
 
@@ -260,13 +214,13 @@ void FileOutput::FlushBuffer() {
       out[++byte] = 0;  // the spare byte takes the last clear
     }
   }
-  WriteBytes(out, (SampleSize * BufferIndex + 7) / 8);
+  WriteOut(out, (SampleSize * BufferIndex + 7) / 8, kSource);
   RewindFrame();
 }
 
 void FileOutput::RewindFrame() {
   BufferIndex = 0;
-  FramePtr = kind == Kind::bit ? TmpBuffer.data() : RawBuffer.data();
+  FramePtr = (FlushBuffer_type & E_FB_raw) != 0 ? RawBuffer.data() : TmpBuffer.data();
   PlaceConstants();
 }
 
@@ -282,38 +236,18 @@ void FileOutput::WritePending() {
 }
 
 void FileOutput::UpdateWavHeader() {
-  // Sizes come from the end of the data written, not from the file's length, which holds the
-  // pad byte of an earlier update.
-  const int64_t header = WAV_header_LEN;
-  const int64_t data_end = DataEnd > header ? DataEnd : header;
-  const int64_t data = data_end - header;
-  const bool odd = (data % 2) != 0;
-  const int64_t riff = data_end - 8 + (odd ? 1 : 0);
-  if (riff > static_cast<int64_t>(UINT32_MAX)) {
-    if (!HeaderTooLargeReported)
-      LogError("Sgl::u::FileOutput::Flush")
-          << "Block <" << GetName() << ">: *.wav data (" << data
-          << " bytes) beyond the 4 GiB the header can describe; sizes kept "
-             "at their largest values"
-          << std::endl;
-    HeaderTooLargeReported = true;
-    WAV_header.size = UINT32_MAX;
-    WAV_header.DataSize =
-        static_cast<uint32_t>(data > static_cast<int64_t>(UINT32_MAX) ? UINT32_MAX : data);
-  } else {
-    WAV_header.size = static_cast<uint32_t>(riff);
-    WAV_header.DataSize = static_cast<uint32_t>(data);
-  }
-  const int64_t here = io_detail::Tell(FileHandle);
-  bool ok = here >= 0;
-  if (ok && odd) ok = io_detail::SeekTo(FileHandle, data_end) && fputc(0, FileHandle) != EOF;
-  uint8_t bytes[WAV_header_LEN];
-  WAV_header.ToBytes(bytes);
-  ok = ok && io_detail::SeekTo(FileHandle, 0) &&
-       fwrite(bytes, 1, sizeof bytes, FileHandle) == sizeof bytes;
-  ok = io_detail::SeekTo(FileHandle, here) && ok;
+  bool ok = WAV_header.UpdateHeader(FileHandle);
   ok = fflush(FileHandle) == 0 && ok;
-  WAV_header.BytesRead = ok ? static_cast<uint32_t>(WAV_header_LEN) : 0;
+  const int64_t data = WAV_header.DataEnd - WAV_header_LEN;
+  const int64_t riff = WAV_header.DataEnd - 8 + data % 2;
+  if (riff > static_cast<int64_t>(UINT32_MAX) && !HeaderTooLargeReported) {
+    LogError("Sgl::u::FileOutput::Flush")
+        << "Block <" << GetName() << ">: *.wav data (" << data
+        << " bytes) beyond the 4 GiB the header can describe; sizes kept "
+           "at their largest values"
+        << std::endl;
+    HeaderTooLargeReported = true;
+  }
   if (!ok)
     LogError("Sgl::u::FileOutput::Flush")
         << "Block <" << GetName() << ">: updating the *.wav header failed" << std::endl;
@@ -334,9 +268,7 @@ uint64_t FileOutput::WriteSegmentFromBuffer(const Sgl::Float_vector& flt_buffer,
     // Header upkeep stays with Flush.
     WritePending();
   }
-  if (SampleType != e::SampleType::ST_float && SampleType != e::SampleType::ST_scaled_float &&
-      SampleType != e::SampleType::ST_uchar && SampleType != e::SampleType::ST_short &&
-      SampleType != e::SampleType::ST_tchar) {
+  if (!codec::Of(SampleType).whole_buffer) {
     LogError(source) << "Unsupported file sample type - write aborted" << std::endl;
     return 0;
   }
@@ -355,14 +287,7 @@ uint64_t FileOutput::WriteSegmentFromBuffer(const Sgl::Float_vector& flt_buffer,
   const bool scaled = !FileType_no_scaling;
   std::vector<uint8_t> bytes(codec::BytesFor(SampleType, count), 0);
   codec::EncodeSamples(SampleType, scaled, flt_buffer.data(), count, stride, bytes.data());
-  const size_t written = fwrite(bytes.data(), 1, bytes.size(), FileHandle);
-  const bool flushed = fflush(FileHandle) == 0;
-  const int64_t here = io_detail::Tell(FileHandle);
-  if (here > DataEnd) DataEnd = here;
-  if (written != bytes.size() || !flushed)
-    LogError(source) << "Block <" << GetName() << ">: writing to the file failed (" << written
-                     << " of " << bytes.size() << " bytes written)" << std::endl;
-  return written;
+  return WriteOut(bytes.data(), bytes.size(), source);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -427,131 +352,133 @@ void FileOutput::RecalculateInitials() {
 }
 
 void FileOutput::PlaceConstants() {
-  if (!IsUsingConstants || FramePtr == nullptr) return;
+  if (!IsUsingConstants || FramePtr == nullptr || StoreConstant == nullptr) return;
   for (unsigned k = 0; k < NoOfInputs; ++k)
-    if (IsConstantInput[k]) StoreByKind(k, ConstantInputValues[k]);
+    if (IsConstantInput[k]) StoreConstant(FramePtr, k, ConstantInputValues[k]);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Input routines
 
-template <FileOutput::Kind K>
-inline void FileOutput::Store(FileOutput* self, uint32_t line, Sgl::Float value) {
-  uint8_t* frame = self->FramePtr;
-  switch (K) {
-    case Kind::float32: codec::StoreF32(frame + 4 * line, codec::EncodeFloat(value)); break;
-    case Kind::scaled_float:
-      codec::StoreF32(frame + 4 * line, codec::EncodeScaledFloat(value));
-      break;
-    case Kind::uchar: frame[line] = codec::EncodeUchar(value); break;
-    case Kind::uchar_no_scaling: frame[line] = codec::EncodeUcharUnscaled(value); break;
-    case Kind::short16:
-      codec::StoreU16(frame + 2 * line, static_cast<uint16_t>(codec::EncodeShort(value)));
-      break;
-    case Kind::short_no_scaling:
-      codec::StoreU16(frame + 2 * line, static_cast<uint16_t>(codec::EncodeShortUnscaled(value)));
-      break;
-    case Kind::int32:
-      codec::StoreU32(frame + 4 * line, static_cast<uint32_t>(codec::EncodeInt(value)));
-      break;
-    case Kind::int_no_scaling:
-      codec::StoreU32(frame + 4 * line, static_cast<uint32_t>(codec::EncodeIntUnscaled(value)));
-      break;
-    case Kind::bit_text: frame[line] = codec::EncodeBitText(value); break;
-    case Kind::bit: frame[line] = codec::EncodeBit(value) ? 1 : 0; break;
+struct FileOutput::Steps {
+  template <codec::Rule R>
+  static void Store(FileOutput* self, uint32_t line, Sgl::Float value) {
+    codec::StoreSample<R>(self->FramePtr, line, value);
   }
-}
 
-void FileOutput::StoreByKind(uint32_t line, Sgl::Float value) {
-  switch (kind) {
-    case Kind::float32: Store<Kind::float32>(this, line, value); break;
-    case Kind::scaled_float: Store<Kind::scaled_float>(this, line, value); break;
-    case Kind::uchar: Store<Kind::uchar>(this, line, value); break;
-    case Kind::uchar_no_scaling: Store<Kind::uchar_no_scaling>(this, line, value); break;
-    case Kind::short16: Store<Kind::short16>(this, line, value); break;
-    case Kind::short_no_scaling: Store<Kind::short_no_scaling>(this, line, value); break;
-    case Kind::int32: Store<Kind::int32>(this, line, value); break;
-    case Kind::int_no_scaling: Store<Kind::int_no_scaling>(this, line, value); break;
-    case Kind::bit_text: Store<Kind::bit_text>(this, line, value); break;
-    case Kind::bit: Store<Kind::bit>(this, line, value); break;
+  // On to the next frame; the segment is written when it is full.
+  template <codec::Rule R>
+  static void Advance(FileOutput* self) {
+    self->FramePtr += self->FrameBytes;
+    if (++self->BufferIndex == File_buffer_size) {
+      if (R == codec::Rule::bit)
+        self->FlushBuffer();
+      else
+        self->raw_FlushBuffer();
+    }
   }
-}
 
-void FileOutput::PerformRequests(FileOutput* self) {
+  template <codec::Rule R>
+  static void FrameComplete(FileOutput* self) {
+    if (!self->SlowFrame) {
+      Advance<R>(self);
+      self->NoOfInputsProcessed = self->InitialNoOfInputsProcessed;
+      return;
+    }
+    if (self->skip_counter > 0) {
+      // The frame stays in place; the next one overwrites it.
+      if (--self->skip_counter == 0) self->UpdateSlowFrame();
+    } else {
+      Advance<R>(self);
+    }
+    if (self->IsUsingConstants) {
+      for (unsigned k = 0; k < self->NoOfInputs; ++k)
+        if (self->IsConstantInput[k]) Store<R>(self, k, self->ConstantInputValues[k]);
+    }
+    self->NoOfInputsProcessed = self->InitialNoOfInputsProcessed;
+    if (self->ReOpenFile | self->BlockFile) PerformRequests(self);
+  }
+
+  template <codec::Rule R>
+  static void Input(Sgl::Block_ptr block, uint32_t InputNo, Sgl::Float value) {
+    FileOutput* self = static_cast<FileOutput*>(block);
+    Store<R>(self, InputNo, value);
+    if (++self->NoOfInputsProcessed < self->NoOfInputs) return;
+    FrameComplete<R>(self);
+  }
+
+  // After a complete frame: the pending re-open, then the pending pause.
+  static void PerformRequests(FileOutput* self);
+
+  // The input routine and the store of constants of each rule, in the order of codec::Rule.
+  struct ForRule {
+    Sgl::Block_Execute_ptr routine;
+    SampleStore store;
+  };
+  static const ForRule& Of(codec::Rule rule) {
+    using codec::StoreSample;
+    static const ForRule table[] = {
+        {InputExecute_Dummy, nullptr},
+        {InputExecute_float, StoreSample<codec::Rule::float32>},
+        {InputExecute_scaled_float, StoreSample<codec::Rule::scaled_float>},
+        {InputExecute_uchar, StoreSample<codec::Rule::uchar>},
+        {InputExecute_uchar_no_scaling, StoreSample<codec::Rule::uchar_unscaled>},
+        {InputExecute_short, StoreSample<codec::Rule::short16>},
+        {InputExecute_short_no_scaling, StoreSample<codec::Rule::short_unscaled>},
+        {InputExecute_int, StoreSample<codec::Rule::int32>},
+        {InputExecute_int_no_scaling, StoreSample<codec::Rule::int_unscaled>},
+        {InputExecute_bit_text, StoreSample<codec::Rule::bit_text>},
+        {InputExecute_bit, StoreSample<codec::Rule::bit>},
+    };
+    static_assert(sizeof table / sizeof table[0] == static_cast<size_t>(codec::Rule::bit) + 1,
+                  "one entry per rule");
+    return table[static_cast<size_t>(rule)];
+  }
+};
+
+void FileOutput::Steps::PerformRequests(FileOutput* self) {
   if (self->ReOpenFile) self->PerformReOpen();
   if (self->BlockFile) self->PerformBlock(true);
 }
 
-template <FileOutput::Kind K>
-inline void FileOutput::FrameComplete(FileOutput* self) {
-  if (!self->SlowFrame) {
-    self->FramePtr += self->FrameBytes;
-    if (++self->BufferIndex == File_buffer_size) {
-      if (K == Kind::bit)
-        self->FlushBuffer();
-      else
-        self->raw_FlushBuffer();
-    }
-    self->NoOfInputsProcessed = self->InitialNoOfInputsProcessed;
-    return;
-  }
-  if (self->skip_counter > 0) {
-    // The frame stays in place; the next one overwrites it.
-    if (--self->skip_counter == 0) self->UpdateSlowFrame();
-  } else {
-    self->FramePtr += self->FrameBytes;
-    if (++self->BufferIndex == File_buffer_size) {
-      if (K == Kind::bit)
-        self->FlushBuffer();
-      else
-        self->raw_FlushBuffer();
-    }
-  }
-  if (self->IsUsingConstants) {
-    for (unsigned k = 0; k < self->NoOfInputs; ++k)
-      if (self->IsConstantInput[k]) Store<K>(self, k, self->ConstantInputValues[k]);
-  }
-  self->NoOfInputsProcessed = self->InitialNoOfInputsProcessed;
-  if (self->ReOpenFile | self->BlockFile) PerformRequests(self);
-}
-
-template <FileOutput::Kind K>
-inline void FileOutput::InputStep(Sgl::Block_ptr block, uint32_t InputNo, Sgl::Float value) {
-  FileOutput* self = static_cast<FileOutput*>(block);
-  Store<K>(self, InputNo, value);
-  if (++self->NoOfInputsProcessed < self->NoOfInputs) return;
-  FrameComplete<K>(self);
+void FileOutput::InstallRoutine() {
+  const codec::TypeCodec& row = codec::Of(SampleType);
+  const Steps::ForRule& routine = Steps::Of(FileType_no_scaling ? row.rule_no_scaling : row.rule);
+  Execute_ptr = routine.routine;
+  StoreConstant = routine.store;
+  PlaceConstants();
+  UpdateSlowFrame();
 }
 
 void FileOutput::InputExecute_float(INPUT_EXECUTE_ARGS) {
-  InputStep<Kind::float32>(block, InputNo, value);
+  Steps::Input<codec::Rule::float32>(block, InputNo, value);
 }
 void FileOutput::InputExecute_scaled_float(INPUT_EXECUTE_ARGS) {
-  InputStep<Kind::scaled_float>(block, InputNo, value);
+  Steps::Input<codec::Rule::scaled_float>(block, InputNo, value);
 }
 void FileOutput::InputExecute_uchar(INPUT_EXECUTE_ARGS) {
-  InputStep<Kind::uchar>(block, InputNo, value);
+  Steps::Input<codec::Rule::uchar>(block, InputNo, value);
 }
 void FileOutput::InputExecute_uchar_no_scaling(INPUT_EXECUTE_ARGS) {
-  InputStep<Kind::uchar_no_scaling>(block, InputNo, value);
+  Steps::Input<codec::Rule::uchar_unscaled>(block, InputNo, value);
 }
 void FileOutput::InputExecute_short(INPUT_EXECUTE_ARGS) {
-  InputStep<Kind::short16>(block, InputNo, value);
+  Steps::Input<codec::Rule::short16>(block, InputNo, value);
 }
 void FileOutput::InputExecute_short_no_scaling(INPUT_EXECUTE_ARGS) {
-  InputStep<Kind::short_no_scaling>(block, InputNo, value);
+  Steps::Input<codec::Rule::short_unscaled>(block, InputNo, value);
 }
 void FileOutput::InputExecute_int(INPUT_EXECUTE_ARGS) {
-  InputStep<Kind::int32>(block, InputNo, value);
+  Steps::Input<codec::Rule::int32>(block, InputNo, value);
 }
 void FileOutput::InputExecute_int_no_scaling(INPUT_EXECUTE_ARGS) {
-  InputStep<Kind::int_no_scaling>(block, InputNo, value);
+  Steps::Input<codec::Rule::int_unscaled>(block, InputNo, value);
 }
 void FileOutput::InputExecute_bit_text(INPUT_EXECUTE_ARGS) {
-  InputStep<Kind::bit_text>(block, InputNo, value);
+  Steps::Input<codec::Rule::bit_text>(block, InputNo, value);
 }
 void FileOutput::InputExecute_bit(INPUT_EXECUTE_ARGS) {
-  InputStep<Kind::bit>(block, InputNo, value);
+  Steps::Input<codec::Rule::bit>(block, InputNo, value);
 }
 
 void FileOutput::InputExecute_Dummy(INPUT_EXECUTE_ARGS) {
@@ -559,14 +486,14 @@ void FileOutput::InputExecute_Dummy(INPUT_EXECUTE_ARGS) {
   if (++self->NoOfInputsProcessed < self->NoOfInputs) return;
   if (self->skip_counter > 0 && --self->skip_counter == 0) self->UpdateSlowFrame();
   self->NoOfInputsProcessed = self->InitialNoOfInputsProcessed;
-  if (self->ReOpenFile | self->BlockFile) PerformRequests(self);
+  if (self->ReOpenFile | self->BlockFile) Steps::PerformRequests(self);
 }
 
 void FileOutput::InputExecute_blocked(INPUT_EXECUTE_ARGS) {
   FileOutput* self = static_cast<FileOutput*>(block);
   if (++self->NoOfInputsProcessed < self->NoOfInputs) return;
   if (self->ReOpenFile)
-    PerformRequests(self);
+    Steps::PerformRequests(self);
   else if (self->UnblockFile)
     self->PerformBlock(false);
   self->NoOfInputsProcessed = self->InitialNoOfInputsProcessed;

@@ -7,7 +7,7 @@
 #include <cstddef>
 
 #include "Sgl_logstream.h"
-#include "io/Sgl_encodings.h"
+#include "encodings.h"
 #include "io_detail.h"
 
 namespace Sgl {
@@ -41,6 +41,7 @@ void T_WAVEchunk::clear() {
   DataSize = 0;
   BytesRead = 0;
   HeaderSize = -1;
+  DataEnd = 0;
 }
 
 void T_WAVEchunk::ToBytes(uint8_t* bytes) const {
@@ -79,6 +80,7 @@ void T_WAVEchunk::PrepareHeader(uint32_t nSamplesPerSec_in, uint16_t nChannels_i
   memcpy(DataType, "data", 4);
   DataSize = 0;
   HeaderSize = WAV_header_LEN;
+  DataEnd = HeaderSize;
 }
 
 bool T_WAVEchunk::WriteHeader(FILE* hOut) {
@@ -92,20 +94,26 @@ bool T_WAVEchunk::WriteHeader(FILE* hOut) {
 bool T_WAVEchunk::UpdateHeader(FILE* hOut) {
   if (HeaderSize <= 0 || HeaderSize > WAV_header_LEN || hOut == nullptr) return false;
   const int64_t here = io_detail::Tell(hOut);
-  if (here < 0 || fseeko(hOut, 0, SEEK_END) != 0) return false;
-  const int64_t length = io_detail::Tell(hOut);
-  if (length < 0) return false;
+  const int64_t length = io_detail::Length(hOut);
+  if (here < 0 || length < 0) return false;
+  // Only the pad of the previous update can lie past the data: a file one byte longer than that
+  // data, of odd size, may still end in it. The stream's position tells a byte written over it.
+  const bool may_end_in_pad = length == DataEnd + 1 && (DataEnd - HeaderSize) % 2 != 0;
+  int64_t end = may_end_in_pad ? DataEnd : length;
+  if (here <= length && here > end) end = here;
+  if (DataEnd > end) end = DataEnd;
+  if (end < HeaderSize) end = HeaderSize;
+  DataEnd = end;
   // The size fields hold 32 bits: a longer file saturates them rather than wrapping.
   const auto to32 = [](int64_t v) {
     return static_cast<uint32_t>(v < 0 ? 0 : (v > 0xFFFFFFFFLL ? 0xFFFFFFFFLL : v));
   };
-  size = to32(length - 8);
-  DataSize = to32(length - HeaderSize);
-  if (DataSize % 2 != 0) {
-    fputc(0, hOut);
-    ++size;
-  }
-  bool ok = io_detail::SeekTo(hOut, 0);
+  const int64_t data = end - HeaderSize;
+  const bool odd = data % 2 != 0;
+  size = to32(end - 8 + (odd ? 1 : 0));
+  DataSize = to32(data);
+  bool ok = !odd || (io_detail::SeekTo(hOut, end) && fputc(0, hOut) != EOF);
+  ok = ok && io_detail::SeekTo(hOut, 0);
   uint8_t bytes[WAV_header_LEN];
   ToBytes(bytes);
   BytesRead =

@@ -1,10 +1,10 @@
-// The wave source and the .wav header query.
+// The wave source (opening, segment reads, emission) and the .wav header query.
 #include "io/Sgl_wave_input.h"
 
 #include <algorithm>
 
 #include "Sgl_logstream.h"
-#include "io/Sgl_encodings.h"
+#include "encodings.h"
 #include "io_detail.h"
 
 namespace Sgl {
@@ -120,17 +120,16 @@ void WaveInput::ReadAudioSegment() {
   BytesRemainingInFile -= BytesRead;
   const unsigned bits = WAVEchunk.wBitsPerSample;
   if (BytesRead != ReadBufferLen) {
-    std::fill(raw + BytesRead, raw + ReadBufferLen, static_cast<uint8_t>(bits == 8 ? 128 : 0));
+    // From the frame that the data ends inside on, the segment is silence.
+    const uint32_t frame = (WAVEchunk.nChannels * bits) / 8;
+    const uint32_t whole = frame == 0 ? BytesRead : BytesRead - BytesRead % frame;
+    std::fill(raw + whole, raw + ReadBufferLen, static_cast<uint8_t>(bits == 8 ? 128 : 0));
     FileEnd = true;
   }
-  e::SampleType type;
-  switch (bits) {
-    case 8: type = e::SampleType::ST_uchar; break;
-    case 16: type = e::SampleType::ST_short; break;
-    case 32: type = e::SampleType::ST_scaled_float; break;
-    default:
-      LogError("Sgl::u::WaveInput::ReadAudioSegment") << "unsupported PCM sample size" << std::endl;
-      return;
+  const e::SampleType type = codec::WavType(bits);
+  if (type == e::SampleType::ST_none) {
+    LogError("Sgl::u::WaveInput::ReadAudioSegment") << "unsupported PCM sample size" << std::endl;
+    return;
   }
   codec::DecodeFrames(type, raw, SegmentSize, WAVEchunk.nChannels, AudioBuffer.data(), NoOfOutputs,
                       NoOfOutputs);

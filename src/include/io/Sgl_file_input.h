@@ -60,6 +60,10 @@ class FileInput final : public Sgl::File, public Sgl::Source {
   std::vector<Sgl::T_WAVEchunk> wav_header;
 
   bool CloseFile();
+  // The header steps of OpenFile, each for its container; false when the file is refused.
+  bool ReadTapeHeader();
+  bool ReadFltHeader();
+  bool ReadWavHeader(const std::string& FileName);
   // Reads the bytes of `frames` frames into RawBuffer (zeros after the data) and decodes them.
   uint64_t ReadAndDecode(Sgl::Float* out, uint64_t frames, uint64_t stride);
 

@@ -51,20 +51,6 @@ class FileOutput final : public Sgl::File, public Sgl::Block {
   void RecalculateInitials() override;
 
  private:
-  // Per-sample encodings, one input routine each.
-  enum class Kind : uint8_t {
-    float32,
-    scaled_float,
-    uchar,
-    uchar_no_scaling,
-    short16,
-    short_no_scaling,
-    int32,
-    int_no_scaling,
-    bit_text,
-    bit
-  };
-
   Sgl::e::SampleType SampleType = e::SampleType::ST_none;
   Sgl::e::FileType FileType = e::FileType::FT_raw;
   bool FileType_no_scaling = false;
@@ -83,43 +69,41 @@ class FileOutput final : public Sgl::File, public Sgl::Block {
   bool UnblockFile = false;
   Sgl::Block_Execute_ptr Stored_Execute_ptr = nullptr;
 
-  Kind kind = Kind::short16;
+  // Encodes one sample into the frame being filled, by the rule of the installed routine.
+  using SampleStore = void (*)(uint8_t* frame, uint64_t line, Sgl::Float value);
+  SampleStore StoreConstant = nullptr;
   // The frame being filled (in RawBuffer, or TmpBuffer for bits) and its width in bytes.
   uint8_t* FramePtr = nullptr;
   uint32_t FrameBytes = 0;
   // A frame boundary has more to do than move on: skipping, constants or a pending request.
   bool SlowFrame = false;
-  // End of the data written so far (the .wav pad byte not included).
-  int64_t DataEnd = 0;
   bool HeaderTooLargeReported = false;
+
+  // The steps of the input routines, one instance per encoding (in the source).
+  struct Steps;
 
   void InitBlock(unsigned NoOfChannels);
   bool Open(const std::string& FileName, Sgl::e::SampleType sample_type, unsigned int NoOfChannels,
             Sgl::e::FileType file_type, long sampling_rate);
+  // The steps of Open: encoding and buffers, the container's header, the input routine.
+  void ChooseEncoding(Sgl::e::SampleType sample_type);
+  void WriteFileHeader(unsigned char header_channels, long sampling_rate);
+  void InstallRoutine();
   void Close();
   void PerformReOpen();
   void PerformBlock(bool block);
   void FlushBuffer();
   void raw_FlushBuffer();
   void WritePending();
-  // Writes `bytes` of `data` at the stream's position and flushes; the data end follows it.
-  bool WriteBytes(const uint8_t* data, uint64_t bytes);
+  // Writes `bytes` of `data` at the stream's position and flushes; the .wav record's data end
+  // follows the position. Returns the bytes the stream took; a failure is logged under `source`.
+  size_t WriteOut(const uint8_t* data, uint64_t bytes, const char* source);
   void UpdateWavHeader();
   // The constants of the constant lines in the frame being filled.
   void PlaceConstants();
-  void StoreByKind(uint32_t line, Sgl::Float value);
   void UpdateSlowFrame();
   // Back to the first frame of the segment.
   void RewindFrame();
-
-  template <Kind K>
-  static void Store(FileOutput* self, uint32_t line, Sgl::Float value);
-  template <Kind K>
-  static void InputStep(Sgl::Block_ptr block, uint32_t InputNo, Sgl::Float value);
-  template <Kind K>
-  static void FrameComplete(FileOutput* self);
-  // After a complete frame: the pending re-open, then the pending pause.
-  static void PerformRequests(FileOutput* self);
 
   static void InputExecute_float(INPUT_EXECUTE_ARGS);
   static void InputExecute_scaled_float(INPUT_EXECUTE_ARGS);

@@ -60,6 +60,10 @@ struct T_WAVEchunk {
 
   uint32_t BytesRead;  // bytes read or written by the last header operation
   int32_t HeaderSize;  // 44 once a header has been prepared, -1 before
+  // End of the data in the file being written (the pad byte after odd data not counted): the
+  // header's end once prepared, then where the last update found the data to end. A writer that
+  // moves back in the file raises it to the end of what it wrote.
+  int64_t DataEnd;
 
   T_WAVEchunk() { clear(); }
   void clear();
@@ -68,8 +72,9 @@ struct T_WAVEchunk {
   void PrepareHeader(uint32_t nSamplesPerSec_in, uint16_t nChannels_in, uint16_t wBitsPerSample_in);
   // Writes the prepared image at the stream's position.
   bool WriteHeader(FILE* hOut);
-  // Sets both sizes from the file's length (adding the pad byte after odd data) and rewrites the
-  // image at the start, keeping the stream's position.
+  // Sets both sizes from the end of the data (adding the pad byte after odd data) and rewrites
+  // the image at the start, keeping the stream's position. The data end is the file's length, less
+  // the pad of the previous update while that is still the last byte and the stream not past it.
   bool UpdateHeader(FILE* hOut);
   // Reads and checks the RIFF header and the format chunk at the stream's position.
   bool WAVEinfo(FILE* hIn);
