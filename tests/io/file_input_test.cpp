@@ -174,8 +174,8 @@ TEST_F(FileInputTest, TapeHeaderOfAnotherLengthIsReportedButRead) {
 }
 
 TEST_F(FileInputTest, TapeVersionLineSaysTheDataIsRead) {
-  iotest::WriteFile(Name(".tape"),
-                    iotest::Concat(iotest::TapeHeader(1000), iotest::Shorts({8192, 8192})));
+  sgltest::WriteFile(Name(".tape"),
+                     sgltest::Concat(sgltest::TapeHeader(1000), sgltest::Shorts({8192, 8192})));
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::FileInput source(master, Name(".tape"), 2, SampleType::ST_short, FileType::FT_tape);
   EXPECT_EQ(log_.ErrorCount(), 1u) << log_.Dump();
@@ -202,7 +202,7 @@ TEST_F(FileInputTest, ShortFltHeaderReadsAsZeros) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     log_.clear();
-    iotest::WriteFile(Name(".flt"), c.file);
+    sgltest::WriteFile(Name(".flt"), c.file);
     Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
     Sgl::u::FileInput source(master, Name(".flt"), c.channels, SampleType::ST_short,
                              FileType::FT_flt);
@@ -215,7 +215,8 @@ TEST_F(FileInputTest, ShortFltHeaderReadsAsZeros) {
     Bytes expected = c.file;
     expected.resize(Sgl::FLT_header_LEN, 0);
     EXPECT_EQ(bytes, expected);
-    EXPECT_EQ(iotest::Play(source, master, c.lines, 2), std::vector<Sgl::Float>(2 * c.lines, 0.0f));
+    EXPECT_EQ(sgltest::Play(source, master, c.lines, 2),
+              std::vector<Sgl::Float>(2 * c.lines, 0.0f));
     EXPECT_EQ(source.GetBytesRead(), 0u);
     Sgl::Clock::FreeClocks();
   }
@@ -244,7 +245,7 @@ TEST_F(FileInputTest, IncompleteLastFrameIsDropped) {
        FileType::FT_raw,
        SampleType::ST_short,
        2,
-       iotest::Shorts({16384, 8192, 4096}),
+       sgltest::Shorts({16384, 8192, 4096}),
        {0.5f, 0.25f, 0.0f, 0.0f}},
       {"float, half a sample",
        FileType::FT_raw,
@@ -274,16 +275,16 @@ TEST_F(FileInputTest, IncompleteLastFrameIsDropped) {
        FileType::FT_wav,
        SampleType::ST_short,
        1,
-       iotest::WavBytes(odd_wav),
+       sgltest::WavBytes(odd_wav),
        {0.5f, 0.25f, 0.0f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    iotest::WriteFile(Name(".bin"), c.file);
+    sgltest::WriteFile(Name(".bin"), c.file);
     Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
     Sgl::u::FileInput source(master, Name(".bin"), c.lines, c.type, c.container);
     const std::vector<Sgl::Float> got =
-        iotest::Play(source, master, c.lines, c.expected.size() / c.lines);
+        sgltest::Play(source, master, c.lines, c.expected.size() / c.lines);
     EXPECT_EQ(got, c.expected);
     // The bytes still count as read.
     EXPECT_EQ(source.GetBytesRead(),
@@ -545,7 +546,7 @@ TEST_P(MalformedFile, FileInputRefusesIt) {
 // missing data chunk. Then comes the block's own line.
 TEST_P(MalformedFile, FileInputGivesOneReason) {
   const Malformed& c = GetParam();
-  iotest::WriteFile(Name(".bin"), c.file);
+  sgltest::WriteFile(Name(".bin"), c.file);
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   Sgl::u::FileInput source(master, Name(".bin"), 0, SampleType::ST_short, c.container);
   EXPECT_EQ(log_.ErrorCount(), 2u) << log_.Dump();

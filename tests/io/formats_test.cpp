@@ -98,7 +98,7 @@ TEST_F(WavHeader, RepeatedUpdatesCountTheDataOnly) {
     std::fclose(f);
     EXPECT_EQ(header.DataSize, c.data_size);
     EXPECT_EQ(header.size, c.riff_size);
-    const Bytes file = iotest::ReadFile(Name(".wav"));
+    const Bytes file = sgltest::ReadFile(Name(".wav"));
     ASSERT_EQ(file.size(), c.file_length);
     EXPECT_EQ(Sgl::codec::LoadU32(file.data() + 40), c.data_size);
     EXPECT_EQ(Sgl::codec::LoadU32(file.data() + 4), c.riff_size);

@@ -79,7 +79,7 @@ TEST_F(WaveInputTest, IncompleteLastFrameIsDropped) {
   };
   const Case cases[] = {
       {1, 16, Bytes{0x00, 0x40, 0x00, 0x20, 0x7F}, {0.5f, 0.25f, 0.0f}},
-      {2, 16, iotest::Shorts({16384, 8192, 4096}), {0.5f, 0.25f, 0.0f, 0.0f}},
+      {2, 16, sgltest::Shorts({16384, 8192, 4096}), {0.5f, 0.25f, 0.0f, 0.0f}},
       {2, 8, Bytes{192, 64, 255}, {0.5f, -0.5f, 0.0f, 0.0f}},
   };
   for (const Case& c : cases) {
@@ -88,10 +88,11 @@ TEST_F(WaveInputTest, IncompleteLastFrameIsDropped) {
     spec.channels = c.channels;
     spec.bits = c.bits;
     spec.data = c.data;
-    iotest::WriteFile(Name(".wav"), iotest::WavBytes(spec));
+    sgltest::WriteFile(Name(".wav"), sgltest::WavBytes(spec));
     Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
     Sgl::u::WaveInput source(master, Name(".wav"), "", c.channels);
-    EXPECT_EQ(iotest::Play(source, master, c.channels, c.expected.size() / c.channels), c.expected);
+    EXPECT_EQ(sgltest::Play(source, master, c.channels, c.expected.size() / c.channels),
+              c.expected);
     EXPECT_EQ(source.GetBytesRead(), c.data.size());
     Sgl::Clock::FreeClocks();
   }
