@@ -23,7 +23,11 @@ Fourier::Fourier()
       SwapPairs(),
       IsFFT(false),
       isFFTshiftON(false),
-      Kbit(0) {}
+      Kbit(0),
+      StagesRoutine(nullptr),
+      MagnitudesRoutine(nullptr) {
+  PickRoutines();
+}
 
 Fourier::Fourier(const unsigned long& K_new) : Fourier() { resize(K_new); }
 
@@ -37,6 +41,7 @@ void Fourier::resize(const unsigned long& K_in) {
   }
   K = K_in;
   K2 = K / 2 + 1;
+  PickRoutines();
   IsFFT = CheckIsFFT(K);
 
   fft.assign(K, Complex());
@@ -361,9 +366,25 @@ SGL_FFT_AVX2 void MagnitudesAvx2(const Complex* x, Float* out, uint64_t n, bool 
 }
 #endif
 
-void Magnitudes(const Complex* x, Float* out, uint64_t n, bool squared) {
+// The two variants of the stages and of the magnitudes. Their register code is written for one
+// width each (two complex values in SSE2, four in AVX2), so each body takes the form of its
+// variant's width.
+template <vec::Variant V>
+[[gnu::always_inline]] inline void Stages(Complex* x, const Complex* tw, uint64_t K) {
 #if defined(__GNUC__) && defined(__x86_64__)
-  if (vec::Active() == vec::Variant::avx2) {
+  if constexpr (V == vec::Variant::avx2) {
+    ButterflyStagesAvx2(x, tw, K);
+    return;
+  }
+#endif
+  ButterflyStagesBaseline(x, tw, K);
+}
+
+template <vec::Variant V>
+[[gnu::always_inline]] inline void Magnitudes(const Complex* x, Float* out, uint64_t n,
+                                              bool squared) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  if constexpr (V == vec::Variant::avx2) {
     MagnitudesAvx2(x, out, n, squared);
     return;
   }
@@ -373,15 +394,12 @@ void Magnitudes(const Complex* x, Float* out, uint64_t n, bool squared) {
 
 }  // namespace
 
-void Fourier::Butterflies(Complex_vector& x) {
-#if defined(__GNUC__) && defined(__x86_64__)
-  if (vec::Active() == vec::Variant::avx2) {
-    ButterflyStagesAvx2(x.data(), StageTwiddle.data(), K);
-    return;
-  }
-#endif
-  ButterflyStagesBaseline(x.data(), StageTwiddle.data(), K);
+void Fourier::PickRoutines() {
+  StagesRoutine = SGL_VEC_ROUTINES(Stages).Pick();
+  MagnitudesRoutine = SGL_VEC_ROUTINES(Magnitudes).Pick();
 }
+
+void Fourier::Butterflies(Complex_vector& x) { StagesRoutine(x.data(), StageTwiddle.data(), K); }
 
 void Fourier::FFT(const unsigned long& N, Complex_vector& probki) {
   if (!Prepare("Sgl::Fourier::FFT", N, true)) return;
@@ -466,7 +484,7 @@ void Fourier::DFT(const unsigned long& N, const Complex_vector& probki_in,
 // The magnitudes in the stages' order first (contiguous, so in vectors), then reordered.
 void Fourier::MagnitudesFromButterflies(Float_vector& abs_fft, bool squared,
                                         const std::vector<uint64_t>& T, uint64_t count) {
-  Magnitudes(fft.data(), StageMagnitudes.data(), K, squared);
+  MagnitudesRoutine(fft.data(), StageMagnitudes.data(), K, squared);
   for (uint64_t i = 0; i < count; ++i) abs_fft[i] = StageMagnitudes[T[i]];
 }
 
@@ -534,10 +552,10 @@ void Fourier::absFFTR(const unsigned long& N, Float_vector& abs_fft, const Float
 
 void Fourier::MagnitudesFromDirectSum(Float_vector& abs_dft) {
   if (!isFFTshiftON) {
-    Magnitudes(fft.data(), abs_dft.data(), K, false);
+    MagnitudesRoutine(fft.data(), abs_dft.data(), K, false);
   } else if (K % 2 == 0) {
-    Magnitudes(fft.data() + K / 2, abs_dft.data(), K / 2, false);
-    Magnitudes(fft.data(), abs_dft.data() + K / 2, K / 2, false);
+    MagnitudesRoutine(fft.data() + K / 2, abs_dft.data(), K / 2, false);
+    MagnitudesRoutine(fft.data(), abs_dft.data() + K / 2, K / 2, false);
   } else {
     const uint64_t h = (K - 1) / 2;
     for (uint64_t k = 0; k < h; ++k) {
