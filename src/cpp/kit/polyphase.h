@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Sgl_types.h"
-#include "kit/kernels.h"
+#include "kernels.h"
 
 namespace Sgl {
 namespace kit {
