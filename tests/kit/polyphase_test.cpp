@@ -171,21 +171,6 @@ TEST(PolyphaseKernelSetUp, EmptyTapsBecomeOneZeroTap) {
   EXPECT_EQ(y.im, 0.0f);
 }
 
-// The doubled ring: after every push the window holds the last K samples, newest first, across
-// the wrap.
-TEST(PolyphaseHistory, WindowIsTheLastSamplesNewestFirst) {
-  kit::History<Float> history;
-  history.Reset(3);
-  std::vector<Float> pushed;
-  for (int n = 1; n <= 8; ++n) {
-    const Float* window = history.Push(static_cast<Float>(n));
-    pushed.push_back(static_cast<Float>(n));
-    for (size_t i = 0; i < 3; ++i)
-      EXPECT_EQ(window[i], i < pushed.size() ? pushed[pushed.size() - 1 - i] : 0.0f)
-          << "after " << n << ", entry " << i;
-  }
-}
-
 // Eight phase sums side by side: lane j of every count K is the plain sum of phase j, with the
 // rows read no further than row K-1.
 TEST(PhaseSums8, EachLaneHasTheBitsOfItsPlainSum) {

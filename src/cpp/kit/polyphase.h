@@ -16,40 +16,6 @@
 namespace Sgl {
 namespace kit {
 
-// The last K samples, newest first, at Window()[0] .. Window()[K-1]. The ring is doubled: a new
-// sample goes one place back (wrapping) and is written into both halves, so the window is
-// always contiguous and a shift costs two stores.
-template <typename Sample>
-class History {
- public:
-  void Reset(uint32_t K) {
-    size_ = K;
-    newest_ = 0;
-    s_.assign(2 * static_cast<size_t>(K), Sample());
-  }
-  void Clear() {
-    s_.clear();
-    size_ = 0;
-    newest_ = 0;
-  }
-  bool empty() const { return s_.empty(); }
-  uint32_t Newest() const { return newest_; }
-
-  // The oldest sample out, `v` in as the newest; returns the window.
-  const Sample* Push(const Sample& v) {
-    const uint32_t newest = newest_ == 0 ? size_ - 1 : newest_ - 1;
-    newest_ = newest;
-    s_[newest] = v;
-    s_[newest + size_] = v;
-    return s_.data() + newest;
-  }
-
- private:
-  std::vector<Sample> s_;
-  uint32_t size_ = 0;
-  uint32_t newest_ = 0;
-};
-
 // One input's view of the kernel: the newest window of the history and the taps, the sum of
 // phase k over that window (the sum of kit::PhaseSum; PhaseSumContiguous for real samples and
 // taps). Taken once per input, so the sums read no member of the kernel.
@@ -101,16 +67,16 @@ class Polyphase {
   // returns the input's view.
   template <typename Coef>
   PhaseWindow<Complex, Coef> Push(const Complex& v) {
-    return {cplx_.Push(v), Taps<Coef>().data(), K_};
+    return {ShiftIn(history_cplx_, v), Taps<Coef>().data(), K_};
   }
   template <typename Coef>
   auto Push(Float v) {
     if constexpr (std::is_same<Coef, Float>::value) {
-      const Float* S = real_.Push(v);
+      const Float* S = ShiftIn(history_real_, v);
       Float* pairs = pairs_.data();
       if (!pairs_.empty()) {
         const size_t K = K_;
-        pairs += 2 * static_cast<size_t>(real_.Newest());
+        pairs += 2 * static_cast<size_t>(newest_);
         pairs[0] = pairs[1] = v;
         pairs[2 * K] = pairs[2 * K + 1] = v;
       }
@@ -122,7 +88,7 @@ class Polyphase {
       w.pair_taps = pair_taps_.data();
       return w;
     } else {
-      return PhaseWindow<Float, Coef>{real_.Push(v), taps_cplx_.data(), K_};
+      return PhaseWindow<Float, Coef>{ShiftIn(history_real_, v), taps_cplx_.data(), K_};
     }
   }
 
@@ -140,8 +106,12 @@ class Polyphase {
   uint32_t K_ = 0;
   Float_vector taps_real_;
   Complex_vector taps_cplx_;
-  History<Float> real_;
-  History<Complex> cplx_;
+  // The last K inputs, newest first, at newest_ .. newest_ + K-1. The ring is doubled: a new
+  // sample goes one place back (wrapping) and is written into both halves, so the window is
+  // always contiguous and a shift costs two stores.
+  Float_vector history_real_;
+  Complex_vector history_cplx_;
+  uint32_t newest_ = 0;
   // Phases k and k+M interleaved, 2K+2 entries for each k below L-M (a zero pair last); the
   // history again with every sample twice (entries 2i and 2i+1 of the plain history's entry i),
   // doubled like it.
@@ -152,6 +122,14 @@ class Polyphase {
   Float_vector lanes_;
   std::vector<uint32_t> lane_start_;
 
+  template <typename Sample>
+  const Sample* ShiftIn(std::vector<Sample>& ring, const Sample& v) {
+    const uint32_t newest = newest_ == 0 ? K_ - 1 : newest_ - 1;
+    newest_ = newest;
+    ring[newest] = v;
+    ring[newest + K_] = v;
+    return ring.data() + newest;
+  }
   template <typename Coef>
   const std::vector<Coef>& Taps() const {
     if constexpr (std::is_same<Coef, Float>::value)
@@ -182,8 +160,9 @@ bool Polyphase::SetTaps(const std::vector<Coef>& h_in, uint32_t L, uint32_t M) {
     taps_real_ = std::move(phases);
   else
     taps_cplx_ = std::move(phases);
-  real_.Clear();
-  cplx_.Clear();
+  history_real_.clear();
+  history_cplx_.clear();
+  newest_ = 0;
   pair_taps_.clear();
   pairs_.clear();
   lanes_.clear();
@@ -194,13 +173,15 @@ bool Polyphase::SetTaps(const std::vector<Coef>& h_in, uint32_t L, uint32_t M) {
 template <typename Sample>
 void Polyphase::ResetHistory(bool lanes) {
   if constexpr (std::is_same<Sample, Float>::value) {
-    real_.Reset(K_);
+    history_real_.assign(2 * static_cast<size_t>(K_), 0.0f);
+    newest_ = 0;
     if (!taps_real_.empty()) {
       if (L_ > M_) BuildPairs();
       if (lanes) BuildLanes();
     }
   } else {
-    cplx_.Reset(K_);
+    history_cplx_.assign(2 * static_cast<size_t>(K_), Complex());
+    newest_ = 0;
   }
 }
 
