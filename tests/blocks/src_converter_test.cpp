@@ -263,8 +263,7 @@ TEST_F(BlocksTest, SrcPortsAndClocks) {
 
 namespace {
 // Initialised again with more taps and no phases to pair, the converter drops the pair tables
-// of its first set-up (they would be written past their end) and computes as a new one would,
-// as far as it runs (its clocks of the first set-up stay registered, so the run stops early).
+// of its first set-up (they would be written past their end) and computes as a new one would.
 TEST_F(BlocksTest, SrcInitAgainDropsThePairsOfTheFirstSetUp) {
   const std::vector<Sgl::Float> x = sgltest::Noise(40, 41);
   const std::vector<Sgl::Float> h = sgltest::Noise(30, 42);

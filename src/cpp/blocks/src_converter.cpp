@@ -3,7 +3,6 @@
 // Output m uses phase (m*M) mod L of the coefficients and is computed when input floor(m*M/L)
 // arrives: y = sum S[i]*h[phase + i*L], i = 0 .. K-1, accumulated from i = 0 upwards, where
 // S[i] is the input i samples back. No product with an inserted zero is ever formed.
-#include <cstring>
 #include <type_traits>
 
 #include "Sgl_clocks.h"
@@ -11,7 +10,6 @@
 #include "Sgl_vector_code.h"
 #include "blocks/multirate.h"
 #include "kit/block_kit.h"
-#include "kit/kernels.h"
 #include "kit/polyphase.h"
 
 namespace Sgl {
@@ -72,9 +70,6 @@ SamplingRateConversion::~SamplingRateConversion() = default;
 // registers; the other routines' sums are four lanes wide at most and run the baseline.
 template <typename Coef>
 void SamplingRateConversion::ChooseRoutines(bool IsInputComplex) {
-  // Without a clock nothing was set up: the default routines stay, so the block never touches
-  // its (empty) buffers.
-  if (Kernel->Taps() == 0) return;
   constexpr bool real_coefs = std::is_same<Coef, Sgl::Float>::value;
   if (IsInputComplex)
     Execute_ptr = InputExecute<Sgl::Complex, Coef>;
@@ -110,6 +105,7 @@ void SamplingRateConversion::Init(bool IsInputComplex, unsigned int L_in, unsign
     IsMultirate = true;
   }
   if (ParentClock == nullptr) {
+    // Nothing set up: the default routines stay, so the block never touches its buffers.
     Sgl::LogError(kSource) << "Undefined ParentClock" << std::endl;
     return;
   }
