@@ -56,6 +56,11 @@ class Fourier {
   bool IsFFT;
   bool isFFTshiftON;
   uint64_t Kbit;
+  // The vector variants of the stages and the magnitudes, picked when the tables are built.
+  void (*StagesRoutine)(Complex* x, const Complex* tw, uint64_t K);
+  void (*MagnitudesRoutine)(const Complex* x, Float* out, uint64_t n, bool squared);
+
+  void PickRoutines();
 
   uint64_t BitRev(uint64_t x, const uint64_t& s);
 

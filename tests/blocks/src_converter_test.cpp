@@ -263,8 +263,7 @@ TEST_F(BlocksTest, SrcPortsAndClocks) {
 
 namespace {
 // Initialised again with more taps and no phases to pair, the converter drops the pair tables
-// of its first set-up (they would be written past their end) and computes as a new one would,
-// as far as it runs (its clocks of the first set-up stay registered, so the run stops early).
+// of its first set-up (they would be written past their end) and computes as a new one would.
 TEST_F(BlocksTest, SrcInitAgainDropsThePairsOfTheFirstSetUp) {
   const std::vector<Sgl::Float> x = sgltest::Noise(40, 41);
   const std::vector<Sgl::Float> h = sgltest::Noise(30, 42);
@@ -289,4 +288,45 @@ TEST_F(BlocksTest, SrcInitAgainDropsThePairsOfTheFirstSetUp) {
   EXPECT_EQ(y, std::vector<Sgl::Float>(fresh.begin(),
                                        fresh.begin() + static_cast<std::ptrdiff_t>(y.size())));
 }
+}  // namespace
+
+namespace {
+// A converter set up again is the converter its second set-up alone would build: the same
+// samples, as many, on the clock of the second set-up only.
+struct InitAgainCase {
+  const char* name;
+  unsigned L1, M1, L2, M2;
+  bool complex_input;  // of the second set-up (the first is real)
+};
+
+class SrcInitAgain : public BlocksTest, public ::testing::WithParamInterface<InitAgainCase> {};
+
+TEST_P(SrcInitAgain, ActsAsAFirstSetUpWithTheSameArguments) {
+  const InitAgainCase& c = GetParam();
+  const unsigned lines = c.complex_input ? 2 : 1;
+  const std::vector<Sgl::Float> x = sgltest::Noise(100 * lines, 51);
+  const std::vector<Sgl::Float> h = sgltest::Noise(24, 52);
+  std::vector<Sgl::Float> fresh;
+  {
+    Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
+    Sgl::u::SamplingRateConversion src(c.complex_input, master, c.L2, c.M2, h);
+    fresh = RunConverter(master, src, lines, x);
+    Sgl::Clock::FreeClocks();
+  }
+  ASSERT_EQ(fresh.size(), lines * ((100 * c.L2 + c.M2 - 1) / c.M2));
+  Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
+  Sgl::u::SamplingRateConversion src(master, c.L1, c.M1, sgltest::Noise(9, 53));
+  src.Init(c.complex_input, c.L2, c.M2, h, master);
+  EXPECT_EQ(src.GetOutputClock(0), Sgl::Clock::GetClock(master, c.L2, c.M2));
+  EXPECT_EQ(RunConverter(master, src, lines, x), fresh);
+  EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SrcInitAgain,
+    ::testing::Values(InitAgainCase{"up3_down2_then_up2", 3, 2, 2, 1, false},
+                      InitAgainCase{"up2_then_up3", 2, 1, 3, 1, false},
+                      InitAgainCase{"down2_then_up5_down2", 1, 2, 5, 2, false},
+                      InitAgainCase{"up3_down2_then_complex_up2_down3", 3, 2, 2, 3, true}),
+    [](const ::testing::TestParamInfo<InitAgainCase>& info) { return info.param.name; });
 }  // namespace

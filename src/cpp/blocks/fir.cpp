@@ -103,14 +103,15 @@ void FIR::SelectCoefs(bool AreCoeficientsComplex, const void* h_in, int n0, int 
 }
 
 void FIR::ChooseRoutine(bool IsInputComplex, bool AreCoeficientsComplex) {
-  static constexpr kit::RoutineTable<Sgl::Block_Execute_ptr> kFilters = {{
-      {{InputExecute_RI_RH, InputExecute_RI_RH1}, {InputExecute_RI_CH, InputExecute_RI_CH1}},
-      {{InputExecute_CI_RH, InputExecute_CI_RH1}, {InputExecute_CI_CH, InputExecute_CI_CH1}},
+  using Routines = Sgl::vec::Routines<Sgl::Block_Execute_ptr>;
+  static constexpr kit::RoutineTable<Routines> kFilters = {{
+      {{SGL_VEC_ROUTINES(InputExecute_RI_RH), Routines::Same(InputExecute_RI_RH1)},
+       {Routines::Same(InputExecute_RI_CH), Routines::Same(InputExecute_RI_CH1)}},
+      {{Routines::Same(InputExecute_CI_RH), Routines::Same(InputExecute_CI_RH1)},
+       {Routines::Same(InputExecute_CI_CH), Routines::Same(InputExecute_CI_CH1)}},
   }};
   if (L_step == 1) {
-    Execute_ptr = kFilters.Pick(IsInputComplex, AreCoeficientsComplex, N == 1);
-    if (Execute_ptr == InputExecute_RI_RH && Sgl::vec::Active() == Sgl::vec::Variant::avx2)
-      Execute_ptr = InputExecute_RI_RH_avx2;
+    Execute_ptr = kFilters.Pick(IsInputComplex, AreCoeficientsComplex, N == 1).Pick();
   } else if (!IsInputComplex && !AreCoeficientsComplex && N >= 2) {
     Execute_ptr = InputExecute_RI_RH_L;
   } else {
@@ -128,7 +129,8 @@ void FIR::InputExecute_RI_RH1(INPUT_EXECUTE_ARGS) {
   self->EmitSample(0, self->h[0] * value);
 }
 
-void FIR::InputExecute_RI_RH(INPUT_EXECUTE_ARGS) {
+template <Sgl::vec::Variant V>
+[[gnu::always_inline]] inline void FIR::InputExecute_RI_RH(INPUT_EXECUTE_ARGS) {
   FIR* self = static_cast<FIR*>(block);
   const Sgl::Float* hp = self->h.data();
   Sgl::Float* s = self->State.data();
@@ -139,24 +141,6 @@ void FIR::InputExecute_RI_RH(INPUT_EXECUTE_ARGS) {
   s[n - 2] = hp[n - 1] * x;
   self->EmitSample(0, y);
 }
-
-#if defined(__GNUC__) && defined(__x86_64__)
-[[gnu::target("avx2,no-fma")]] void FIR::InputExecute_RI_RH_avx2(INPUT_EXECUTE_ARGS) {
-  FIR* self = static_cast<FIR*>(block);
-  const Sgl::Float* hp = self->h.data();
-  Sgl::Float* s = self->State.data();
-  const int64_t n = self->N;
-  const Sgl::Float x = value;
-  const Sgl::Float y = s[0] + hp[0] * x;
-  kit::TransposedUpdate(s, hp, x, n - 2);
-  s[n - 2] = hp[n - 1] * x;
-  self->EmitSample(0, y);
-}
-#else
-void FIR::InputExecute_RI_RH_avx2(INPUT_EXECUTE_ARGS) {
-  InputExecute_RI_RH(block, InputNo, value, Caller);
-}
-#endif
 
 void FIR::InputExecute_RI_CH1(INPUT_EXECUTE_ARGS) {
   FIR* self = static_cast<FIR*>(block);

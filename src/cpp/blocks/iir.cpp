@@ -91,23 +91,20 @@ void IIR::Init(bool IsInputComplex, bool AreCoeficientsComplex, T& a_in, T& b_in
   }
   SetCoefs(a_in, b_in);
 
-  static constexpr kit::RoutineTable<Sgl::Block_Execute_ptr> kFilters = {{
-      {{InputExecute_real_coefs_real_input, InputExecute_real_coefs_real_input_zero_order},
-       {InputExecute_cplx_coefs_real_input, InputExecute_cplx_coefs_real_input_zero_order}},
-      {{InputExecute_real_coefs_cplx_input, InputExecute_real_coefs_cplx_input_zero_order},
-       {InputExecute_cplx_coefs_cplx_input, InputExecute_cplx_coefs_cplx_input_zero_order}},
-  }};
-  static constexpr kit::RoutineTable<Sgl::Block_Execute_ptr> kFiltersAvx2 = {{
-      {{InputExecute_real_coefs_real_input_avx2, InputExecute_real_coefs_real_input_zero_order},
-       {InputExecute_cplx_coefs_real_input_avx2, InputExecute_cplx_coefs_real_input_zero_order}},
-      {{InputExecute_real_coefs_cplx_input_avx2, InputExecute_real_coefs_cplx_input_zero_order},
-       {InputExecute_cplx_coefs_cplx_input_avx2, InputExecute_cplx_coefs_cplx_input_zero_order}},
+  using Routines = Sgl::vec::Routines<Sgl::Block_Execute_ptr>;
+  static constexpr kit::RoutineTable<Routines> kFilters = {{
+      {{SGL_VEC_ROUTINES(Step_real_coefs_real_input),
+        Routines::Same(InputExecute_real_coefs_real_input_zero_order)},
+       {SGL_VEC_ROUTINES(Step_cplx_coefs_real_input),
+        Routines::Same(InputExecute_cplx_coefs_real_input_zero_order)}},
+      {{SGL_VEC_ROUTINES(Step_real_coefs_cplx_input),
+        Routines::Same(InputExecute_real_coefs_cplx_input_zero_order)},
+       {SGL_VEC_ROUTINES(Step_cplx_coefs_cplx_input),
+        Routines::Same(InputExecute_cplx_coefs_cplx_input_zero_order)}},
   }};
   // Below eight state entries per pass the wider registers only add set-up (order 4: 105
   // instructions a sample against 100).
-  const bool avx2 = Sgl::vec::Active() == Sgl::vec::Variant::avx2 && P >= 9;
-  Execute_ptr =
-      (avx2 ? kFiltersAvx2 : kFilters).Pick(NoOfInputs != 1, AreCoeficientsComplex, P == 0);
+  Execute_ptr = kFilters.Pick(NoOfInputs != 1, AreCoeficientsComplex, P == 0).Pick(P >= 9);
 }
 
 bool IIR::SetCoefs(Sgl::Float_vector& a_in, Sgl::Float_vector& b_in) {
@@ -150,6 +147,7 @@ inline bool IIR::TakeComplexInput(uint32_t InputNo, Sgl::Float value) {
   return kit::TakePairLine(in_value, NoOfInputsProcessed, NoOfInputs, InputNo, value);
 }
 
+template <Sgl::vec::Variant V>
 [[gnu::always_inline]] inline void IIR::Step_real_coefs_real_input(INPUT_EXECUTE_ARGS) {
   IIR* self = static_cast<IIR*>(block);
   self->in_value.re = value;
@@ -164,6 +162,7 @@ inline bool IIR::TakeComplexInput(uint32_t InputNo, Sgl::Float value) {
   self->EmitSample(0, y);
 }
 
+template <Sgl::vec::Variant V>
 [[gnu::always_inline]] inline void IIR::Step_real_coefs_cplx_input(INPUT_EXECUTE_ARGS) {
   IIR* self = static_cast<IIR*>(block);
   if (!self->TakeComplexInput(InputNo, value)) return;
@@ -181,6 +180,7 @@ inline bool IIR::TakeComplexInput(uint32_t InputNo, Sgl::Float value) {
   self->EmitPair(y);
 }
 
+template <Sgl::vec::Variant V>
 [[gnu::always_inline]] inline void IIR::Step_cplx_coefs_real_input(INPUT_EXECUTE_ARGS) {
   IIR* self = static_cast<IIR*>(block);
   self->in_value.re = value;
@@ -202,6 +202,7 @@ inline bool IIR::TakeComplexInput(uint32_t InputNo, Sgl::Float value) {
   self->EmitPair(y);
 }
 
+template <Sgl::vec::Variant V>
 [[gnu::always_inline]] inline void IIR::Step_cplx_coefs_cplx_input(INPUT_EXECUTE_ARGS) {
   IIR* self = static_cast<IIR*>(block);
   if (!self->TakeComplexInput(InputNo, value)) return;
@@ -221,28 +222,6 @@ inline bool IIR::TakeComplexInput(uint32_t InputNo, Sgl::Float value) {
   s[2 * P - 1] = t.im - e.im;
   self->EmitPair(y);
 }
-
-// The state updates run across the state entries of one sample (each entry reads only the old
-// value of the next), so the AVX2 routines keep every entry's operations; only the recursion
-// through y runs sample by sample.
-#if defined(__GNUC__) && defined(__x86_64__)
-#define SGL_IIR_AVX2 [[gnu::target("avx2,no-fma")]]
-#else
-#define SGL_IIR_AVX2
-#endif
-#define SGL_IIR_ROUTINES(form)                                            \
-  void IIR::InputExecute_##form(INPUT_EXECUTE_ARGS) {                     \
-    Step_##form(block, InputNo, value, Caller);                           \
-  }                                                                       \
-  SGL_IIR_AVX2 void IIR::InputExecute_##form##_avx2(INPUT_EXECUTE_ARGS) { \
-    Step_##form(block, InputNo, value, Caller);                           \
-  }
-SGL_IIR_ROUTINES(real_coefs_real_input)
-SGL_IIR_ROUTINES(real_coefs_cplx_input)
-SGL_IIR_ROUTINES(cplx_coefs_real_input)
-SGL_IIR_ROUTINES(cplx_coefs_cplx_input)
-#undef SGL_IIR_ROUTINES
-#undef SGL_IIR_AVX2
 
 void IIR::InputExecute_real_coefs_real_input_zero_order(INPUT_EXECUTE_ARGS) {
   IIR* self = static_cast<IIR*>(block);

@@ -3,7 +3,6 @@
 // Output m uses phase (m*M) mod L of the coefficients and is computed when input floor(m*M/L)
 // arrives: y = sum S[i]*h[phase + i*L], i = 0 .. K-1, accumulated from i = 0 upwards, where
 // S[i] is the input i samples back. No product with an inserted zero is ever formed.
-#include <cstring>
 #include <type_traits>
 
 #include "Sgl_clocks.h"
@@ -11,7 +10,7 @@
 #include "Sgl_vector_code.h"
 #include "blocks/multirate.h"
 #include "kit/block_kit.h"
-#include "kit/kernels.h"
+#include "kit/polyphase.h"
 
 namespace Sgl {
 namespace u {
@@ -27,37 +26,6 @@ uint32_t CheckedFactor(const char* name, unsigned int value) {
   return 1;
 }
 
-// The history is doubled: entries NewestState .. NewestState + K-1 hold the last K inputs,
-// newest first, and a new sample goes one place back (wrapping), written into both halves.
-template <typename Sample>
-inline const Sample* ShiftIn(std::vector<Sample>& S, uint32_t K, uint32_t& newest,
-                             const Sample& v) {
-  newest = newest == 0 ? K - 1 : newest - 1;
-  S[newest] = v;
-  S[newest + K] = v;
-  return S.data() + newest;
-}
-
-// Coefficients padded with zeros to L*K entries; an empty vector (a coefficient file without
-// data) becomes the single coefficient 0, so the block emits zeros at the right rate.
-template <typename V>
-V PaddedCoefs(const V& h_in, uint32_t L, uint32_t& K) {
-  using Value = typename V::value_type;
-  V h = h_in;
-  if (h.empty()) {
-    Sgl::LogError(kSource) << "empty filter - the block emits 0.0" << std::endl;
-    h.push_back(Value(0.0f));
-  }
-  K = static_cast<uint32_t>((static_cast<uint64_t>(h.size()) + L - 1) / L);
-  h.resize(static_cast<size_t>(L) * K, Value(0.0f));
-  // Phase by phase (phase k's taps h[k + i*L] at k*K + i), so that a sum reads its taps in order.
-  V phases(h.size());
-  for (uint32_t k = 0; k < L; ++k)
-    for (uint32_t i = 0; i < K; ++i)
-      phases[static_cast<size_t>(k) * K + i] = h[k + static_cast<size_t>(i) * L];
-  return phases;
-}
-
 }  // namespace
 
 SamplingRateConversion::SamplingRateConversion(Sgl::Clock_ptr ParentClock, unsigned int L_in,
@@ -67,17 +35,15 @@ SamplingRateConversion::SamplingRateConversion(Sgl::Clock_ptr ParentClock, unsig
 SamplingRateConversion::SamplingRateConversion(bool IsInputComplex, Sgl::Clock_ptr ParentClock,
                                                unsigned int L_in, unsigned int M_in,
                                                const Sgl::Complex_vector& h_in)
-    : CurrentFilterIndex(0),
+    : Kernel(new kit::Polyphase),
+      CurrentFilterIndex(0),
       dn(1),
       L(1),
       M(1),
       NoOfSamplesReady(0),
       FirstReady(0),
-      NoOfTaps(0),
-      NewestState(0),
       QueueCapacity(1) {
   Init(IsInputComplex, L_in, M_in, h_in, ParentClock);
-  ChooseRoutines<Sgl::Complex>(IsInputComplex);
 }
 
 SamplingRateConversion::SamplingRateConversion(Sgl::Clock_ptr ParentClock, unsigned int L_in,
@@ -87,30 +53,28 @@ SamplingRateConversion::SamplingRateConversion(Sgl::Clock_ptr ParentClock, unsig
 SamplingRateConversion::SamplingRateConversion(bool IsInputComplex, Sgl::Clock_ptr ParentClock,
                                                unsigned int L_in, unsigned int M_in,
                                                const Sgl::Float_vector& h_in)
-    : CurrentFilterIndex(0),
+    : Kernel(new kit::Polyphase),
+      CurrentFilterIndex(0),
       dn(1),
       L(1),
       M(1),
       NoOfSamplesReady(0),
       FirstReady(0),
-      NoOfTaps(0),
-      NewestState(0),
       QueueCapacity(1) {
   Init(IsInputComplex, L_in, M_in, h_in, ParentClock);
-  ChooseRoutines<Sgl::Float>(IsInputComplex);
 }
 
-// Only a real input with real coefficients has a real output.
+SamplingRateConversion::~SamplingRateConversion() = default;
+
+// Only a real input with real coefficients has a real output. The lanes pay only in AVX2
+// registers; the other routines' sums are four lanes wide at most and run the baseline.
 template <typename Coef>
 void SamplingRateConversion::ChooseRoutines(bool IsInputComplex) {
-  // Without a clock nothing was set up: the default routines stay, so the block never touches
-  // its (empty) buffers.
-  if (StateBuffer_real.empty() && StateBuffer_cplx.empty()) return;
   constexpr bool real_coefs = std::is_same<Coef, Sgl::Float>::value;
   if (IsInputComplex)
     Execute_ptr = InputExecute<Sgl::Complex, Coef>;
-  else if (real_coefs && UsesLanes())
-    Execute_ptr = InputExecute_real_avx2;
+  else if (real_coefs && Kernel->HasLanes())
+    Execute_ptr = SGL_VEC_ROUTINES(InputExecute_real_lanes).Pick();
   else
     Execute_ptr = InputExecute<Sgl::Float, Coef>;
   OutputExecute_ptr =
@@ -122,6 +86,7 @@ void SamplingRateConversion::Init(bool IsInputComplex, unsigned int L_in, unsign
                                   const Coefs& h_in, Sgl::Clock_ptr ParentClock) {
   constexpr bool real_coefs = std::is_same<Coefs, Sgl::Float_vector>::value;
   const bool complex_out = IsInputComplex || !real_coefs;
+  ForgetSetUp();
   SetName("SamplingRateConversion", false);
   L = CheckedFactor("L", L_in);
   M = CheckedFactor("M", M_in);
@@ -140,46 +105,23 @@ void SamplingRateConversion::Init(bool IsInputComplex, unsigned int L_in, unsign
     IsMultirate = true;
   }
   if (ParentClock == nullptr) {
+    // Nothing set up: the default routines stay, so the block never touches its buffers.
     Sgl::LogError(kSource) << "Undefined ParentClock" << std::endl;
     return;
   }
   RegisterOutputClock(Sgl::Clock::GetClock(ParentClock, L, M), 0);
   if constexpr (!real_coefs) DeclareClockGroups();
-  uint32_t K = 0;
-  if constexpr (real_coefs)
-    h_real = PaddedCoefs(h_in, L, K);
-  else
-    h_cplx = PaddedCoefs(h_in, L, K);
-  NoOfTaps = K;
-  // Without lanes (complex input, or taps set again since) the AVX2 routine takes the general
-  // path.
-  h_lanes.clear();
-  LaneTable.clear();
-  if constexpr (real_coefs) {
-    if (!IsInputComplex && UsesLanes()) BuildLanes();
-  }
-  NewestState = 0;
-  // A repeated Init must not leave pairs of another K behind.
-  PairTaps.clear();
-  PairState.clear();
-  if constexpr (real_coefs) {
-    // Real samples and more than one output for some inputs: the phases summed in pairs get
-    // their taps interleaved and the history a copy in pairs (PhaseSumPairLanes).
-    if (!IsInputComplex && L > M) {
-      const size_t stride = 2 * static_cast<size_t>(K) + 2;
-      PairTaps.assign(static_cast<size_t>(L - M) * stride, 0.0f);
-      for (uint32_t k = 0; k + M < L; ++k)
-        for (uint32_t i = 0; i < K; ++i) {
-          PairTaps[k * stride + 2 * i] = h_real[static_cast<size_t>(k) * K + i];
-          PairTaps[k * stride + 2 * i + 1] = h_real[static_cast<size_t>(k + M) * K + i];
-        }
-      PairState.assign(4 * static_cast<size_t>(K), 0.0f);
-    }
-  }
+  if (!Kernel->SetTaps(h_in, L, M))
+    Sgl::LogError(kSource) << "empty filter - the block emits 0.0" << std::endl;
+  // With one or two phases per input the scalar chains already overlap and the lanes would run
+  // mostly empty: the lanes pay from three phases per input on.
+  const bool lanes = real_coefs && !IsInputComplex &&
+                     Sgl::vec::Active() == Sgl::vec::Variant::avx2 &&
+                     (static_cast<uint64_t>(L) + M - 1) / M >= 3;
   if (IsInputComplex)
-    StateBuffer_cplx.assign(2 * static_cast<size_t>(K), Sgl::Complex());
+    Kernel->ResetHistory<Sgl::Complex>(false);
   else
-    StateBuffer_real.assign(2 * static_cast<size_t>(K), 0.0f);
+    Kernel->ResetHistory<Sgl::Float>(lanes);
   CurrentFilterIndex = 0;
   dn = 1;
   const size_t capacity = static_cast<size_t>((static_cast<uint64_t>(L) + M - 1) / M);
@@ -190,12 +132,27 @@ void SamplingRateConversion::Init(bool IsInputComplex, unsigned int L_in, unsign
   QueueCapacity = static_cast<uint32_t>(capacity);
   NoOfSamplesReady = 0;
   FirstReady = 0;
+  ChooseRoutines<typename Coefs::value_type>(IsInputComplex);
 }
 
 template void SamplingRateConversion::Init(bool, unsigned int, unsigned int,
                                            const Sgl::Float_vector&, Sgl::Clock_ptr);
 template void SamplingRateConversion::Init(bool, unsigned int, unsigned int,
                                            const Sgl::Complex_vector&, Sgl::Clock_ptr);
+
+// Back to the state of a new block: no output clock, no clock groups, no taps, the default
+// routines.
+void SamplingRateConversion::ForgetSetUp() {
+  UnregisterOutputClocks();
+  IsMultiClock = false;
+  IsMultirate = false;
+  ClockGroups = Sgl::clock_groups();
+  *Kernel = kit::Polyphase();
+  OutputBuffer_real.clear();
+  OutputBuffer_cplx.clear();
+  Execute_ptr = &Sgl::Block::DummyExecute;
+  OutputExecute_ptr = &Sgl::Source::DummyExecute;
+}
 
 // The output side runs L/M times as fast as the input side.
 void SamplingRateConversion::DeclareClockGroups() {
@@ -229,20 +186,6 @@ inline uint32_t SamplingRateConversion::ReserveOutputSlot() {
 inline void SamplingRateConversion::PopReady() {
   --NoOfSamplesReady;
   FirstReady = FirstReady + 1 == QueueCapacity ? 0 : FirstReady + 1;
-}
-
-// The history in pairs (each sample twice, doubled like the history itself) beside the plain
-// one, at the slot ShiftIn just wrote; returns its newest window. Without pairs (L <= M) the
-// pair history is empty and never read.
-inline const Sgl::Float* SamplingRateConversion::StorePairState(Sgl::Float value) {
-  Sgl::Float* pairs = PairState.data();
-  if (!PairState.empty()) {
-    const size_t K = NoOfTaps;
-    pairs += 2 * static_cast<size_t>(NewestState);
-    pairs[0] = pairs[1] = value;
-    pairs[2 * K] = pairs[2 * K + 1] = value;
-  }
-  return pairs;
 }
 
 // Real coefficients: phases CurrentFilterIndex, +M, +2M, ... below L; the index then moves back
@@ -291,92 +234,57 @@ void SamplingRateConversion::InputExecute(INPUT_EXECUTE_ARGS) {
   constexpr bool real_samples = std::is_same<Sample, Sgl::Float>::value;
   constexpr bool real_coefs = std::is_same<Coef, Sgl::Float>::value;
   SamplingRateConversion* self = static_cast<SamplingRateConversion*>(block);
-  std::vector<Sample>& state = self->Buffer<Sample>(self->StateBuffer_real, self->StateBuffer_cplx);
-  const uint32_t K = self->NoOfTaps;
-  const Sample* S;
-  if constexpr (real_samples) {
-    S = ShiftIn(state, K, self->NewestState, value);
-  } else {
-    if (!self->TakeComplexInput(InputNo, value)) return;
-    S = ShiftIn(state, K, self->NewestState, self->in_value);
-  }
-  const Coef* h = self->Buffer<Coef>(self->h_real, self->h_cplx).data();
   using Out = typename std::conditional<real_samples && real_coefs, Sgl::Float, Sgl::Complex>::type;
   std::vector<Out>& out = self->Buffer<Out>(self->OutputBuffer_real, self->OutputBuffer_cplx);
-  auto compute = [&](uint32_t k) {
-    if constexpr (real_samples && real_coefs)
-      out[self->ReserveOutputSlot()] =
-          kit::PhaseSumContiguous(S, h + static_cast<size_t>(k) * K, K);
-    else
-      out[self->ReserveOutputSlot()] = kit::PhaseSum(S, h + static_cast<size_t>(k) * K, 0, 1, K);
-  };
   if constexpr (real_samples && real_coefs) {
-    const Sgl::Float* pairs = self->StorePairState(value);
-    const Sgl::Float* taps = self->PairTaps.data();
+    const kit::RealPhaseWindow w = self->Kernel->template Push<Coef>(value);
+    auto compute = [&](uint32_t k) { out[self->ReserveOutputSlot()] = w.Sum(k); };
     // Phase ka and ka + M; both sums first, then their slots.
     auto compute_pair = [&](uint32_t ka, uint32_t) {
       Sgl::Float ya, yb;
-      kit::PhaseSumPairLanes(
-          pairs, taps + static_cast<size_t>(ka) * (2 * static_cast<size_t>(K) + 2), K, ya, yb);
+      w.SumPair(ka, ya, yb);
       out[self->ReserveOutputSlot()] = ya;
       out[self->ReserveOutputSlot()] = yb;
     };
     self->RunRealCoefPhases(compute, compute_pair);
-  } else if constexpr (real_coefs)
-    self->RunRealCoefPhases(compute);
-  else
-    self->RunCplxCoefPhases(compute);
-}
-
-// With one or two phases per input the scalar chains already overlap and the lanes would run
-// mostly empty: the lanes pay from three phases per input on.
-bool SamplingRateConversion::UsesLanes() const {
-  return Sgl::vec::Active() == Sgl::vec::Variant::avx2 &&
-         (static_cast<uint64_t>(L) + M - 1) / M >= 3;
-}
-
-void SamplingRateConversion::BuildLanes() {
-  const uint32_t K = NoOfTaps;
-  const uint32_t starts = L < M ? L : M;
-  h_lanes.clear();
-  LaneTable.assign(starts, 0);
-  for (uint32_t c = 0; c < starts; ++c) {
-    LaneTable[c] = static_cast<uint32_t>(h_lanes.size());
-    const uint32_t phases = (L - 1 - c) / M + 1;
-    for (uint32_t g = 0; g < phases; g += 8) {
-      const size_t base = h_lanes.size();
-      h_lanes.resize(base + 8 * static_cast<size_t>(K), 0.0f);
-      for (uint32_t j = 0; j < 8 && g + j < phases; ++j) {
-        const size_t k = c + static_cast<size_t>(g + j) * M;
-        for (uint32_t i = 0; i < K; ++i)
-          h_lanes[base + 8 * static_cast<size_t>(i) + j] = h_real[k * K + i];
-      }
+  } else {
+    if constexpr (!real_samples) {
+      if (!self->TakeComplexInput(InputNo, value)) return;
     }
+    const kit::PhaseWindow<Sample, Coef> w = [&] {
+      if constexpr (real_samples)
+        return self->Kernel->template Push<Coef>(value);
+      else
+        return self->Kernel->template Push<Coef>(self->in_value);
+    }();
+    auto compute = [&](uint32_t k) { out[self->ReserveOutputSlot()] = w.Sum(k); };
+    if constexpr (real_coefs)
+      self->RunRealCoefPhases(compute);
+    else
+      self->RunCplxCoefPhases(compute);
   }
 }
 
 // The same phases and queue slots as InputExecute<Float, Float>, eight phase sums at a time; an
 // input whose first phase is not below min(L, M) (none is due) takes the general path.
-#if defined(__GNUC__) && defined(__x86_64__)
-[[gnu::target("avx2,no-fma")]]
-#endif
-void SamplingRateConversion::InputExecute_real_avx2(INPUT_EXECUTE_ARGS) {
+template <Sgl::vec::Variant V>
+[[gnu::always_inline]] inline void SamplingRateConversion::InputExecute_real_lanes(
+    INPUT_EXECUTE_ARGS) {
   SamplingRateConversion* self = static_cast<SamplingRateConversion*>(block);
   const uint32_t c = self->CurrentFilterIndex;
-  if (c >= self->LaneTable.size()) {
+  kit::Polyphase& kernel = *self->Kernel;
+  if (!kernel.HasLanesFor(c)) {
     InputExecute<Sgl::Float, Sgl::Float>(block, InputNo, value, Caller);
     return;
   }
-  const uint32_t K = self->NoOfTaps;
-  const Sgl::Float* S = ShiftIn(self->StateBuffer_real, K, self->NewestState, value);
-  // Kept in step so that the general routine can take over with a current pair history.
-  self->StorePairState(value);
+  // The pair history is kept in step so that the general routine can take over.
+  const Sgl::Float* S = kernel.Push<Sgl::Float>(value).S;
   const uint32_t phases = (self->L - 1 - c) / self->M + 1;
-  const Sgl::Float* T = self->h_lanes.data() + self->LaneTable[c];
+  const Sgl::Float* T = kernel.LaneGroups(c);
   std::vector<Sgl::Float>& out = self->OutputBuffer_real;
-  for (uint32_t g = 0; g < phases; g += 8, T += 8 * static_cast<size_t>(K)) {
+  for (uint32_t g = 0; g < phases; g += 8, T += kernel.LaneGroupSize()) {
     Sgl::Float y[8];
-    kit::PhaseSums8(S, T, K, y);
+    kernel.Sums8(S, T, y);
     for (uint32_t j = 0; j < 8 && g + j < phases; ++j) out[self->ReserveOutputSlot()] = y[j];
   }
   self->CurrentFilterIndex =

@@ -127,12 +127,22 @@ void Farrow::InputExecute_cplx(INPUT_EXECUTE_ARGS) {
 }
 
 // Horner over the columns; each column is the FIR sum over x(n), x(n-1), ... (buffer slots
-// 0, 1, ...), a polyphase sum with a single phase.
+// 0, 1, ...), a polyphase sum with a single phase. Real samples: two columns at a time over the
+// same samples, each with the bits of its sum alone.
 void Farrow::CalculateOutputSample_real() {
   const Sgl::Float* x = Real_Buffer.data();
   const uint32_t taps = static_cast<uint32_t>(N_FSD);
   Sgl::Float y = 0.0f;
-  for (uint64_t p = 0; p < Farrow_len; ++p) {
+  uint64_t p = 0;
+  for (; p + 2 <= Farrow_len; p += 2) {
+    Sgl::Float ya, yb;
+    kit::PhaseSumPair(x, Farrow_coefs[p].data(), Farrow_coefs[p + 1].data(), taps, ya, yb);
+    y = epsilon * y;
+    y += ya;
+    y = epsilon * y;
+    y += yb;
+  }
+  if (p < Farrow_len) {
     y = epsilon * y;
     y += kit::PhaseSum(x, Farrow_coefs[p].data(), 0, 1, taps);
   }

@@ -25,7 +25,11 @@ Fourier::Fourier()
       SwapPairs(),
       IsFFT(false),
       isFFTshiftON(false),
-      Kbit(0) {}
+      Kbit(0),
+      StagesRoutine(nullptr),
+      MagnitudesRoutine(nullptr) {
+  PickRoutines();
+}
 
 Fourier::Fourier(const unsigned long& K_new) : Fourier() { resize(K_new); }
 
@@ -39,6 +43,7 @@ void Fourier::resize(const unsigned long& K_in) {
   }
   K = K_in;
   K2 = K / 2 + 1;
+  PickRoutines();
   IsFFT = CheckIsFFT(K);
 
   fft.assign(K, Complex());
@@ -183,23 +188,9 @@ inline void SpanStagePair2(float* f, const Complex* tw, uint64_t K, uint64_t M) 
   }
 }
 
-void ButterflyStagesBaseline(Complex* x, const Complex* tw, uint64_t K) {
-  if (K < 4) {
-    ButterflyStagesScalar(x, tw, K);
-    return;
-  }
-  float* f = reinterpret_cast<float*>(x);
-  uint64_t M = K / 2;
-  // Spans down to 4 in pairs of stages (an odd count starts with one alone), then 2 and 1.
-  uint64_t wide = 0;
-  for (uint64_t m = M; m >= 4; m /= 2) ++wide;
-  if (wide % 2 == 1) {
-    SpanStage2(f, tw, K, M);
-    M /= 2;
-  }
-  for (; M >= 8; M /= 4) SpanStagePair2(f, tw, K, M);
-  // Spans 2 and 1 on four values: one group of span 2, then its two groups of span 1, whose
-  // low and high values are gathered into one register each.
+// Spans 2 and 1 on four values: one group of span 2, then its two groups of span 1, whose
+// low and high values are gathered into one register each.
+inline void LastSpans2(float* f, const Complex* tw, uint64_t K) {
   const float* w = reinterpret_cast<const float*>(tw);
   for (uint64_t a = 0; a < K; a += 4) {
     __m128 v0 = _mm_loadu_ps(f + 2 * a);
@@ -214,10 +205,6 @@ void ButterflyStagesBaseline(Complex* x, const Complex* tw, uint64_t K) {
     _mm_storeu_ps(f + 2 * a, _mm_movelh_ps(l, h));
     _mm_storeu_ps(f + 2 * a + 4, _mm_movehl_ps(h, l));
   }
-}
-#else
-void ButterflyStagesBaseline(Complex* x, const Complex* tw, uint64_t K) {
-  ButterflyStagesScalar(x, tw, K);
 }
 #endif
 
@@ -276,25 +263,11 @@ SGL_FFT_AVX2 inline void SpanStagePair4(float* f, const Complex* tw, uint64_t K,
   }
 }
 
-SGL_FFT_AVX2 void ButterflyStagesAvx2(Complex* x, const Complex* tw, uint64_t K) {
-  if (K < 8) {
-    ButterflyStagesScalar(x, tw, K);
-    return;
-  }
-  float* f = reinterpret_cast<float*>(x);
+// Spans 2 and 1 on eight values: two groups of span 2 (the 128-bit halves hold one group's
+// low or high pair), then their four groups of span 1, in lane order g, g+2, g+1, g+3 after
+// the unpacking.
+SGL_FFT_AVX2 inline void LastSpans4(float* f, const Complex* tw, uint64_t K) {
   const double* wd = reinterpret_cast<const double*>(tw);  // one twiddle per double
-  uint64_t M = K / 2;
-  // Spans down to 4 in pairs of stages (an odd count starts with one alone), then 2 and 1.
-  uint64_t wide = 0;
-  for (uint64_t m = M; m >= 4; m /= 2) ++wide;
-  if (wide % 2 == 1) {
-    SpanStage4(f, tw, K, M);
-    M /= 2;
-  }
-  for (; M >= 8; M /= 4) SpanStagePair4(f, tw, K, M);
-  // Spans 2 and 1 on eight values: two groups of span 2 (the 128-bit halves hold one group's
-  // low or high pair), then their four groups of span 1, in lane order g, g+2, g+1, g+3 after
-  // the unpacking.
   for (uint64_t a = 0; a < K; a += 8) {
     const __m256 v0 = _mm256_loadu_ps(f + 2 * a);
     const __m256 v1 = _mm256_loadu_ps(f + 2 * a + 8);
@@ -325,65 +298,108 @@ void MagnitudesScalar(const Complex* x, Float* out, uint64_t n, bool squared) {
 }
 
 #if defined(__SSE2__)
-void MagnitudesBaseline(const Complex* x, Float* out, uint64_t n, bool squared) {
-  const float* f = reinterpret_cast<const float*>(x);
-  uint64_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m128 v0 = _mm_loadu_ps(f + 2 * i);
-    const __m128 v1 = _mm_loadu_ps(f + 2 * i + 4);
-    const __m128 re = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0));
-    const __m128 im = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 1, 3, 1));
-    const __m128 m = _mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im));
-    _mm_storeu_ps(out + i, squared ? m : _mm_sqrt_ps(m));
-  }
-  MagnitudesScalar(x + i, out + i, n - i, squared);
-}
-#else
-void MagnitudesBaseline(const Complex* x, Float* out, uint64_t n, bool squared) {
-  MagnitudesScalar(x, out, n, squared);
+inline void MagnitudeBlock4(const float* f, Float* out, bool squared) {
+  const __m128 v0 = _mm_loadu_ps(f);
+  const __m128 v1 = _mm_loadu_ps(f + 4);
+  const __m128 re = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0));
+  const __m128 im = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 1, 3, 1));
+  const __m128 m = _mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im));
+  _mm_storeu_ps(out, squared ? m : _mm_sqrt_ps(m));
 }
 #endif
 
 #if defined(__GNUC__) && defined(__x86_64__)
-SGL_FFT_AVX2 void MagnitudesAvx2(const Complex* x, Float* out, uint64_t n, bool squared) {
-  const float* f = reinterpret_cast<const float*>(x);
-  uint64_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256 v0 = _mm256_loadu_ps(f + 2 * i);
-    const __m256 v1 = _mm256_loadu_ps(f + 2 * i + 8);
-    // Per 128-bit half: values 0 1 4 5 | 2 3 6 7; the permutation puts them back in order.
-    const __m256 re = _mm256_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0));
-    const __m256 im = _mm256_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 1, 3, 1));
-    __m256 m = _mm256_add_ps(_mm256_mul_ps(re, re), _mm256_mul_ps(im, im));
-    if (!squared) m = _mm256_sqrt_ps(m);
-    m = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(m), _MM_SHUFFLE(3, 1, 2, 0)));
-    _mm256_storeu_ps(out + i, m);
-  }
-  MagnitudesScalar(x + i, out + i, n - i, squared);
+SGL_FFT_AVX2 inline void MagnitudeBlock8(const float* f, Float* out, bool squared) {
+  const __m256 v0 = _mm256_loadu_ps(f);
+  const __m256 v1 = _mm256_loadu_ps(f + 8);
+  // Per 128-bit half: values 0 1 4 5 | 2 3 6 7; the permutation puts them back in order.
+  const __m256 re = _mm256_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0));
+  const __m256 im = _mm256_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 1, 3, 1));
+  __m256 m = _mm256_add_ps(_mm256_mul_ps(re, re), _mm256_mul_ps(im, im));
+  if (!squared) m = _mm256_sqrt_ps(m);
+  m = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(m), _MM_SHUFFLE(3, 1, 2, 0)));
+  _mm256_storeu_ps(out, m);
 }
 #endif
 
-void Magnitudes(const Complex* x, Float* out, uint64_t n, bool squared) {
-#if defined(__GNUC__) && defined(__x86_64__)
-  if (vec::Active() == vec::Variant::avx2) {
-    MagnitudesAvx2(x, out, n, squared);
-    return;
-  }
+// The register code of each variant's width: complex values per register, the stage of one
+// span, two spans in one pass, the spans 2 and 1, and a block of magnitudes. Without one (no
+// SSE2, no x86-64) the variant runs the scalar loops.
+template <vec::Variant V>
+struct Registers {
+  static constexpr bool kAvailable = false;
+};
+#if defined(__SSE2__)
+template <>
+struct Registers<vec::Variant::baseline> {
+  static constexpr bool kAvailable = true;
+  static constexpr uint64_t kValues = 2;
+  static constexpr uint64_t kMagnitudes = 4;
+  static constexpr auto SpanStage = SpanStage2;
+  static constexpr auto SpanStagePair = SpanStagePair2;
+  static constexpr auto LastSpans = LastSpans2;
+  static constexpr auto MagnitudeBlock = MagnitudeBlock4;
+};
 #endif
-  MagnitudesBaseline(x, out, n, squared);
+#if defined(__GNUC__) && defined(__x86_64__)
+template <>
+struct Registers<vec::Variant::avx2> {
+  static constexpr bool kAvailable = true;
+  static constexpr uint64_t kValues = 4;
+  static constexpr uint64_t kMagnitudes = 8;
+  static constexpr auto SpanStage = SpanStage4;
+  static constexpr auto SpanStagePair = SpanStagePair4;
+  static constexpr auto LastSpans = LastSpans4;
+  static constexpr auto MagnitudeBlock = MagnitudeBlock8;
+};
+#endif
+
+// One body of the stages for both variants, in the registers of the variant's width.
+template <vec::Variant V>
+[[gnu::always_inline]] inline void Stages(Complex* x, const Complex* tw, uint64_t K) {
+  using R = Registers<V>;
+  if constexpr (!R::kAvailable) {
+    ButterflyStagesScalar(x, tw, K);
+  } else {
+    if (K < 2 * R::kValues) {
+      ButterflyStagesScalar(x, tw, K);
+      return;
+    }
+    float* f = reinterpret_cast<float*>(x);
+    uint64_t M = K / 2;
+    // Spans down to 4 in pairs of stages (an odd count starts with one alone), then 2 and 1.
+    uint64_t wide = 0;
+    for (uint64_t m = M; m >= 4; m /= 2) ++wide;
+    if (wide % 2 == 1) {
+      R::SpanStage(f, tw, K, M);
+      M /= 2;
+    }
+    for (; M >= 8; M /= 4) R::SpanStagePair(f, tw, K, M);
+    R::LastSpans(f, tw, K);
+  }
+}
+
+template <vec::Variant V>
+[[gnu::always_inline]] inline void Magnitudes(const Complex* x, Float* out, uint64_t n,
+                                              bool squared) {
+  using R = Registers<V>;
+  uint64_t i = 0;
+  if constexpr (R::kAvailable) {
+    const float* f = reinterpret_cast<const float*>(x);
+    for (; i + R::kMagnitudes <= n; i += R::kMagnitudes)
+      R::MagnitudeBlock(f + 2 * i, out + i, squared);
+  }
+  MagnitudesScalar(x + i, out + i, n - i, squared);
 }
 
 }  // namespace
 
-void Fourier::Butterflies(Complex_vector& x) {
-#if defined(__GNUC__) && defined(__x86_64__)
-  if (vec::Active() == vec::Variant::avx2) {
-    ButterflyStagesAvx2(x.data(), StageTwiddle.data(), K);
-    return;
-  }
-#endif
-  ButterflyStagesBaseline(x.data(), StageTwiddle.data(), K);
+void Fourier::PickRoutines() {
+  StagesRoutine = SGL_VEC_ROUTINES(Stages).Pick();
+  MagnitudesRoutine = SGL_VEC_ROUTINES(Magnitudes).Pick();
 }
+
+void Fourier::Butterflies(Complex_vector& x) { StagesRoutine(x.data(), StageTwiddle.data(), K); }
 
 void Fourier::FFT(const unsigned long& N, Complex_vector& probki) {
   if (!Prepare("Sgl::Fourier::FFT", N, true)) return;
@@ -468,7 +484,7 @@ void Fourier::DFT(const unsigned long& N, const Complex_vector& probki_in,
 // The magnitudes in the stages' order first (contiguous, so in vectors), then reordered.
 void Fourier::MagnitudesFromButterflies(Float_vector& abs_fft, bool squared,
                                         const std::vector<uint64_t>& T, uint64_t count) {
-  Magnitudes(fft.data(), StageMagnitudes.data(), K, squared);
+  MagnitudesRoutine(fft.data(), StageMagnitudes.data(), K, squared);
   for (uint64_t i = 0; i < count; ++i) abs_fft[i] = StageMagnitudes[T[i]];
 }
 
@@ -536,10 +552,10 @@ void Fourier::absFFTR(const unsigned long& N, Float_vector& abs_fft, const Float
 
 void Fourier::MagnitudesFromDirectSum(Float_vector& abs_dft) {
   if (!isFFTshiftON) {
-    Magnitudes(fft.data(), abs_dft.data(), K, false);
+    MagnitudesRoutine(fft.data(), abs_dft.data(), K, false);
   } else if (K % 2 == 0) {
-    Magnitudes(fft.data() + K / 2, abs_dft.data(), K / 2, false);
-    Magnitudes(fft.data(), abs_dft.data() + K / 2, K / 2, false);
+    MagnitudesRoutine(fft.data() + K / 2, abs_dft.data(), K / 2, false);
+    MagnitudesRoutine(fft.data(), abs_dft.data() + K / 2, K / 2, false);
   } else {
     const uint64_t h = (K - 1) / 2;
     for (uint64_t k = 0; k < h; ++k) {

@@ -1,6 +1,7 @@
 // Filter blocks: FIR, IIR, differentiator and accumulator.
 #pragma once
 
+#include "Sgl_vector_code.h"
 #include "core/component.h"
 
 namespace Sgl {
@@ -42,9 +43,9 @@ class FIR final : public Sgl::Block {
   bool TakeComplexInput(uint32_t InputNo, Sgl::Float value);
 
   static void InputExecute_RI_RH1(INPUT_EXECUTE_ARGS);
+  // One body, compiled into a routine per variant of the vector code.
+  template <Sgl::vec::Variant V>
   static void InputExecute_RI_RH(INPUT_EXECUTE_ARGS);
-  // The same built for AVX2 (without FMA), picked where the processor has it.
-  static void InputExecute_RI_RH_avx2(INPUT_EXECUTE_ARGS);
   static void InputExecute_RI_CH1(INPUT_EXECUTE_ARGS);
   static void InputExecute_RI_CH(INPUT_EXECUTE_ARGS);
   static void InputExecute_CI_RH1(INPUT_EXECUTE_ARGS);
@@ -88,18 +89,14 @@ class IIR final : public Sgl::Block {
   bool TakeComplexInput(uint32_t InputNo, Sgl::Float value);
 
   // One body per form, compiled into a routine per variant of the vector code.
+  template <Sgl::vec::Variant V>
   static void Step_real_coefs_real_input(INPUT_EXECUTE_ARGS);
+  template <Sgl::vec::Variant V>
   static void Step_real_coefs_cplx_input(INPUT_EXECUTE_ARGS);
+  template <Sgl::vec::Variant V>
   static void Step_cplx_coefs_real_input(INPUT_EXECUTE_ARGS);
+  template <Sgl::vec::Variant V>
   static void Step_cplx_coefs_cplx_input(INPUT_EXECUTE_ARGS);
-  static void InputExecute_real_coefs_real_input(INPUT_EXECUTE_ARGS);
-  static void InputExecute_real_coefs_cplx_input(INPUT_EXECUTE_ARGS);
-  static void InputExecute_cplx_coefs_real_input(INPUT_EXECUTE_ARGS);
-  static void InputExecute_cplx_coefs_cplx_input(INPUT_EXECUTE_ARGS);
-  static void InputExecute_real_coefs_real_input_avx2(INPUT_EXECUTE_ARGS);
-  static void InputExecute_real_coefs_cplx_input_avx2(INPUT_EXECUTE_ARGS);
-  static void InputExecute_cplx_coefs_real_input_avx2(INPUT_EXECUTE_ARGS);
-  static void InputExecute_cplx_coefs_cplx_input_avx2(INPUT_EXECUTE_ARGS);
   static void InputExecute_real_coefs_real_input_zero_order(INPUT_EXECUTE_ARGS);
   static void InputExecute_real_coefs_cplx_input_zero_order(INPUT_EXECUTE_ARGS);
   static void InputExecute_cplx_coefs_real_input_zero_order(INPUT_EXECUTE_ARGS);

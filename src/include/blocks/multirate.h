@@ -2,11 +2,17 @@
 // block on its input clock and a source of a clock derived from it.
 #pragma once
 
+#include <memory>
 #include <type_traits>
 
+#include "Sgl_vector_code.h"
 #include "core/component.h"
 
 namespace Sgl {
+namespace kit {
+class Polyphase;
+}  // namespace kit
+
 namespace u {
 
 // Keeps one of every M input sets and emits it on a clock M times slower.
@@ -64,40 +70,29 @@ class SamplingRateConversion final : public Sgl::Block, public Sgl::Source {
   SamplingRateConversion(bool IsInputComplex, Sgl::Clock_ptr ParentClock, unsigned int L_in,
                          unsigned int M_in, const Sgl::Float_vector& h_in);
 
-  // For Sgl::Float_vector or Sgl::Complex_vector coefficients.
+  ~SamplingRateConversion() override;
+
+  // For Sgl::Float_vector or Sgl::Complex_vector coefficients. Set up again, the block is the
+  // one a first set-up with these arguments gives.
   template <typename Coefs>
   void Init(bool IsInputComplex, unsigned int L_in, unsigned int M_in, const Coefs& h_in,
             Sgl::Clock_ptr ParentClock);
 
  private:
-  Sgl::Float_vector h_real;  // padded to L*K taps, stored phase by phase
-  Sgl::Complex_vector h_cplx;
-  // Real samples and coefficients, AVX2 routine (three or more phases per input): for each first
-  // phase c < min(L, M) of an input, its phases c, c+M, ... below L in groups of 8, each group K
-  // rows of one tap of 8 phases (zeros past the last phase); LaneTable[c] is where c's groups
-  // start.
-  Sgl::Float_vector h_lanes;
-  std::vector<uint32_t> LaneTable;
+  // Taps, history and phase sums (src/cpp/kit/polyphase.h).
+  std::unique_ptr<Sgl::kit::Polyphase> Kernel;
   uint32_t CurrentFilterIndex;
   uint32_t dn;
   uint32_t L;
   uint32_t M;
   uint32_t NoOfSamplesReady;
   uint32_t FirstReady;     // ring entry of the oldest ready sample
-  uint32_t NoOfTaps;       // K, taps per phase
-  uint32_t NewestState;    // the state's newest sample: entries NewestState .. + K-1, newest first
   uint32_t QueueCapacity;  // entries of the output ring
   Sgl::Float_vector OutputBuffer_real;
   Sgl::Complex_vector OutputBuffer_cplx;
-  Sgl::Float_vector StateBuffer_real;
-  // Real samples and L > M: phases k and k+M interleaved, 2K+2 entries for each k below L-M
-  // (a zero pair last), and the history again with every sample twice (entries 2i and 2i+1
-  // of StateBuffer_real's entry i).
-  Sgl::Float_vector PairTaps;
-  Sgl::Float_vector PairState;
-  Sgl::Complex_vector StateBuffer_cplx;
   Sgl::Complex in_value;
 
+  void ForgetSetUp();
   void DeclareClockGroups();
   // Input and output routines for coefficients of type Coef (Sgl::Float or Sgl::Complex).
   template <typename Coef>
@@ -106,7 +101,6 @@ class SamplingRateConversion final : public Sgl::Block, public Sgl::Source {
   // Next free slot of the output queue; when the queue is full (inputs arrive faster than the
   // output side is polled) the oldest sample is dropped, so the queue never outgrows its table.
   uint32_t ReserveOutputSlot();
-  const Sgl::Float* StorePairState(Sgl::Float value);
   void PopReady();
   // Output phases due after the newest input, in either of the two phase bookkeepings.
   template <typename Compute>
@@ -129,9 +123,9 @@ class SamplingRateConversion final : public Sgl::Block, public Sgl::Source {
   // type Coef.
   template <typename Sample, typename Coef>
   static void InputExecute(INPUT_EXECUTE_ARGS);
-  static void InputExecute_real_avx2(INPUT_EXECUTE_ARGS);
-  bool UsesLanes() const;
-  void BuildLanes();
+  // Real samples and coefficients, eight phase sums at a time (one body per vector variant).
+  template <Sgl::vec::Variant V>
+  static void InputExecute_real_lanes(INPUT_EXECUTE_ARGS);
   static bool OutputExecute_real_out(OUTPUT_EXECUTE_ARGS);
   static bool OutputExecute_cplx_out(OUTPUT_EXECUTE_ARGS);
 };
