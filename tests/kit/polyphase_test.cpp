@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "../../src/cpp/kit/kernels.h"
-#include "../../src/cpp/kit/polyphase.h"
-#include "diagram_kit.h"
+#include "diagram_parts.h"
+#include "kit/kernels.h"
+#include "kit/polyphase.h"
 
 namespace {
 
