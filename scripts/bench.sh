@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 build="$root/build/bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSGL_BUILD_TESTS=OFF -DSGL_BUILD_BENCH=ON
-cmake --build "$build" -j"$(nproc)" --target bench_blocks bench_files bench_comm bench_dot bench_scale sgl_single_archive
+cmake --build "$build" -j"${SGL_JOBS:-$(nproc)}" --target bench_blocks bench_files bench_comm bench_dot bench_scale sgl_single_archive
 "$build/bench/bench_blocks" "$@"
 (cd "$build" && "$build/bench/bench_files")
 "$build/bench/bench_comm"

@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 build="$root/build/release"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSGL_BUILD_TESTS=OFF
-cmake --build "$build" -j"$(nproc)" --target SglElib_examples make_fixtures
+cmake --build "$build" -j"${SGL_JOBS:-$(nproc)}" --target SglElib_examples make_fixtures
 # The examples read and write their files in the working directory.
 run="$root/build/run"
 mkdir -p "$run"
