@@ -69,7 +69,10 @@ def read_wav(raw):
 
 
 def load(path, args):
-    raw = open(path, 'rb').read()
+    try:
+        raw = open(path, 'rb').read()
+    except OSError as error:
+        sys.exit(f'{path}: {error.strerror}')
     ext = os.path.splitext(path)[1].lower()
     if ext == '.flt':
         x, channels, rate = read_flt(raw, not args.no_scaling)
