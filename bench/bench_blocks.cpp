@@ -38,6 +38,7 @@
 #define SGL_COUNT_STOP() ((void)0)
 #endif
 #include <fstream>
+#include "target_note.h"
 
 namespace {
 
@@ -357,14 +358,16 @@ int main(int argc, char** argv) {
     const double ratio_base = (diagram_ns - baseline_ns) / loop_ns;
     const double ns_per_block_base = (diagram_ns - baseline_ns) / r.blocks;
     std::string target = "-";
-    bool ok = r.identical;
+    double value = 0, limit = 0;
     if (r.target_ratio > 0) {
       target = "ratio < " + std::to_string(r.target_ratio).substr(0, 3);
-      ok = ok && ratio < r.target_ratio;
+      value = ratio;
+      limit = r.target_ratio;
     }
     if (r.target_ns_per_block > 0) {
       target = "< " + std::to_string(r.target_ns_per_block).substr(0, 3) + " ns/smp/blk";
-      ok = ok && ns_per_block < r.target_ns_per_block;
+      value = ns_per_block;
+      limit = r.target_ns_per_block;
     }
     all_identical = all_identical && r.identical;
     char ratio_base_text[16] = "-", ns_base_text[16] = "-";
@@ -375,8 +378,8 @@ int main(int argc, char** argv) {
     std::printf("%-30s %12.2f %10.2f %7.2f %10s %10.2f %11s %9s  %s%s\n", r.name.c_str(),
                 1e3 / diagram_ns, 1e3 / loop_ns, ratio, ratio_base_text, ns_per_block, ns_base_text,
                 r.identical ? "yes" : "NO", target.c_str(),
-                target == "-" ? "" : (ok ? " (met)" : " (missed)"));
+                target == "-" ? "" : TargetNote(value, limit).c_str());
   }
-  // Missed targets are reported above; only outputs that differ from the loops are a failure.
+  // Targets not reached are reported above; only outputs that differ from the loops are a failure.
   return all_identical ? 0 : 1;
 }

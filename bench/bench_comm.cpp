@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Sgl_lib.h"
+#include "target_note.h"
 
 namespace {
 
@@ -255,10 +256,10 @@ int main(int argc, char** argv) {
               "-", "-");
   std::printf("%-34s %14.2f %12s %7s %9s  %s\n", "Sgl::Fourier::FFT 1024 / 1024",
               fourier / 1024 * 1e9, "-", "-", "-", "-");
-  std::printf("%-34s %14.2f %12.2f %7.2f %9s  < %.2f ns/smp (%s)\n",
-              "FFT block 1024, complex stream", fft.diagram * 1e9, fft.loop * 1e9,
-              fft.diagram / fft.loop, fft.identical ? "yes" : "NO", fft_target * 1e9,
-              fft.diagram < fft_target ? "met" : "missed");
+  std::printf("%-34s %14.2f %12.2f %7.2f %9s  < %.2f ns/smp%s\n", "FFT block 1024, complex stream",
+              fft.diagram * 1e9, fft.loop * 1e9, fft.diagram / fft.loop,
+              fft.identical ? "yes" : "NO", fft_target * 1e9,
+              TargetNote(fft.diagram, fft_target).c_str());
   std::printf("%-34s %14.2f %12.2f %7.2f %9s  %s\n", "Farrow, cubic Lagrange 4 x 4",
               farrow.diagram * 1e9, farrow.loop * 1e9, farrow.diagram / farrow.loop,
               farrow.identical ? "yes" : "NO", "-");

@@ -16,6 +16,7 @@
 
 #include "Sgl_lib.h"
 #include "diagram_parts.h"
+#include "target_note.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
   const std::vector<Shape> shapes = {{"chain", BuildChain}, {"fan-out", BuildFanOut}};
   const std::string file = "bench_dot.dot";
   bool met = true;
+  double worst = 0;  // the largest ratio
   std::printf("%-8s %7s %10s %12s %12s %10s\n", "diagram", "blocks", "build s", "export ms",
               "us/block", "vs 100");
   for (const Shape& shape : shapes) {
@@ -73,6 +75,7 @@ int main(int argc, char** argv) {
       if (n == sizes.front()) per_block_first = per_block;
       const double ratio = per_block / per_block_first;
       if (ratio > 2.0) met = false;
+      worst = std::max(worst, ratio);
       std::printf("%-8s %7zu %10.2f %12.3f %12.3f %10.2f\n", shape.name, n, build, best * 1e3,
                   per_block * 1e6, ratio);
       blocks.clear();
@@ -80,7 +83,7 @@ int main(int argc, char** argv) {
     }
   }
   std::remove(file.c_str());
-  std::printf("target: time per block at 10000 within 2x of that at 100: %s\n",
-              met ? "met" : "missed");
+  std::printf("target: time per block at 10000 within 2x of that at 100:%s\n",
+              met ? " (met)" : TargetNote(worst, 2.0).c_str());
   return 0;
 }

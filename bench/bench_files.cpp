@@ -25,6 +25,7 @@
 
 #include "Sgl_lib.h"
 #include "io/encodings.h"
+#include "target_note.h"
 
 namespace {
 
@@ -255,7 +256,10 @@ int main(int argc, char** argv) {
     std::printf("%-32s %10.2f %12.2f %12.2f %9.2f %10s  %s\n", r.name, r.samples / r.seconds / 1e6,
                 ns_sample, r.seconds * 1e9 / r.instants, ratio,
                 !r.checked ? "-" : (r.identical ? "yes" : "NO"),
-                baseline ? "-" : (ratio <= 1.5 ? "ratio <= 1.5 (met)" : "ratio <= 1.5 (missed)"));
+                baseline ? "-"
+                         : ("ratio <= 1.5" +
+                            (ratio <= 1.5 ? std::string(" (met)") : TargetNote(ratio, 1.5)))
+                               .c_str());
     all_identical = all_identical && r.identical;
   }
   return all_identical ? 0 : 1;

@@ -8,6 +8,7 @@
 // connection), run (100 cycles, per block and cycle) and teardown. The target is build and
 // teardown per block at N = 100 000 within 2x of N = 1 000. The memory of a plain block is
 // measured too: its size and what its construction and connection allocate.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 
 #include "Sgl_lib.h"
 #include "diagram_parts.h"
+#include "target_note.h"
 
 namespace {
 size_t allocated_bytes = 0;  // everything operator new handed out so far
@@ -163,12 +165,14 @@ int main() {
     }
   }
   bool met = true;
+  double worst = 0;  // the largest ratio
   for (int kind = 0; kind < 2; ++kind) {
     const double b = build_100k[kind] / build_1k[kind];
     const double t = teardown_100k[kind] / teardown_1k[kind];
     std::printf("%-8s per-block ratio N=100000 / N=1000: build %.2f, teardown %.2f (target <= 2)\n",
                 kind == 0 ? "chain" : "fan-out", b, t);
     met = met && b <= 2.0 && t <= 2.0;
+    worst = std::max({worst, b, t});
   }
   // Destroying the chain from its source first withdraws the clock of every block downstream
   // at each step.
@@ -178,6 +182,7 @@ int main() {
                 f.teardown / static_cast<double>(n) * 1e6);
   }
   MemoryPerBlock();
-  std::printf("targets %s\n", met ? "met" : "missed");
+  std::printf("targets (per-block ratios <= 2):%s\n",
+              met ? " (met)" : TargetNote(worst, 2.0).c_str());
   return 0;
 }

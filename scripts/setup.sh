@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Installs what building, testing and benchmarking the library needs on Debian 12.
 # Works as root or, for other users, through sudo. Does nothing when everything is present.
+# --peers adds the libraries that scripts/bench.sh --peers compares with (nothing else needs them).
 set -euo pipefail
 
 packages=(cmake g++ make git libgtest-dev libasound2-dev python3 python3-numpy python3-scipy sox graphviz clang clang-format libclang-rt-14-dev)
+packages+=(python3-matplotlib pkg-config)  # scripts/plot.py; the pkg-config consumer test
+if [ "${1:-}" = "--peers" ]; then
+  packages+=(libliquid-dev gnuradio libfftw3-dev)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

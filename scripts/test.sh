@@ -37,6 +37,8 @@ cmake -S "$root/tests/consumer" -B "$scratch/build" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$scratch/prefix" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror"
 cmake --build "$scratch/build" -j"$jobs"
 "$scratch/build/sgl_consumer"
+echo "== consumer of the installed library (pkg-config sgl) =="
+"$root/tests/consumer/build_with_pkg_config.sh" "$scratch/prefix" "$scratch/pkg-config"
 
 echo "== fuzzing the file parsers (libFuzzer, ASan, UBSan) =="
 "$root/scripts/fuzz.sh" 60
