@@ -140,10 +140,6 @@ class Clock {
   // The scheduler's record of one domain (private to the library).
   struct Domain;
 
-  // Base tick (in the frame of the domain's current time) at which this clock's next cycle
-  // starts, while the domain's next_cycle_starts_valid holds.
-  uint64_t next_cycle_start;
-
   static uint32_t NoOfMasterClocks;  // number of domain slots
   static std::vector<std::unique_ptr<Domain>> Domains;
 };

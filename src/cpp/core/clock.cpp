@@ -61,6 +61,7 @@ void Clock::Domain::Reset(Clock_ptr master, Clock_ptr first, uint32_t no_of_cloc
   Due.clear();
   ActiveClocksList.assign(no_of_clocks, nullptr);
   ActiveClocksListLength = 0;
+  NextCycleStarts.assign(no_of_clocks, 0);
   SignalActivatedClocksList.assign(MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS, nullptr);
   SignalActivatedClocks_cycles_List.assign(MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS, 0);
   SignalActivatedClocksListLength = 0;
@@ -134,7 +135,6 @@ void Clock::Init(Clock_ptr Parent, int64_t L_in, int64_t M_in, uint32_t slot, bo
   n = 0;
   SamplingRate = -1;
   GlobalSamplingRate = -1;
-  next_cycle_start = 0;
 
   if (!IsMaster) {
     // A refused clock joins no domain: nothing will ever execute or rescale it.
@@ -182,6 +182,7 @@ void Clock::Init(Clock_ptr Parent, int64_t L_in, int64_t M_in, uint32_t slot, bo
   ++dom.NoOfClocks;
   dom.ActiveClocksList.assign(dom.NoOfClocks, nullptr);
   dom.ActiveClocksListLength = 0;
+  dom.NextCycleStarts.assign(dom.NoOfClocks, 0);
   dom.next_cycle_starts_valid = false;
   if (ParentClock != nullptr) UpdateCycleLengths(dom.MasterClock);
   dom.MasterClock->UpdateSamplingRates();

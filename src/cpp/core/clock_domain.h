@@ -18,13 +18,16 @@ struct Clock::Domain {
   uint64_t global_cycle_length = 1;    // common period in base ticks
   uint64_t current_discrete_time = 0;  // time of the next instant, modulo the period
   uint64_t global_discrete_time_to_next_step = 0;
-  // Every clock's next_cycle_start agrees with the time, the cycle lengths and the clock list.
-  // Whatever changes one of these clears it; the next step then recomputes with divisions.
+  // Base tick (in the frame of current_discrete_time) at which each clock's next cycle starts,
+  // in clock list order, while next_cycle_starts_valid holds; one entry per clock at least.
+  std::vector<uint64_t> NextCycleStarts;
+  // NextCycleStarts agrees with the time, the cycle lengths and the clock list. Whatever
+  // changes one of these clears it; the next step then recomputes with divisions.
   bool next_cycle_starts_valid = false;
   // The instants of one period in order, while next_cycle_starts_valid holds and the period
   // has few instants: the due clocks of each (Due[first] on) and the step to the next, so a
   // step reads one entry instead of walking the clocks. Built at the first step after the
-  // divisions; the clocks' next_cycle_start values are not kept up meanwhile.
+  // divisions; NextCycleStarts is not kept up meanwhile.
   struct Instant {
     uint64_t step;
     uint64_t next_time;  // time of the following instant

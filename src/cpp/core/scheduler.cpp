@@ -79,21 +79,23 @@ void Clock::Domain::StepWithNextCycleStarts() {
     return;
   }
   Clock_ptr* active = ActiveClocksList.data();
+  uint64_t* start = NextCycleStarts.data();
   const uint64_t now = current_discrete_time;
   uint64_t next = UINT64_MAX;
   int32_t length = 0;
-  for (Clock_ptr c = First; c != nullptr; c = c->Next) {
-    if (c->next_cycle_start == now) {
+  size_t k = 0;
+  for (Clock_ptr c = First; c != nullptr; c = c->Next, ++k) {
+    if (start[k] == now) {
       active[length++] = c;
-      c->next_cycle_start = now + c->cycle_length;
+      start[k] = now + c->cycle_length;
     }
-    if (c->next_cycle_start < next) next = c->next_cycle_start;
+    if (start[k] < next) next = start[k];
   }
   ActiveClocksListLength = length;
   global_discrete_time_to_next_step = next - now;
   const uint64_t period = global_cycle_length;
   if (next == period) {
-    for (Clock_ptr c = First; c != nullptr; c = c->Next) c->next_cycle_start -= period;
+    for (size_t j = 0; j < k; ++j) start[j] -= period;
     next = 0;
   }
   current_discrete_time = next;
@@ -193,8 +195,9 @@ void Clock::Domain::StepWithDivisions() {
   global_discrete_time_to_next_step = 1 + dn;
   current_discrete_time = wrap(now + dn);
 
-  for (Clock_ptr c = First; c != nullptr; c = c->Next)
-    c->next_cycle_start = current_discrete_time + c->GetTimeToNextCycle(master);
+  size_t k = 0;
+  for (Clock_ptr c = First; c != nullptr; c = c->Next, ++k)
+    NextCycleStarts[k] = current_discrete_time + c->GetTimeToNextCycle(master);
   next_cycle_starts_valid = true;
   schedule = ScheduleState::unknown;
 }
