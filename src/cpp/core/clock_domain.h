@@ -78,10 +78,9 @@ struct Clock::Domain {
   // How the passes of an instant ended: another pass is due, the instant is done, the passes
   // stop at the sleep limit, the instant is stuck.
   enum class PassEnd { again, instant_done, sleep_limit, stuck };
-  // Where the fast path hands over to the general loop: at the start of an instant (its passes
-  // follow), after a pass (EndPass follows, `emitted` telling whether a source emitted in it),
-  // or with the run complete.
-  enum class Stand { instant_start, after_pass, run_done };
+  // Where the fast path hands over to the general loop: after a pass (EndPass follows, `emitted`
+  // telling whether a source emitted in it), or with the run complete.
+  enum class Stand { after_pass, run_done };
   struct FastEnd {
     uint64_t ticks;
     Stand stand;
@@ -118,7 +117,7 @@ struct Clock::Domain {
   PassEnd EndEmittingPass();
   bool RunSignalActivatedClocks();
   void RemoveQueueEntry(int32_t k);
-  // True when the fast path may take the run from the start of the current instant.
+  // True when the fast path may take the run on from where the general loop stands.
   bool FastPathMayRun();
   [[gnu::noinline]] FastEnd RunFast(uint64_t ticks);
   [[gnu::noinline]] FastEnd RunLone(uint64_t ticks);

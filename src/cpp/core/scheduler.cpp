@@ -588,7 +588,7 @@ Clock::Domain::FastEnd Clock::Domain::RunFast(uint64_t ticks) {
       if (EndEmittingPass() == PassEnd::again) continue;
       if (!TicksRemain(ticks)) return {ticks, Stand::run_done, true};
     }
-    // StepBySchedule and StartInstant for several clocks with nothing to notify.
+    // StepBySchedule and StartInstant, for clocks with nothing to notify.
     const Instant& e = table[at];
     const Clock_ptr* const d = due + e.first;
     const uint32_t count = e.count;
