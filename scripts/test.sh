@@ -25,6 +25,13 @@ echo "== layer and format checks =="
 echo "== test suite (Release) =="
 run_suite "$root/build/test" -DCMAKE_BUILD_TYPE=Release
 
+echo "== scheduler in reference mode (general loop only): core, blocks, comm, io, examples =="
+build="$root/build/reference"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSGL_WERROR=ON -DSGL_SCHEDULER_REFERENCE=ON
+cmake --build "$build" -j"$jobs" --target core_tests blocks_tests comm_tests io_tests examples_tests
+# Only these targets are built: the other suites' tests stand as not built and are left out.
+ctest --test-dir "$build" --output-on-failure -j"$jobs" -E '_NOT_BUILT$'
+
 echo "== test suite (AddressSanitizer + UndefinedBehaviorSanitizer) =="
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite "$root/build/sanitize" -DCMAKE_BUILD_TYPE=Debug -DSGL_SANITIZE=ON

@@ -23,7 +23,6 @@ class Clock {
   friend class Component;
   friend class Block;
   friend class Source;
-  friend class u::AudioInput;    // sets InputNeedsMoreTime of its domain
   friend class ClockTestAccess;  // white-box checks of the domain tables in the core's tests
 
  public:
@@ -119,127 +118,30 @@ class Clock {
   // True when the pointer is a clock on the list of a live domain (nothing of it is read).
   static bool IsLiveClock(Clock_ptr clock);
 
-  static uint64_t CalculateNewCycle(uint64_t old_cycle, int64_t L, int64_t M, uint64_t& multiplier);
+  // False when the domain's cycle lengths, with a clock L/M times as fast as Parent added,
+  // would not fit in 64 bits.
+  static bool DerivationFits(Clock_ptr Parent, int64_t L, int64_t M);
   static void UpdateCycleLengths(Clock_ptr RootParentClock);
   void UpdateSamplingRates();
   void UpdateGlobalSamplingRate();
   static void ReleaseMasterClock(uint32_t slot);
-  static void ResetSlot(uint32_t slot);
   void SetAsNewMasterClock(Clock_ptr new_master);
   // Removes every reference the scheduler tables hold to this clock.
   void DropFromSchedulerTables();
+  bool IsMasterClock() const;
 
-  inline bool ProcessSources(int32_t& NoOfProcessedSources);
-  // The same from line i on, with `count` sources already emitted in this pass.
-  inline bool ProcessSourcesFrom(uint32_t i, int32_t count, int32_t& NoOfProcessedSources);
   void NotifyComponents();
   static Clock_ptr* FindNextActiveClocks(Clock_ptr master, uint64_t& time_to_next_step);
   uint64_t GetTimeToNextCycle(Clock_ptr master);
-  static void WriteStuckInstant(uint32_t d);
   // The domain index of a live clock, or NoDomain for a pointer that is no live clock (nothing
   // of it is read then).
   static uint32_t LiveDomainOf(Clock_ptr clock);
 
-  // The state of one domain slot. Each slot lives in its own allocation, so a reference to it
-  // stays valid while a routine called from Execute opens a new domain (which grows Domains).
-  struct Domain {
-    Clock_ptr MasterClock = nullptr;  // null: free slot
-    Clock_ptr First = nullptr;        // head of the domain's clock list
-    uint32_t NoOfClocks = 0;
-    uint64_t global_cycle_length = 1;    // common period in base ticks
-    uint64_t current_discrete_time = 0;  // time of the next instant, modulo the period
-    uint64_t global_discrete_time_to_next_step = 0;
-    // Every clock's next_cycle_start agrees with the time, the cycle lengths and the clock list.
-    // Whatever changes one of these clears it; the next step then recomputes with divisions.
-    bool next_cycle_starts_valid = false;
-    // The instants of one period in order, while next_cycle_starts_valid holds and the period
-    // has few instants: the due clocks of each (Due[first] on) and the step to the next, so a
-    // step reads one entry instead of walking the clocks. Built at the first step after the
-    // divisions; the clocks' next_cycle_start values are not kept up meanwhile.
-    struct Instant {
-      uint64_t step;
-      uint64_t next_time;  // time of the following instant
-      Clock_ptr clock;     // the first due clock
-      Clock_ptr second;    // the second due clock, null when only one is due
-      uint32_t first;
-      uint32_t count;
-      uint32_t next;  // entry of the following instant
-    };
-    enum class ScheduleState : uint8_t { unknown, built, unavailable };
-    ScheduleState schedule = ScheduleState::unknown;
-    uint32_t NextInstant = 0;  // entry of current_discrete_time
-    uint32_t NoOfInstants = 0;
-    std::vector<Instant> Instants;
-    std::vector<Clock_ptr> Due;
-    std::vector<Clock_ptr> ActiveClocksList;  // clocks due now, one entry per clock
-    int32_t ActiveClocksListLength = 0;
-    std::vector<Clock_ptr> SignalActivatedClocksList;
-    std::vector<uint64_t> SignalActivatedClocks_cycles_List;
-    int32_t SignalActivatedClocksListLength = 0;
-    bool Terminated = true;  // no run in progress
-    bool InputNeedsMoreTime = false;
-    // How many Execute calls are running the domain right now (a clock must not join a domain
-    // under a running Execute: that would replace the active list it walks).
-    uint32_t ExecuteDepth = 0;
-  };
-
-  // The per-instant steps of Execute (the inline ones are defined, and used, in scheduler.cpp
-  // only). Fills a domain's active list with the clocks due now and steps its time to the next
-  // instant.
-  static inline void StepDomain(Domain& dom);
-  static void StepWithNextCycleStarts(Domain& dom);
-  static void BuildSchedule(Domain& dom);
-  static inline void StepBySchedule(Domain& dom);
-  static inline void AdvanceSchedule(Domain& dom, const Domain::Instant& e);
-  static void StepWithDivisions(Domain& dom);
-  // Resets the counts of the clocks due now and notifies their components.
-  static inline void StartInstant(Domain& dom);
-  static inline void StepAndStartInstant(Domain& dom);
-  static inline bool IsLone(const Domain& dom);
-  static inline void StartLoneInstant(Domain& dom, Clock_ptr c);
-  // One pass over the clocks of the instant that have not finished; true when a source emitted.
-  static inline bool PollActiveClocks(Domain& dom);
-  // How a pass over the instant ended: another pass is due, the instant is done, the passes
-  // stop at the sleep limit, the instant is stuck; not_run: no pass of the new instant has run.
-  enum class PassEnd { again, instant_done, sleep_limit, stuck, not_run };
-  static inline PassEnd EndPass(Domain& dom, bool emitted, uint64_t& idle_counter,
-                                uint32_t& idle_queue_passes);
-  [[gnu::noinline]] static bool RunOneSourceInstants(Clock_ptr c, uint64_t& ticks,
-                                                     int32_t& processed);
-  // polled: inside an instant, its one clock just polled; started: at the start of an instant;
-  // passed: after the first pass of an instant with several due clocks (processed: emitted).
-  enum class PlainEnd { polled, started, passed };
-  static inline bool RunFirstPass(Domain& dom);
-  static inline bool RunTwoClockPass(Domain& dom, const Domain::Instant& e, uint64_t seen);
-  static inline bool ContinueAfterTableChange(Clock_ptr c, bool ok, int32_t& processed);
-  static inline bool PollOnlySource(Clock_ptr c, uint64_t seen, int32_t& processed);
-  [[gnu::noinline]] static bool RunFirstPassOfMany(Domain& dom, const Domain::Instant& e);
-  [[gnu::noinline]] static PlainEnd RunPlainScheduledInstants(Domain& dom, uint64_t& ticks,
-                                                              bool& done, int32_t& processed);
-  [[gnu::noinline]] static PlainEnd RunScheduledInstants(Domain& dom, uint64_t& ticks, bool& done,
-                                                         int32_t& processed);
-  template <bool lone>
-  static PassEnd RunSingleClockInstants(Domain& dom, uint64_t& ticks, uint64_t& idle_counter,
-                                        uint32_t& idle_queue_passes);
-  // Runs the queue of signal-activated clocks; true when an entry left it.
-  static bool RunSignalActivatedClocks(Domain& dom);
-  // Removes entry k of a domain's queue (the last entry takes its place).
-  static void RemoveQueueEntry(Domain& dom, int32_t k);
-  class ExecuteScope;
-
-  // Base tick (in the frame of the domain's current time) at which this clock's next cycle
-  // starts, while the domain's next_cycle_starts_valid holds.
-  uint64_t next_cycle_start;
+  // The scheduler's record of one domain (private to the library).
+  struct Domain;
 
   static uint32_t NoOfMasterClocks;  // number of domain slots
   static std::vector<std::unique_ptr<Domain>> Domains;
-  // Grows with every emission and every step of any Execute: a pass of the queue of
-  // signal-activated clocks that leaves it unchanged made no progress anywhere.
-  static uint64_t ExecuteProgress;
-  // Grows with every change of the clock and domain tables (sources, notifications, queue,
-  // cycle lengths, clocks) and every Execute: the fast instants leave their loop when a
-  // routine changed anything they rely on.
-  static uint64_t TablesVersion;
 };
 
 }  // namespace Sgl

@@ -193,3 +193,77 @@ INSTANTIATE_TEST_SUITE_P(Core, BadClockArguments,
                                            BadClockCase{false, 1, 0}, BadClockCase{false, -2, 1}));
 
 }  // namespace
+
+namespace {
+
+// A clock added between two runs makes every length twice as long; the clocks that were there
+// keep their phase: the 1/3 clock stays due at every third master cycle.
+TEST_F(CoreTest, ClockAddedBetweenRunsKeepsThePhase) {
+  Sgl::Clock_ptr m = Clock::CreateMasterClock();
+  Sgl::Clock_ptr third = Clock::GetClock(m, 1, 3);
+  TestSource s("s", m);
+  TestBlock sink("sink");
+  s.Output("out") >> sink.Input("in");
+  Listener l("l");
+  l.RegisterForNotification(third);
+  EXPECT_EQ(Clock::Execute(m, 2), 0u);
+  Sgl::Clock_ptr twice = Clock::GetClock(m, 2, 1);
+  ASSERT_NE(twice, nullptr);
+  ASSERT_EQ(m->cycle_length, 2u);
+  Events().clear();
+  EXPECT_EQ(Clock::Execute(m, 5), 0u);  // master cycles 2 to 6
+  const std::vector<std::string> expected{"poll:s", "notify:l", "poll:s", "poll:s",
+                                          "poll:s", "notify:l", "poll:s"};
+  std::vector<std::string> seen;
+  for (const std::string& e : Events())
+    if (e.rfind("in:", 0) != 0) seen.push_back(e);
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(sink.sets.size(), 7u);
+  EXPECT_EQ(third->n, 3u);
+  EXPECT_EQ(twice->n, 10u);
+  EXPECT_EQ(capture.ErrorCount(), 0u) << capture.Dump();
+}
+
+// Derivations whose cycle lengths or common period would pass 64 bits are refused, by GetClock
+// and by the constructor, and the domain stays as it was.
+TEST_F(CoreTest, DerivationsPast64BitsAreRefused) {
+  struct Case {
+    int64_t L1, M1, L2, M2;
+  };
+  const Case cases[] = {
+      {1, 4294967311, 4294967291, 1},  // the first clock's length
+      {1, 4294967311, 1, 4294967291},  // the common period
+      {1, 1, 1, INT64_MAX},            // the parent's length (3) times M
+  };
+  for (const Case& c : cases) {
+    for (bool by_constructor : {false, true}) {
+      Sgl::Clock_ptr m = Clock::CreateMasterClock();
+      Sgl::Clock_ptr first = Clock::GetClock(m, c.L1, c.M1);
+      ASSERT_NE(first, nullptr);
+      Sgl::Clock_ptr seed = c.L1 == 1 && c.M1 == 1 ? Clock::GetClock(m, 1, 3) : first;
+      const std::vector<uint64_t> lengths{m->cycle_length, first->cycle_length, seed->cycle_length};
+      const uint64_t period = ClockTestAccess::CommonPeriod(0);
+      const uint64_t clocks = Clock::GetNoOfClocks();
+      capture.clear();
+      std::string where = "GetClock";
+      if (by_constructor) {
+        auto* refused = new Clock(seed, static_cast<long>(c.L2), static_cast<long>(c.M2));
+        EXPECT_EQ(refused->GetMasterClockIndex(), Clock::NoDomain);
+        delete refused;
+        where = "Sgl::Clock::Clock";
+      } else {
+        EXPECT_EQ(Clock::GetClock(seed, c.L2, c.M2), nullptr);
+      }
+      EXPECT_EQ(capture.Dump(),
+                "E|" + where + "|Cycle lengths of the clock domain would not fit in 64 bits (L = " +
+                    std::to_string(c.L2) + ", M = " + std::to_string(c.M2) + ")\n");
+      EXPECT_EQ((std::vector<uint64_t>{m->cycle_length, first->cycle_length, seed->cycle_length}),
+                lengths);
+      EXPECT_EQ(ClockTestAccess::CommonPeriod(0), period);
+      EXPECT_EQ(Clock::GetNoOfClocks(), clocks);
+      Clock::FreeClocks();
+    }
+  }
+}
+
+}  // namespace

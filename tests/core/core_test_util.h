@@ -10,12 +10,16 @@
 #include <vector>
 
 #include "Sgl_lib.h"
+#include "core/clock_domain.h"
 #include "diagram_test.h"
 
 namespace Sgl {
 // White-box view of the per-domain tables.
 class ClockTestAccess {
  public:
+  // Every Execute takes the general loop only (true) or the fast path where it may run.
+  static void ForceGeneralLoop(bool on) { Clock::Domain::GeneralLoopOnly = on; }
+  static bool GeneralLoopForced() { return Clock::Domain::GeneralLoopOnly; }
   static uint64_t CommonPeriod(uint32_t d) { return Clock::Domains[d]->global_cycle_length; }
   static bool Terminated(uint32_t d) { return Clock::Domains[d]->Terminated; }
   static uint32_t NoOfMasterClocks() { return Clock::NoOfMasterClocks; }

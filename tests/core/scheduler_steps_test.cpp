@@ -58,6 +58,11 @@ class DomainModel {
     time_ = 0;
     running_ = false;
   }
+  // A new clock made every length k times as long: so do the times, each clock keeping its phase.
+  void Rescale(uint64_t k) {
+    time_ *= k;
+    to_next_ *= k;
+  }
   // Expected instants of Execute(reference, cycles) when every source is always ready. A step
   // that finds no clock due (from a time left over by a rescale) leaves no trace to compare.
   std::vector<std::vector<Sgl::Clock_ptr>> Execute(Sgl::Clock_ptr reference, uint64_t cycles) {
@@ -126,9 +131,12 @@ TEST_P(ScheduleModel, InstantsFollowTheModuloRule) {
       // A derived clock; GetClock may hand back an existing one, the constructor never does.
       Sgl::Clock_ptr parent = clocks[pick(clocks.size())];
       const int64_t L = 1 + static_cast<int64_t>(pick(3)), M = 1 + static_cast<int64_t>(pick(3));
+      const uint64_t master_before = ClockTestAccess::Master(0)->cycle_length;
       Sgl::Clock_ptr c = (kind == 0) ? new Clock(parent, static_cast<long>(L), static_cast<long>(M))
                                      : Clock::GetClock(parent, L, M);
       ASSERT_NE(c, nullptr);
+      const uint64_t master_after = ClockTestAccess::Master(0)->cycle_length;
+      if (master_after > master_before) model.Rescale(master_after / master_before);
       if (probes.count(c) == 0) {
         clocks.push_back(c);
         probes[c] = std::make_unique<Probe>(c);

@@ -3,6 +3,8 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 using Sgl::Clock;
 using Sgl::ClockTestAccess;
 using namespace sgltest;
@@ -167,6 +169,8 @@ void CountSleep(uint32_t ms) {
   ++g_sleeps;
 }
 
+// After the sleep limit the call returns its ticks left with one error line; the next call
+// continues the same instant (and may sleep again).
 TEST_F(CoreTest, InputNeedingTimeSleepsAtMostTheLimit) {
   Sgl::Clock_ptr m = Clock::CreateMasterClock();
   TestSource in("audio", m);
@@ -177,12 +181,40 @@ TEST_F(CoreTest, InputNeedingTimeSleepsAtMostTheLimit) {
   capture.clear();
   g_sleeps = 0;
   Sgl::f::SetSleepFunction(&CountSleep);
+  EXPECT_EQ(Clock::Execute(m, 2), 2u);
+  EXPECT_EQ(g_sleeps, static_cast<int>(Sgl::MAX_timeout_counter));
+  EXPECT_EQ(in.polls, 1001u);
+  EXPECT_EQ(in.emitted, 0u);
+  EXPECT_EQ(capture.Dump(),
+            "E|Sgl::Clock::Execute|Clock domain 0 waited too long for an input that needs more "
+            "time (1000 waits of 1 ms)\n");
+  capture.clear();
   EXPECT_EQ(Clock::Execute(m, 2), 0u);
   Sgl::f::SetSleepFunction(nullptr);
-  EXPECT_EQ(g_sleeps, static_cast<int>(Sgl::MAX_timeout_counter));
+  EXPECT_EQ(g_sleeps, 1499);
   EXPECT_EQ(in.polls, 1502u);
   EXPECT_EQ(in.emitted, 2u);
   EXPECT_EQ(capture.lines().size(), 0u) << capture.Dump();
+}
+
+// An input that never delivers: every call returns (in a child, so that a call that spins for
+// ever fails this test only).
+TEST_F(CoreTest, InputThatNeverDeliversEndsTheCall) {
+  EXPECT_EXIT(
+      {
+        Sgl::Clock_ptr m = Clock::CreateMasterClock();
+        Sgl::Clock_ptr slow = Clock::GetClock(m, 1, 2);
+        TestSource in("audio", slow);
+        TestSource other("other", m);
+        in.refusals_total = -1;
+        in.ask_for_time = true;
+        Sgl::f::SetSleepFunction([](uint32_t) {});
+        alarm(20);
+        bool ok = Clock::Execute(m, 3) == 3u && Clock::Execute(m, 6) == 6u;
+        ok = ok && Clock::Execute(m, 6, true) == 6u && other.emitted == 1;
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // A block that queues `cycles` cycles of `target` for every sample it receives.

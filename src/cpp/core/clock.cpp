@@ -1,8 +1,8 @@
 // Clock domains: creation and reuse of clocks, cycle-length arithmetic, sampling rates,
 // registration tables and release.
-#include "Sgl_clocks.h"
 #include "Sgl_logstream.h"
 #include "Sgl_misc.h"
+#include "clock_domain.h"
 #include "core/component.h"
 #include "core/trigger.h"
 
@@ -15,43 +15,74 @@ namespace Sgl {
 // component destroyed at exit may still withdraw from its clocks.
 uint32_t Clock::NoOfMasterClocks = 0;
 std::vector<std::unique_ptr<Clock::Domain>> Clock::Domains SGL_INIT_PRIORITY(SGL_INIT_PRIO_CORE);
-uint64_t Clock::ExecuteProgress = 0;
-uint64_t Clock::TablesVersion = 0;
+uint64_t Clock::Domain::ExecuteProgress = 0;
+uint64_t Clock::Domain::TablesVersion = 0;
+
+namespace {
+
+// The cycle length L/M times as fast as old_cycle, and the factor by which every length derived
+// so far grows; false when old_cycle x M does not fit in 64 bits.
+bool NewCycle(uint64_t old_cycle, int64_t L, int64_t M, uint64_t& cycle, uint64_t& multiplier) {
+  const uint64_t uL = static_cast<uint64_t>(L);
+  uint64_t scaled = 0;
+  const bool fits = !__builtin_mul_overflow(old_cycle, static_cast<uint64_t>(M), &scaled);
+  const uint64_t g = f::gcd(scaled, uL);
+  multiplier = uL / g;
+  cycle = scaled / g;  // scaled x multiplier / L
+  return fits;
+}
+
+// One clock in a derivation of the cycle lengths.
+struct Derivation {
+  Clock_ptr clock;
+  Clock_ptr parent;
+  int64_t L;
+  int64_t M;
+  uint64_t length;
+};
+
+}  // namespace
 
 // --- domains -----------------------------------------------------------------------------------
 
-// Leaves ExecuteDepth alone: an Execute still running a released slot decrements it itself.
-void Clock::ResetSlot(uint32_t slot) {
+void Clock::Domain::Reset(Clock_ptr master, Clock_ptr first, uint32_t no_of_clocks) {
   ++TablesVersion;
-  Domain& dom = *Domains[slot];
-  dom.global_cycle_length = 1;
-  dom.current_discrete_time = 0;
-  dom.global_discrete_time_to_next_step = 0;
-  dom.next_cycle_starts_valid = false;
-  dom.MasterClock = nullptr;
-  dom.First = nullptr;
-  dom.NoOfClocks = 0;
-  dom.ActiveClocksList.clear();
-  dom.ActiveClocksListLength = 0;
-  dom.SignalActivatedClocksList.assign(MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS, nullptr);
-  dom.SignalActivatedClocks_cycles_List.assign(MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS, 0);
-  dom.SignalActivatedClocksListLength = 0;
-  dom.Terminated = true;
-  dom.InputNeedsMoreTime = false;
+  MasterClock = master;
+  First = first;
+  NoOfClocks = no_of_clocks;
+  global_cycle_length = 1;
+  current_discrete_time = 0;
+  global_discrete_time_to_next_step = 0;
+  next_cycle_starts_valid = false;
+  schedule = ScheduleState::unknown;
+  NextInstant = 0;
+  NoOfInstants = 0;
+  Instants.clear();
+  Due.clear();
+  ActiveClocksList.assign(no_of_clocks, nullptr);
+  ActiveClocksListLength = 0;
+  NextCycleStarts.assign(no_of_clocks, 0);
+  SignalActivatedClocksList.assign(MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS, nullptr);
+  SignalActivatedClocks_cycles_List.assign(MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS, 0);
+  SignalActivatedClocksListLength = 0;
+  Terminated = true;
+  InputNeedsMoreTime = false;
+  plain_version = 0;
+  plain = false;
 }
 
 Clock_ptr Clock::CreateMasterClock() {
   Clock_ptr clock = nullptr;
   for (uint32_t slot = 0; slot < NoOfMasterClocks; ++slot) {
     if (Domains[slot]->MasterClock == nullptr) {
-      ResetSlot(slot);
+      Domains[slot]->Reset(nullptr, nullptr, 0);
       clock = new Clock(slot);
       break;
     }
   }
   if (clock == nullptr) {
     Domains.push_back(std::make_unique<Domain>());
-    ResetSlot(NoOfMasterClocks);
+    Domains.back()->Reset(nullptr, nullptr, 0);
     ++NoOfMasterClocks;
     clock = new Clock();
   }
@@ -65,6 +96,10 @@ bool Clock::IsLiveClock(Clock_ptr clock) {
     for (Clock_ptr c = Domains[d]->First; c != nullptr; c = c->Next)
       if (c == clock) return true;
   return false;
+}
+
+bool Clock::IsMasterClock() const {
+  return MasterClockIndex < NoOfMasterClocks && Domains[MasterClockIndex]->MasterClock == this;
 }
 
 uint32_t Clock::LiveDomainOf(Clock_ptr clock) {
@@ -87,7 +122,7 @@ Clock::Clock(Clock_ptr ReferenceClock, long L_in, long M_in) {
 }
 
 void Clock::Init(Clock_ptr Parent, int64_t L_in, int64_t M_in, uint32_t slot, bool IsMaster) {
-  ++TablesVersion;
+  ++Domain::TablesVersion;
   cycle_length = 1;
   MasterClockIndex = NoDomain;
   ParentClock = nullptr;
@@ -100,7 +135,6 @@ void Clock::Init(Clock_ptr Parent, int64_t L_in, int64_t M_in, uint32_t slot, bo
   n = 0;
   SamplingRate = -1;
   GlobalSamplingRate = -1;
-  next_cycle_start = 0;
 
   if (!IsMaster) {
     // A refused clock joins no domain: nothing will ever execute or rescale it.
@@ -124,6 +158,12 @@ void Clock::Init(Clock_ptr Parent, int64_t L_in, int64_t M_in, uint32_t slot, bo
           << "Cannot add a clock to a domain while Sgl::Clock::Execute runs it" << std::endl;
       return;
     }
+    if (!DerivationFits(Parent, L_in, M_in)) {
+      LogError("Sgl::Clock::Clock")
+          << "Cycle lengths of the clock domain would not fit in 64 bits (L = " << L_in
+          << ", M = " << M_in << ")" << std::endl;
+      return;
+    }
     ParentClock = Parent;
     MasterClockIndex = d;
   } else {
@@ -142,6 +182,7 @@ void Clock::Init(Clock_ptr Parent, int64_t L_in, int64_t M_in, uint32_t slot, bo
   ++dom.NoOfClocks;
   dom.ActiveClocksList.assign(dom.NoOfClocks, nullptr);
   dom.ActiveClocksListLength = 0;
+  dom.NextCycleStarts.assign(dom.NoOfClocks, 0);
   dom.next_cycle_starts_valid = false;
   if (ParentClock != nullptr) UpdateCycleLengths(dom.MasterClock);
   dom.MasterClock->UpdateSamplingRates();
@@ -164,8 +205,8 @@ Clock_ptr Clock::GetClock(Clock_ptr ParentClock, int64_t L, int64_t M) {
     return nullptr;
   }
   uint64_t multiplier = 1;
-  const uint64_t new_cycle = CalculateNewCycle(ParentClock->cycle_length, L, M, multiplier);
-  if (multiplier == 1) {
+  uint64_t new_cycle = 0;
+  if (NewCycle(ParentClock->cycle_length, L, M, new_cycle, multiplier) && multiplier == 1) {
     // Clocks are identified by their rate: the last clock of that cycle length wins.
     Clock_ptr candidate = nullptr;
     for (Clock_ptr c = Domains[d]->First; c != nullptr; c = c->Next)
@@ -177,54 +218,99 @@ Clock_ptr Clock::GetClock(Clock_ptr ParentClock, int64_t L, int64_t M) {
                          << std::endl;
     return nullptr;
   }
+  if (!DerivationFits(ParentClock, L, M)) {
+    LogError("GetClock") << "Cycle lengths of the clock domain would not fit in 64 bits (L = " << L
+                         << ", M = " << M << ")" << std::endl;
+    return nullptr;
+  }
   return new Clock(ParentClock, static_cast<long>(L), static_cast<long>(M));
 }
 
 // --- cycle lengths -----------------------------------------------------------------------------
 
-uint64_t Clock::CalculateNewCycle(uint64_t old_cycle, int64_t L, int64_t M, uint64_t& multiplier) {
-  const uint64_t uL = static_cast<uint64_t>(L);
-  const uint64_t uM = static_cast<uint64_t>(M);
-  const uint64_t g = f::gcd(old_cycle * uM, uL);
-  multiplier = uL / g;
-  return (old_cycle * uM * multiplier) / uL;
+namespace {
+
+// Lengths of every clock of a domain (the clock's own field is left alone) as UpdateCycleLengths
+// derives them from the root, and the common period; false when one would not fit in 64 bits
+// (the derivation stops there).
+bool DeriveCycleLengths(std::vector<Derivation>& nodes, size_t root, uint64_t& period) {
+  std::vector<size_t> waiting;
+  for (size_t i = 0; i < nodes.size(); ++i)
+    if (i != root) waiting.push_back(i);
+  period = 1;
+  nodes[root].length = 1;
+  std::vector<size_t> processed{root};
+  for (size_t pi = 0; pi < processed.size(); ++pi) {
+    const Derivation& parent = nodes[processed[pi]];
+    for (auto it = waiting.begin(); it != waiting.end();) {
+      Derivation& child = nodes[*it];
+      if (child.parent != parent.clock) {
+        ++it;
+        continue;
+      }
+      const size_t index = *it;
+      it = waiting.erase(it);
+      uint64_t multiplier = 1;
+      if (!NewCycle(parent.length, child.L, child.M, child.length, multiplier)) return false;
+      uint64_t common = child.length;
+      for (size_t done : processed) {
+        uint64_t& length = nodes[done].length;
+        if (__builtin_mul_overflow(length, multiplier, &length)) return false;
+        if (common % length != 0 &&
+            __builtin_mul_overflow(common, length / f::gcd(common, length), &common))
+          return false;
+      }
+      period = common;
+      processed.push_back(index);
+    }
+  }
+  return true;
+}
+
+// The derivation nodes of a domain's clocks in list order; the index of the root in `root`.
+std::vector<Derivation> NodesOf(Clock_ptr first, Clock_ptr root_clock, size_t& root) {
+  std::vector<Derivation> nodes;
+  for (Clock_ptr c = first; c != nullptr; c = c->Next) {
+    if (c == root_clock) root = nodes.size();
+    nodes.push_back({c, c->ParentClock, c->L, c->M, c->cycle_length});
+  }
+  return nodes;
+}
+
+}  // namespace
+
+bool Clock::DerivationFits(Clock_ptr Parent, int64_t L, int64_t M) {
+  const Domain& dom = *Domains[Parent->MasterClockIndex];
+  size_t root = 0;
+  std::vector<Derivation> nodes = NodesOf(dom.First, dom.MasterClock, root);
+  nodes.push_back({nullptr, Parent, L, M, 1});  // the clock to add, last on the list
+  uint64_t period = 1;
+  return DeriveCycleLengths(nodes, root, period);
 }
 
 void Clock::UpdateCycleLengths(Clock_ptr RootParentClock) {
-  ++TablesVersion;
+  ++Domain::TablesVersion;
   if (RootParentClock == nullptr) {
     LogError("Sgl::Clock::UpdateCycleLengths") << "RootParentClock undefined" << std::endl;
     return;
   }
   Domain& dom = *Domains[RootParentClock->MasterClockIndex];
   dom.next_cycle_starts_valid = false;
-  std::vector<Clock_ptr> waiting;
-  for (Clock_ptr c = dom.First; c != nullptr; c = c->Next)
-    if (c != RootParentClock) waiting.push_back(c);
-
-  dom.global_cycle_length = 1;
-  RootParentClock->cycle_length = 1;
-  std::vector<Clock_ptr> processed{RootParentClock};
-  for (size_t pi = 0; pi < processed.size(); ++pi) {
-    Clock_ptr parent = processed[pi];
-    for (auto it = waiting.begin(); it != waiting.end();) {
-      Clock_ptr child = *it;
-      if (child->ParentClock != parent) {
-        ++it;
-        continue;
-      }
-      it = waiting.erase(it);
-      uint64_t multiplier = 1;
-      child->cycle_length = CalculateNewCycle(parent->cycle_length, child->L, child->M, multiplier);
-      uint64_t common = child->cycle_length;
-      for (Clock_ptr done : processed) {
-        done->cycle_length *= multiplier;
-        if (common % done->cycle_length != 0)
-          common *= done->cycle_length / f::gcd(common, done->cycle_length);
-      }
-      dom.global_cycle_length = common;
-      processed.push_back(child);
-    }
+  const uint64_t old_root_length = RootParentClock->cycle_length;
+  size_t root = 0;
+  std::vector<Derivation> nodes = NodesOf(dom.First, RootParentClock, root);
+  uint64_t period = 1;
+  // Every derivation that joins a domain was checked; a removal only re-derives the same rates.
+  DeriveCycleLengths(nodes, root, period);
+  for (const Derivation& node : nodes) node.clock->cycle_length = node.length;
+  dom.global_cycle_length = period;
+  // A new clock can make every length k times as long: the time and the step to the next
+  // instant, counted in base ticks, grow with them, so that every clock keeps its phase.
+  const uint64_t new_root_length = RootParentClock->cycle_length;
+  if (new_root_length > old_root_length && new_root_length % old_root_length == 0) {
+    const uint64_t k = new_root_length / old_root_length;
+    dom.current_discrete_time *= k;
+    dom.global_discrete_time_to_next_step *= k;
   }
   RootParentClock->UpdateGlobalSamplingRate();
 }
@@ -299,7 +385,7 @@ int64_t RemoveEntry(std::vector<T>& table, T entry) {
 }  // namespace
 
 bool Clock::RegisterSource(Source_ptr source) {
-  ++TablesVersion;
+  ++Domain::TablesVersion;
   CurrentSource = 0;
   if (!AddOnce(SourcesTable, source)) return false;
   NoOfSources = static_cast<uint32_t>(SourcesTable.size());
@@ -307,14 +393,14 @@ bool Clock::RegisterSource(Source_ptr source) {
 }
 
 bool Clock::RegisterNotification(Component_ptr component) {
-  ++TablesVersion;
+  ++Domain::TablesVersion;
   if (!AddOnce(ComponentsNotifications_Table, component)) return false;
   NoOfComponents = static_cast<uint32_t>(ComponentsNotifications_Table.size());
   return true;
 }
 
 bool Clock::UnregisterSource(Clock_ptr SourceClock, Source_ptr source) {
-  ++TablesVersion;
+  ++Domain::TablesVersion;
   if (NoOfMasterClocks == 0 || !IsLiveClock(SourceClock)) return false;
   const int64_t index = RemoveEntry(SourceClock->SourcesTable, source);
   if (index < 0) return false;
@@ -325,7 +411,7 @@ bool Clock::UnregisterSource(Clock_ptr SourceClock, Source_ptr source) {
 }
 
 bool Clock::UnregisterNotification(Clock_ptr NotificationClock, Component_ptr component) {
-  ++TablesVersion;
+  ++Domain::TablesVersion;
   if (NoOfMasterClocks == 0 || !IsLiveClock(NotificationClock)) return false;
   auto& table = NotificationClock->ComponentsNotifications_Table;
   if (RemoveEntry(table, component) < 0) return false;
@@ -360,7 +446,7 @@ int64_t Clock::GetAlgorithmClocks(Clock_ptr ReferenceClock, std::vector<Clock_pt
 // --- release -----------------------------------------------------------------------------------
 
 void Clock::DropFromSchedulerTables() {
-  ++TablesVersion;
+  ++Domain::TablesVersion;
   Domain& dom = *Domains[MasterClockIndex];
   std::vector<Clock_ptr>& active = dom.ActiveClocksList;
   int32_t& length = dom.ActiveClocksListLength;
@@ -451,7 +537,7 @@ Clock::~Clock() {
 }
 
 void Clock::SetAsNewMasterClock(Clock_ptr new_master) {
-  ++TablesVersion;
+  ++Domain::TablesVersion;
   Domain& dom = *Domains[new_master->MasterClockIndex];
   if (dom.MasterClock != nullptr) {
     LogError("Sgl::Clock::SetAsNewMasterClock")
@@ -463,31 +549,19 @@ void Clock::SetAsNewMasterClock(Clock_ptr new_master) {
         << "There are no clocks on the list for given master clock !!!" << std::endl;
     return;
   }
-  dom.global_cycle_length = 1;
-  dom.current_discrete_time = 0;
-  dom.global_discrete_time_to_next_step = 0;
-  dom.next_cycle_starts_valid = false;
+  uint32_t count = 0;
+  for (Clock_ptr c = dom.First; c != nullptr; c = c->Next) ++count;
+  dom.Reset(new_master, dom.First, count);
   new_master->cycle_length = 1;
   new_master->ParentClock = nullptr;
   new_master->L = 0;
   new_master->M = 0;
-  dom.MasterClock = new_master;
-  uint32_t count = 0;
-  for (Clock_ptr c = dom.First; c != nullptr; c = c->Next) ++count;
-  dom.NoOfClocks = count;
-  dom.ActiveClocksList.assign(count, nullptr);
-  dom.ActiveClocksListLength = 0;
-  dom.SignalActivatedClocksList.assign(MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS, nullptr);
-  dom.SignalActivatedClocks_cycles_List.assign(MAX_NO_OF_SIGNAL_ACTIVATED_CLOCKS, 0);
-  dom.SignalActivatedClocksListLength = 0;
-  dom.Terminated = true;
-  dom.InputNeedsMoreTime = false;
   UpdateCycleLengths(new_master);
 }
 
 void Clock::ReleaseMasterClock(uint32_t slot) {
   if (slot >= NoOfMasterClocks) return;
-  ResetSlot(slot);
+  Domains[slot]->Reset(nullptr, nullptr, 0);
   // A released slot keeps no queue arrays.
   Domains[slot]->SignalActivatedClocksList.clear();
   Domains[slot]->SignalActivatedClocks_cycles_List.clear();

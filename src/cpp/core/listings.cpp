@@ -5,8 +5,8 @@
 // or width of the log. A clock pointer is only read once it is known to be a live clock: the
 // listings may run after Sgl::Clock::FreeClocks. A line given only a source, as in
 // LogInfo(text) << std::endl, has a first part only.
-#include "Sgl_clocks.h"
 #include "Sgl_logstream.h"
+#include "clock_domain.h"
 #include "core/component.h"
 #include "core/macro.h"
 

@@ -169,7 +169,7 @@ void Clock::SchemeToDOTfile(Clock_ptr ReferenceClock, const std::string& dot_fil
     if (UsedMacrosTable[i]) MacrosList[i]->MacroToDOTfile(dot_file, DrawnMacro);
 
   if (!ClocksList.empty()) {
-    auto is_master = [](Clock_ptr c) { return Domains[c->MasterClockIndex]->MasterClock == c; };
+    auto is_master = [](Clock_ptr c) { return c->IsMasterClock(); };
     Clock_ptr previous = ClocksList.front();
     dot_file << "  subgraph cluster_clock_group_" << previous->MasterClockIndex << " {\n";
     WriteClockLine(dot_file, previous, is_master(previous));
