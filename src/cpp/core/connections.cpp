@@ -114,8 +114,10 @@ bool _connect_class::splitconnect(const output& out, const input& in) {
       continue;
     }
     FindPairEnds(pair);
-    // A second receiver: the line is rerouted through a new automatic splitter.
-    if (!pair.line_free && !IsOwnAuto(pair.R)) ok = RouteThroughNewSplitter(pair) && ok;
+    // A second receiver: the line is rerouted through a new automatic splitter, unless the
+    // producer is an automatic splitter itself, which gains a line instead.
+    if (!pair.line_free && !IsAuto(pair.P) && !IsOwnAuto(pair.R))
+      ok = RouteThroughNewSplitter(pair) && ok;
     ok = JoinPair(pair) && ok;
   }
   return ok;

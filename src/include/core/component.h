@@ -384,6 +384,9 @@ class Block : public virtual Component {
     return IsUsingConstants && InputNo < IsConstantInput.size() && IsConstantInput[InputNo];
   }
 
+  // True, with an error line, when one of `count` lines from `first` is fed or recorded by a
+  // macro boundary.
+  bool ReportIfLinesFed(unsigned first, unsigned count);
   // Marks `count` lines from `first` constant with `values` and recounts the constant lines.
   void StoreConstants(unsigned first, const Float* values, unsigned count);
 
