@@ -810,6 +810,7 @@ uint64_t Clock::Execute(Clock_ptr ReferenceClock, uint64_t NoOfCyclesToProcess,
   // Stays valid when a routine opens a new domain: every domain has its own allocation.
   Domain& dom = *Domains[d];
   ExecuteScope scope(d);
+  const Component::HopGuard hop_guard;
   uint64_t idle_counter = 0;
   uint32_t idle_queue_passes = 0;
   uint64_t ticks;

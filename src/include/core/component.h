@@ -229,6 +229,21 @@ class Component : public virtual name, public _connect_class {
   Hop Hops[NoOfHops];
   inline void RefreshHop(unsigned line);
 
+  // A feedback loop whose blocks all pass a sample on at once recurses without end. While
+  // Execute runs, a hop that finds the stack below this address is refused instead (0: no run,
+  // nothing is refused).
+  static uintptr_t HopStackFloor;
+  // Reports the loop once and drops the sample; every further hop of the run is dropped too.
+  [[gnu::cold, gnu::noinline]] void RefuseRunawayHop(unsigned line);
+  // Sets the floor for the outermost Execute of a thread and lifts it when that run ends.
+  class HopGuard {
+   public:
+    HopGuard();
+    ~HopGuard();
+    HopGuard(const HopGuard&) = delete;
+    HopGuard& operator=(const HopGuard&) = delete;
+  };
+
   e::ComponentType Type;
   bool IsMultiClock;                    // output lines run on different clocks
   std::vector<Clock_ptr> OutputClocks;  // per output line
@@ -443,12 +458,24 @@ inline void Component::RefreshHop(unsigned line) {
 }
 
 inline void Component::EmitSample(unsigned line, Float value) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  // Two instructions per hop: the stack pointer against the floor.
+  asm goto("cmpq %0, %%rsp\n\tjb %l[runaway]" : : "m"(HopStackFloor) : "cc" : runaway);
+#else
+  {
+    const char probe = 0;
+    if (reinterpret_cast<uintptr_t>(&probe) < HopStackFloor) goto runaway;
+  }
+#endif
   if (line < NoOfHops) {
     const Hop& hop = Hops[line];
     hop.receiver->Execute_ptr(hop.receiver, hop.InputNo, value, this);
   } else {
     EXECUTE_PTR(OutputBlocks[line], OutputBlocks_InputNo[line], value, this);
   }
+  return;
+runaway:
+  RefuseRunawayHop(line);
 }
 
 inline void Component::EmitPair(const Complex& value, unsigned first) {
