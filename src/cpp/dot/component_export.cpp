@@ -74,17 +74,22 @@ Macro_ptr Component::DOT_DrawAsMacro(Macro_ptr DrawnMacro) {
     if (pos == length) {
       // Outside the opened-up macro: hidden, unless an automatic splitter stands next to
       // something that is drawn.
-      if (IsAutoSplit) {
+      // Splitters that feed each other ask one another: one already being asked counts as
+      // hidden here, so the question ends and the answer is that of the splitters' neighbours.
+      dot::ExportState* state = dot::ExportState::Active();
+      if (IsAutoSplit && state->StartAsking(this)) {
         Component_ptr producer;
         unsigned producer_line;
+        bool drawn = false;
         if (DOT_FeederOf(this, 0, producer, producer_line) && producer != nullptr) {
-          if (producer->DOT_DrawAsMacro(DrawnMacro) == nullptr) return nullptr;
-          for (uint32_t k = 0; k < NoOfOutputs; ++k) {
+          drawn = producer->DOT_DrawAsMacro(DrawnMacro) == nullptr;
+          for (uint32_t k = 0; k < NoOfOutputs && !drawn; ++k) {
             Component_ptr receiver = OutputBlocks[k];
-            if (receiver != nullptr && receiver->DOT_DrawAsMacro(DrawnMacro) == nullptr)
-              return nullptr;
+            drawn = receiver != nullptr && receiver->DOT_DrawAsMacro(DrawnMacro) == nullptr;
           }
         }
+        state->StopAsking(this);
+        if (drawn) return nullptr;
       }
       return DrawnMacro;
     }
