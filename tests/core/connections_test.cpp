@@ -58,6 +58,34 @@ TEST_F(CoreTest, AutomaticSplitterAsProducerGainsALine) {
   EXPECT_EQ(capture.ErrorCount(), 0u) << capture.Dump();
 }
 
+// The splitter that serves a pass-through macro's receivers, connected back into that macro,
+// would feed itself: it is refused, and nothing is left behind.
+TEST_F(CoreTest, AutomaticSplitterFeedingItselfIsRefused) {
+  struct Pass : Sgl::Macro {
+    Pass() : Sgl::Macro("P", 1, 1) {
+      MacroInitStarted();
+      MacroInput("in1") >> MacroOutput("ou1");
+      MacroInitFinished();
+    }
+  };
+  const int64_t start = Sgl::Component::GetNoOfComponentsInTable();
+  {
+    TestBlock a("A"), b("B");
+    Pass pass;
+    ASSERT_TRUE(pass.Output("ou1") >> a.Input("in"));
+    ASSERT_TRUE(pass.Output("ou1") >> b.Input("in"));
+    Sgl::Component_ptr splitter =
+        Sgl::Component::GetComponent(Sgl::Component::GetNoOfComponentsInTable() - 1);
+    ASSERT_EQ(splitter->GetName(), "Splitter");
+    capture.clear();
+    EXPECT_FALSE(splitter->Output("out1") >> pass.Input("in1"));
+    EXPECT_TRUE(
+        capture.HasError("Sgl::Component::SetOutput", "An automatic splitter can't feed itself."))
+        << capture.Dump();
+  }
+  EXPECT_EQ(Sgl::Component::GetNoOfComponentsInTable(), start);
+}
+
 TEST_F(CoreTest, DestroyingTheProducerDestroysItsSplitter) {
   Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
   TestBlock a("A"), b("B");

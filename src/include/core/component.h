@@ -269,6 +269,7 @@ class Component : public virtual name, public _connect_class {
   // Steps of SetOutput: checks 1 to 4 (the receiver as a block, or null after the error);
   // the already-connected checks; the copy-block resolution; the join of the real line.
   Block_ptr CheckedReceiver(unsigned OutputNo, Component_ptr component, unsigned InputNo);
+  bool ReportIfSplitterFeedsItself(Block_ptr E, unsigned q, unsigned e_line);
   static bool ReportIfLineTaken(Component_ptr Q, unsigned q, const std::string& E_name,
                                 unsigned e_line);
   bool ReportIfInputTaken(unsigned OutputNo, Block_ptr E, unsigned e_line);
