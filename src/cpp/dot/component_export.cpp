@@ -37,6 +37,12 @@ void MarkFirst(const std::vector<T>& list, std::vector<bool>& marks, T item) {
   if (it != list.end()) marks[static_cast<size_t>(it - list.begin())] = true;
 }
 
+// A component of the descent below a drawn one, with its next output line to follow.
+struct DescentFrame {
+  Component_ptr component;
+  uint32_t next_line;
+};
+
 }  // namespace
 
 std::string Component::GetComponentName_DOTfile() {
@@ -165,20 +171,16 @@ void Component::ComponentToDOTfile(std::ostream& dot_file, std::vector<bool>& Co
   };
 
   // Depth first, output lines in order; an explicit stack, as chains may be long.
-  struct Frame {
-    Component_ptr component;
-    uint32_t next_line;
-  };
-  std::vector<Frame> stack;
-  if (visit(this, clock_ptr)) stack.push_back(Frame{this, 0});
+  std::vector<DescentFrame> stack;
+  if (visit(this, clock_ptr)) stack.push_back(DescentFrame{this, 0});
   while (!stack.empty()) {
-    Frame& top = stack.back();
+    DescentFrame& top = stack.back();
     if (top.next_line >= top.component->NoOfOutputs) {
       stack.pop_back();
       continue;
     }
     Component_ptr receiver = top.component->OutputBlocks[top.next_line++];
-    if (enters(receiver) && visit(receiver, nullptr)) stack.push_back(Frame{receiver, 0});
+    if (enters(receiver) && visit(receiver, nullptr)) stack.push_back(DescentFrame{receiver, 0});
   }
 }
 
