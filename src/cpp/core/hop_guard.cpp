@@ -26,8 +26,13 @@ unsigned GuardDepth = 0;  // nested runs of signal-activated clocks keep the out
 bool LoopReported = false;
 
 uintptr_t StackPointerNow() {
+#if defined(__GNUC__)
+  // The frame itself, not a local, which a sanitizer may keep on a stack of its own.
+  return reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+#else
   const char probe = 0;
   return reinterpret_cast<uintptr_t>(&probe);
+#endif
 }
 
 // Lowest usable address of this thread's stack and its size, asked for once per thread.
