@@ -1,5 +1,5 @@
 // Connections: operator>>, automatic splitters, teardown of connections, clock propagation.
-#include "core_test_util.h"
+#include "macro_test_util.h"
 
 using namespace sgltest;
 
@@ -37,6 +37,53 @@ TEST_F(CoreTest, SecondReceiverInsertsOneSplitterThirdExtendsIt) {
   EXPECT_EQ(a.InClock(0), master);
   EXPECT_EQ(c.InClock(0), master);
   EXPECT_EQ(capture.ErrorCount(), 0u) << capture.Dump();
+}
+
+// The automatic splitter's own port as the producer: the splitter gains a line (no second
+// splitter), and the new receiver is served last.
+TEST_F(CoreTest, AutomaticSplitterAsProducerGainsALine) {
+  Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
+  TestSource src("src", master);
+  TestBlock a("A"), b("B"), c("C");
+  src.Output("out") >> a.Input("in");
+  src.Output("out") >> b.Input("in");
+  Sgl::Component_ptr splitter = Sgl::Component::GetComponent(5);
+  ASSERT_EQ(splitter->GetName(), "Splitter");
+  ASSERT_TRUE(splitter->Output("out1") >> c.Input("in"));
+  EXPECT_EQ(Sgl::Component::GetNoOfComponentsInTable(), 6);
+  ASSERT_EQ(splitter->GetNoOfOutputs(), 3u);
+  EXPECT_EQ(Peek::Outs(splitter)[2], &c);
+  EXPECT_EQ(Sgl::Clock::Execute(master, 1), 0u);
+  EXPECT_EQ(Deliveries(), (std::vector<std::string>{"in:B:0=1", "in:A:0=1", "in:C:0=1"}));
+  EXPECT_EQ(capture.ErrorCount(), 0u) << capture.Dump();
+}
+
+// The splitter that serves a pass-through macro's receivers, connected back into that macro,
+// would feed itself: it is refused, and nothing is left behind.
+TEST_F(CoreTest, AutomaticSplitterFeedingItselfIsRefused) {
+  struct Pass : Sgl::Macro {
+    Pass() : Sgl::Macro("P", 1, 1) {
+      MacroInitStarted();
+      MacroInput("in1") >> MacroOutput("ou1");
+      MacroInitFinished();
+    }
+  };
+  const int64_t start = Sgl::Component::GetNoOfComponentsInTable();
+  {
+    TestBlock a("A"), b("B");
+    Pass pass;
+    ASSERT_TRUE(pass.Output("ou1") >> a.Input("in"));
+    ASSERT_TRUE(pass.Output("ou1") >> b.Input("in"));
+    Sgl::Component_ptr splitter =
+        Sgl::Component::GetComponent(Sgl::Component::GetNoOfComponentsInTable() - 1);
+    ASSERT_EQ(splitter->GetName(), "Splitter");
+    capture.clear();
+    EXPECT_FALSE(splitter->Output("out1") >> pass.Input("in1"));
+    EXPECT_TRUE(
+        capture.HasError("Sgl::Component::SetOutput", "An automatic splitter can't feed itself."))
+        << capture.Dump();
+  }
+  EXPECT_EQ(Sgl::Component::GetNoOfComponentsInTable(), start);
 }
 
 TEST_F(CoreTest, DestroyingTheProducerDestroysItsSplitter) {
@@ -249,8 +296,8 @@ TEST_F(CoreTest, DestroyingBlocksWithConstantLinesLeavesNoDanglingFeeder) {
   {
     TestBlock blk("blk", 2);
     ASSERT_TRUE(src.Output("out") >> blk.Input("in1"));
-    // Constants are set on lines whatever they are connected to.
-    EXPECT_TRUE(blk.SetConstInput("in1", 1.0f));
+    // A connected line refuses a constant; the other line takes one.
+    EXPECT_FALSE(blk.SetConstInput("in1", 1.0f));
     EXPECT_TRUE(blk.SetConstInput("in2", 2.0f));
   }
   EXPECT_EQ(Peek::Outs(&src)[0], Peek::Dummy());
@@ -420,6 +467,43 @@ TEST_F(CoreTest, OutputClockConflictIsReported) {
             "input (0) \n"
             "I| >> Master clock index: 0; Output clock cycle_length based on input clock: 1|\n"
             "I| >> Master clock index: 0; Actual output clock cycle_length: 3|\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A constant on a line that is connected, or that a macro boundary has recorded, would silence
+// that line: it is refused, and the connection keeps delivering.
+TEST_F(CoreTest, ConstantOnAConnectedLineIsRefused) {
+  Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
+  TestSource src("src", master);
+  TestBlock add("add", 2);
+  ASSERT_TRUE(src.Output("out") >> add.Input("in1"));
+  capture.clear();
+  EXPECT_FALSE(add.SetConstInput("in1", 5.0f));
+  EXPECT_FALSE(add.SetConstInput("in1", 5.0f, 6.0f));  // the pair's first line is fed
+  EXPECT_EQ(capture.Dump(),
+            "E|Sgl::Block::SetConstInput|Can't make input (add:0) constant. It is already "
+            "connected to output (src:0).\n"
+            "E|Sgl::Block::SetConstInput|Can't make input (add:0) constant. It is already "
+            "connected to output (src:0).\n");
+  EXPECT_EQ(add.recalculations, 0u);
+  EXPECT_TRUE(add.SetConstInput("in2", 1.0f));
+  EXPECT_EQ(Sgl::Clock::Execute(master, 3), 0u);
+  EXPECT_EQ(add.sets, (std::vector<std::vector<Sgl::Float>>{{1, 1}, {2, 1}, {3, 1}}));
+
+  // The inner input a macro boundary stands for, before anything feeds the macro.
+  TestMacro m("M", false);
+  ASSERT_TRUE(m.ConnectIn());
+  capture.clear();
+  EXPECT_FALSE(m.inner->SetConstInput("in", 5.0f));
+  EXPECT_TRUE(capture.HasError("Sgl::Block::SetConstInput", "Can't make input (M.inner:0)"))
+      << capture.Dump();
+  TestSource outside("outside", master);
+  EXPECT_TRUE(outside.Output("out") >> m.Input("in"));
+  EXPECT_EQ(Sgl::Clock::Execute(master, 2), 0u);
+  EXPECT_EQ(m.inner->sets, (std::vector<std::vector<Sgl::Float>>{{1}, {2}}));
 }
 
 }  // namespace

@@ -256,4 +256,71 @@ TEST_F(DotMacros, ComponentOutlivingItsMacro) {
   sgltest::GraphvizEdges("outlived.dot");
 }
 
+// A macro whose input line goes straight to its output line (`pass`), or into an inner block
+// whose output is joined to nothing inside.
+class OpenEndedMacro : public Sgl::Macro {
+ public:
+  OpenEndedMacro(const std::string& n, bool pass) : Sgl::Macro(n, 1, 1) {
+    MacroInitStarted();
+    if (pass) {
+      EXPECT_TRUE(MacroInput("in1") >> MacroOutput("ou1"));
+    } else {
+      inner = std::make_unique<TestBlock>(n + ".b", 1, 1);
+      EXPECT_TRUE(MacroInput("in1") >> inner->Input("in1"));
+    }
+    MacroInitFinished();
+  }
+  std::unique_ptr<TestBlock> inner;
+};
+
+// Opened up behind two automatic splitters that feed each other (one before the pass-through
+// macro, one behind it), the export ends; first in a child, where a crash fails this test alone.
+TEST_F(DotMacros, OpenedUpMacroBehindSplittersThatFeedEachOther) {
+  Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
+  sgltest::PlaybackSource source(master, 1, {});
+  OpenEndedMacro pass("P", true);
+  sgltest::RecordingSink a(1), b(1), c(1);
+  ASSERT_TRUE(source.Output("out1") >> a.Input("in1"));
+  ASSERT_TRUE(source.Output("out1") >> pass.Input("in1"));
+  ASSERT_TRUE(pass.Output("ou1") >> b.Input("in1"));
+  ASSERT_TRUE(pass.Output("ou1") >> c.Input("in1"));
+  EXPECT_EXIT(
+      {
+        Sgl::Clock::SchemeToDOTfile(master, "splitters_opened.dot", &pass);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  if (HasFailure()) return;
+  const std::string opened = Export(master, "splitters_opened.dot", &pass);
+  // Nothing outside is drawn: no splitter stands beside a drawn component.
+  EXPECT_EQ(opened.find("[shape=point]"), std::string::npos) << opened;
+  EXPECT_EQ(opened.find(Name(a) + " "), std::string::npos) << opened;
+  sgltest::GraphvizEdges("splitters_opened.dot");
+  // Exported whole, both splitters are drawn.
+  const std::string whole = Export(master, "splitters_whole.dot");
+  size_t points = 0;
+  for (size_t at = whole.find("[shape=point]"); at != std::string::npos;
+       at = whole.find("[shape=point]", at + 1))
+    ++points;
+  EXPECT_EQ(points, 2u) << whole;
+}
+
+// A wrapped macro whose output line is joined to nothing inside carries nothing to the block
+// behind it: no edge to that block, which is never drawn, so Graphviz finds no unknown node.
+TEST_F(DotMacros, MacroOutputJoinedToNothingInsideHasNoEdge) {
+  Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
+  sgltest::PlaybackSource source(master, 1, {});
+  OpenEndedMacro m("M", false);
+  sgltest::RecordingSink r(1);
+  ASSERT_TRUE(source.Output("out1") >> m.Input("in1"));
+  ASSERT_TRUE(m.Output("ou1") >> r.Input("in1"));
+  log_.clear();
+  const std::string text = Export(master, "unjoined_output.dot");
+  EXPECT_EQ(text.find(Name(r)), std::string::npos) << text;
+  EXPECT_TRUE(
+      log_.Has("Sgl::Macro::MacroEdgesToDOTfile", "Nothing connected to the output block's input"))
+      << log_.Dump();
+  sgltest::GraphvizEdges("unjoined_output.dot");
+}
+
 }  // namespace

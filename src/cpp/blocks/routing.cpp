@@ -292,14 +292,15 @@ void Demultiplexer::InputExecute(INPUT_EXECUTE_ARGS) {
   Demultiplexer* self = static_cast<Demultiplexer*>(block);
   self->State[InputNo] = value;
   if (++self->NoOfInputsProcessed < self->NoOfInputs) return;
-  self->EmitSample(static_cast<unsigned>(self->CurrentOutputNo), self->State[0]);
-  ++self->CurrentOutputNo;
-  if (self->NoOfInputs == 2) {
-    self->EmitSample(static_cast<unsigned>(self->CurrentOutputNo), self->State[1]);
-    ++self->CurrentOutputNo;
-  }
-  self->CurrentOutputNo %= static_cast<int32_t>(self->NoOfOutputs);
+  // The set is taken and the block moves on before emitting: a sample that comes back through
+  // a loop during the emission starts the next set.
+  const unsigned line = static_cast<unsigned>(self->CurrentOutputNo);
+  const Sgl::Float re = self->State[0];
+  const Sgl::Float im = self->State[1];
+  self->CurrentOutputNo = static_cast<int32_t>((line + self->NoOfInputs) % self->NoOfOutputs);
   self->NoOfInputsProcessed = self->InitialNoOfInputsProcessed;
+  self->EmitSample(line, re);
+  if (self->NoOfInputs == 2) self->EmitSample(line + 1, im);
 }
 
 }  // namespace u

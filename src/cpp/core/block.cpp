@@ -139,6 +139,7 @@ bool Block::SetConstInput(const std::string& InputName, Float value) {
   }
   const unsigned line = FirstLine(Input(InputName), NoOfInputs);
   if (line >= NoOfInputs) return false;
+  if (ReportIfLinesFed(line, 1)) return false;
   StoreConstants(line, &value, 1);
   return true;
 }
@@ -152,6 +153,7 @@ bool Block::SetConstInput(const std::string& InputName, Float real_value, Float 
   }
   const unsigned line = FirstLine(Input(InputName), NoOfInputs);
   if (static_cast<uint64_t>(line) + 1 >= NoOfInputs) return false;
+  if (ReportIfLinesFed(line, 2)) return false;
   const Float values[2] = {real_value, imag_value};
   StoreConstants(line, values, 2);
   return true;
@@ -159,6 +161,20 @@ bool Block::SetConstInput(const std::string& InputName, Float real_value, Float 
 
 bool Block::SetConstInput(const std::string& InputName, Complex value) {
   return SetConstInput(InputName, value.re, value.im);
+}
+
+bool Block::ReportIfLinesFed(unsigned first, unsigned count) {
+  // A constant would silence the connection: the routines skip a constant line's samples. A
+  // macro boundary's record counts, as it becomes a connection once the boundary is fed.
+  for (const FeedRecord& r : Feeders) {
+    if (r.input_line < first || r.input_line - first >= count) continue;
+    LogError("Sgl::Block::SetConstInput")
+        << "Can't make input (" << GetName() << ":" << r.input_line
+        << ") constant. It is already connected to output (" << r.feeder->GetName() << ":"
+        << r.feeder_line << ")." << std::endl;
+    return true;
+  }
+  return false;
 }
 
 void Block::StoreConstants(unsigned first, const Float* values, unsigned count) {

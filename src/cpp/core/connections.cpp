@@ -114,8 +114,10 @@ bool _connect_class::splitconnect(const output& out, const input& in) {
       continue;
     }
     FindPairEnds(pair);
-    // A second receiver: the line is rerouted through a new automatic splitter.
-    if (!pair.line_free && !IsOwnAuto(pair.R)) ok = RouteThroughNewSplitter(pair) && ok;
+    // A second receiver: the line is rerouted through a new automatic splitter, unless the
+    // producer is an automatic splitter itself, which gains a line instead.
+    if (!pair.line_free && !IsAuto(pair.P) && !IsOwnAuto(pair.R))
+      ok = RouteThroughNewSplitter(pair) && ok;
     ok = JoinPair(pair) && ok;
   }
   return ok;
@@ -418,6 +420,7 @@ bool Component::SetOutput(Component_ptr Block, unsigned InputNo) {
 bool Component::SetOutput(unsigned OutputNo, Component_ptr component, unsigned InputNo) {
   Block_ptr block = CheckedReceiver(OutputNo, component, InputNo);
   if (block == nullptr) return false;
+  if (ReportIfSplitterFeedsItself(block, OutputNo, InputNo)) return false;
   if (ReportIfLineTaken(this, OutputNo, block->GetName(), InputNo)) return false;
   if (ReportIfInputTaken(OutputNo, block, InputNo)) return false;
   return ConnectThroughCopies(OutputNo, block, InputNo);
@@ -451,6 +454,15 @@ Block_ptr Component::CheckedReceiver(unsigned OutputNo, Component_ptr component,
     return nullptr;
   }
   return block;
+}
+
+bool Component::ReportIfSplitterFeedsItself(Block_ptr E, unsigned q, unsigned e_line) {
+  // An automatic splitter goes when its input loses its producer; fed by itself, it never would.
+  if (!IsAutoSplit || static_cast<Component_ptr>(E) != this) return false;
+  LogError(SetOutputSource) << "Can't connect output (" << GetName() << ":" << q << ") to input ("
+                            << GetName() << ":" << e_line
+                            << "). An automatic splitter can't feed itself." << std::endl;
+  return true;
 }
 
 bool Component::ReportIfLineTaken(Component_ptr Q, unsigned q, const std::string& E_name,

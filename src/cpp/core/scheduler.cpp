@@ -626,6 +626,7 @@ uint64_t Clock::Execute(Clock_ptr ReferenceClock, uint64_t NoOfCyclesToProcess,
   // Stays valid when a routine opens a new domain: every domain has its own allocation.
   Domain& dom = *Domains[d];
   Domain::ExecuteScope scope(d);
+  const Component::HopGuard hop_guard;
   Domain::Waits waits;
   uint64_t ticks;
 

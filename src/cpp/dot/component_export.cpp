@@ -37,6 +37,12 @@ void MarkFirst(const std::vector<T>& list, std::vector<bool>& marks, T item) {
   if (it != list.end()) marks[static_cast<size_t>(it - list.begin())] = true;
 }
 
+// A component of the descent below a drawn one, with its next output line to follow.
+struct DescentFrame {
+  Component_ptr component;
+  uint32_t next_line;
+};
+
 }  // namespace
 
 std::string Component::GetComponentName_DOTfile() {
@@ -74,17 +80,22 @@ Macro_ptr Component::DOT_DrawAsMacro(Macro_ptr DrawnMacro) {
     if (pos == length) {
       // Outside the opened-up macro: hidden, unless an automatic splitter stands next to
       // something that is drawn.
-      if (IsAutoSplit) {
+      // Splitters that feed each other ask one another: one already being asked counts as
+      // hidden here, so the question ends and the answer is that of the splitters' neighbours.
+      dot::ExportState* state = dot::ExportState::Active();
+      if (IsAutoSplit && state->StartAsking(this)) {
         Component_ptr producer;
         unsigned producer_line;
+        bool drawn = false;
         if (DOT_FeederOf(this, 0, producer, producer_line) && producer != nullptr) {
-          if (producer->DOT_DrawAsMacro(DrawnMacro) == nullptr) return nullptr;
-          for (uint32_t k = 0; k < NoOfOutputs; ++k) {
+          drawn = producer->DOT_DrawAsMacro(DrawnMacro) == nullptr;
+          for (uint32_t k = 0; k < NoOfOutputs && !drawn; ++k) {
             Component_ptr receiver = OutputBlocks[k];
-            if (receiver != nullptr && receiver->DOT_DrawAsMacro(DrawnMacro) == nullptr)
-              return nullptr;
+            drawn = receiver != nullptr && receiver->DOT_DrawAsMacro(DrawnMacro) == nullptr;
           }
         }
+        state->StopAsking(this);
+        if (drawn) return nullptr;
       }
       return DrawnMacro;
     }
@@ -160,20 +171,16 @@ void Component::ComponentToDOTfile(std::ostream& dot_file, std::vector<bool>& Co
   };
 
   // Depth first, output lines in order; an explicit stack, as chains may be long.
-  struct Frame {
-    Component_ptr component;
-    uint32_t next_line;
-  };
-  std::vector<Frame> stack;
-  if (visit(this, clock_ptr)) stack.push_back(Frame{this, 0});
+  std::vector<DescentFrame> stack;
+  if (visit(this, clock_ptr)) stack.push_back(DescentFrame{this, 0});
   while (!stack.empty()) {
-    Frame& top = stack.back();
+    DescentFrame& top = stack.back();
     if (top.next_line >= top.component->NoOfOutputs) {
       stack.pop_back();
       continue;
     }
     Component_ptr receiver = top.component->OutputBlocks[top.next_line++];
-    if (enters(receiver) && visit(receiver, nullptr)) stack.push_back(Frame{receiver, 0});
+    if (enters(receiver) && visit(receiver, nullptr)) stack.push_back(DescentFrame{receiver, 0});
   }
 }
 

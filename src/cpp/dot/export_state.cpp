@@ -3,6 +3,7 @@
 
 #include "Sgl_clocks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iomanip>
 #include <ostream>
@@ -43,6 +44,17 @@ bool ExportState::Enter(int64_t index) {
   if (entered_[static_cast<size_t>(index)]) return false;
   entered_[static_cast<size_t>(index)] = true;
   return true;
+}
+
+bool ExportState::StartAsking(const Component* splitter) {
+  if (std::find(asking_.begin(), asking_.end(), splitter) != asking_.end()) return false;
+  asking_.push_back(splitter);
+  return true;
+}
+
+void ExportState::StopAsking(const Component* splitter) {
+  auto it = std::find(asking_.begin(), asking_.end(), splitter);
+  if (it != asking_.end()) asking_.erase(it);
 }
 
 bool ExportState::RawFeeder(const Component* target, uint32_t line, Component_ptr& feeder,

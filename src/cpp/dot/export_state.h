@@ -29,6 +29,10 @@ class ExportState {
   int64_t IndexOf(const Component* component) const;
   // True the first time the descent reaches that index (bounds walks through hidden loops).
   bool Enter(int64_t index);
+  // Marks the automatic splitter whose neighbours are being asked whether they are drawn; false
+  // when it is marked already (splitters that feed each other).
+  bool StartAsking(const Component* splitter);
+  void StopAsking(const Component* splitter);
   // The first non-copy output line in registry order that feeds input `line` of `target`.
   bool RawFeeder(const Component* target, uint32_t line, Component_ptr& feeder,
                  unsigned& output) const;
@@ -50,6 +54,7 @@ class ExportState {
 
   std::unordered_map<const Component*, int64_t> index_;
   std::vector<bool> entered_;
+  std::vector<const Component*> asking_;  // few at a time: the splitters of one chain
   std::unordered_map<LineKey, std::pair<Component_ptr, uint32_t>, LineKeyHash> feeders_;
 
   static ExportState* active_;

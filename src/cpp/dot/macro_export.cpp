@@ -77,11 +77,14 @@ void Macro::MacroEdgesToDOTfile(std::ostream& dot_file, const std::string& macro
     Component_ptr receiver = received;
     Component_ptr feeder;
     unsigned feeder_line;
-    if (!Component::DOT_FeederOf(receiver, j, feeder, feeder_line) || feeder == nullptr)
+    if (!Component::DOT_FeederOf(receiver, j, feeder, feeder_line) || feeder == nullptr) {
+      // The line carries nothing, and its receiver is drawn only when something else reaches
+      // it: an edge could name a node the file never declares, so it is left out.
       LogInfo("Sgl::Macro::MacroEdgesToDOTfile")
           << "Nothing connected to the output block's input" << std::endl;
-    else if (feeder->IsAutoSplit)
-      receiver = feeder;
+      continue;
+    }
+    if (feeder->IsAutoSplit) receiver = feeder;
     std::string target;
     if (Macro_ptr hiding = receiver->DOT_DrawAsMacro(DrawnMacro)) {
       // The opened-up macro has no node of its own: an edge to it is left out.

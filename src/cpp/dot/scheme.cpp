@@ -43,6 +43,99 @@ void WriteClusterLabel(std::ostream& out, uint32_t domain) {
   out << "    label = \"Clocks group #" << domain << "\";\n";
 }
 
+// The working tables of one export.
+struct SchemeTables {
+  explicit SchemeTables(int64_t components)
+      : max_components_number(components),
+        ComponentDoneTable(static_cast<size_t>(components), false) {}
+  const int64_t max_components_number;
+  std::vector<bool> ComponentDoneTable;  // per registry entry: written as a node
+  std::vector<Clock_ptr> ClocksList;     // the clocks to draw, in drawing order
+  std::vector<bool> UsedClocksTable;     // per clock: connected to something drawn
+  std::vector<Macro_ptr> MacrosList;     // every live macro
+  std::vector<bool> UsedMacrosTable;     // per macro: drawn
+};
+
+void WriteHead(std::ostream& out) {
+  std::string banner = lib_version_string();
+  for (char& ch : banner)
+    if (ch == '\n') ch = ' ';
+  out << "/* This is output of Sgl::Clock::SchemeToDOTfile */\n";
+  out << "/* " << banner << " */\n\n";
+  out << "digraph TEST {\n";
+}
+
+// The components, reached from the sources of every clock.
+void WriteBlocks(std::ostream& out, SchemeTables& t, Macro_ptr DrawnMacro) {
+  out << "  subgraph BLOCKS {\n";
+  for (size_t i = 0; i < t.ClocksList.size(); ++i)
+    if (t.ClocksList[i]->ClockComponentsToDOTfile(
+            out, t.ComponentDoneTable, t.max_components_number, t.UsedMacrosTable, t.MacrosList,
+            t.UsedClocksTable, t.ClocksList, DrawnMacro))
+      t.UsedClocksTable[i] = true;
+  out << "    style=invis;\n";
+  out << "  }\n\n";
+}
+
+// From every drawn trigger to the clock it starts; `started_clock(trigger, domain)` gives that
+// clock and its domain, or null.
+template <typename StartedClock>
+void WriteTriggerEdges(std::ostream& out, SchemeTables& t, StartedClock started_clock) {
+  for (int64_t i = 0; i < t.max_components_number; ++i) {
+    if (!t.ComponentDoneTable[static_cast<size_t>(i)]) continue;
+    Component_ptr component = Component::GetComponent(static_cast<long>(i));
+    Clock_trigger_ptr trigger = component != nullptr ? component->Convert2ClockTrigger() : nullptr;
+    if (trigger == nullptr) continue;
+    uint32_t domain = 0;
+    Clock_ptr started = started_clock(trigger, domain);
+    if (started == nullptr) continue;
+    out << "  " << component->GetComponentName_DOTfile() << " -> " << dot::ClockNodeName(started)
+        << " [style=dashed,color=" << dot::DomainColour(domain) << "];\n";
+    for (size_t c = 0; c < t.ClocksList.size(); ++c)
+      if (t.ClocksList[c] == started) t.UsedClocksTable[c] = true;
+  }
+}
+
+void WriteNotificationEdges(std::ostream& out, SchemeTables& t) {
+  for (size_t i = 0; i < t.ClocksList.size(); ++i)
+    if (t.ClocksList[i]->ClockNotificationsToDOTfile(out, t.ComponentDoneTable,
+                                                     t.max_components_number))
+      t.UsedClocksTable[i] = true;
+}
+
+void DropUnusedClocks(SchemeTables& t) {
+  for (size_t i = t.ClocksList.size(); i-- > 0;)
+    if (!t.UsedClocksTable[i]) {
+      t.ClocksList.erase(t.ClocksList.begin() + static_cast<std::ptrdiff_t>(i));
+      t.UsedClocksTable.erase(t.UsedClocksTable.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+// One cluster per domain, its clocks chained in list order.
+template <typename IsMaster>
+void WriteClockClusters(std::ostream& out, const std::vector<Clock_ptr>& clocks,
+                        IsMaster is_master) {
+  if (clocks.empty()) return;
+  Clock_ptr previous = clocks.front();
+  out << "  subgraph cluster_clock_group_" << previous->MasterClockIndex << " {\n";
+  WriteClockLine(out, previous, is_master(previous));
+  for (size_t i = 1; i < clocks.size(); ++i) {
+    Clock_ptr clock = clocks[i];
+    if (clock->MasterClockIndex == previous->MasterClockIndex) {
+      WriteClockLine(out, clock, is_master(clock));
+      out << "    " << dot::ClockNodeName(previous) << " -> " << dot::ClockNodeName(clock) << ";\n";
+    } else {
+      WriteClusterLabel(out, previous->MasterClockIndex);
+      out << "    }\n";
+      out << "  subgraph cluster_clock_group_" << clock->MasterClockIndex << " {\n";
+      WriteClockLine(out, clock, is_master(clock));
+    }
+    previous = clock;
+  }
+  WriteClusterLabel(out, previous->MasterClockIndex);
+  out << "  }\n";
+}
+
 }  // namespace
 
 bool Clock::ClockComponentsToDOTfile(std::ostream& dot_file, std::vector<bool>& ComponentDoneTable,
@@ -107,89 +200,29 @@ void Clock::SchemeToDOTfile(Clock_ptr ReferenceClock, const std::string& dot_fil
     LogError(where) << "Cannot open file >" << dot_filename << "< for writing" << std::endl;
     return;
   }
-
-  std::string banner = lib_version_string();
-  for (char& ch : banner)
-    if (ch == '\n') ch = ' ';
-  dot_file << "/* This is output of Sgl::Clock::SchemeToDOTfile */\n";
-  dot_file << "/* " << banner << " */\n\n";
-  dot_file << "digraph TEST {\n";
+  WriteHead(dot_file);
 
   dot::ExportState::Scope scope;
-  const int64_t max_components_number = Component::GetNoOfComponentsInTable();
-  std::vector<bool> ComponentDoneTable(static_cast<size_t>(max_components_number), false);
-  std::vector<Clock_ptr> ClocksList;
-  GetAlgorithmClocks(ReferenceClock, ClocksList, true);
-  if (ClocksList.size() != GetNoOfClocks())
+  SchemeTables t(Component::GetNoOfComponentsInTable());
+  GetAlgorithmClocks(ReferenceClock, t.ClocksList, true);
+  if (t.ClocksList.size() != GetNoOfClocks())
     LogError(where) << "wrong number of clocks in ClocksList" << std::endl;
-  std::vector<bool> UsedClocksTable(ClocksList.size(), false);
-  std::vector<Macro_ptr> MacrosList;
-  MacroStack::GetCurrentMacroList(MacrosList);
-  std::vector<bool> UsedMacrosTable(MacrosList.size(), false);
+  t.UsedClocksTable.assign(t.ClocksList.size(), false);
+  MacroStack::GetCurrentMacroList(t.MacrosList);
+  t.UsedMacrosTable.assign(t.MacrosList.size(), false);
+  SortWithinDomains(t.ClocksList);
 
-  SortWithinDomains(ClocksList);
-
-  dot_file << "  subgraph BLOCKS {\n";
-  for (size_t i = 0; i < ClocksList.size(); ++i)
-    if (ClocksList[i]->ClockComponentsToDOTfile(dot_file, ComponentDoneTable, max_components_number,
-                                                UsedMacrosTable, MacrosList, UsedClocksTable,
-                                                ClocksList, DrawnMacro))
-      UsedClocksTable[i] = true;
-  dot_file << "    style=invis;\n";
-  dot_file << "  }\n\n";
-
-  for (int64_t i = 0; i < max_components_number; ++i) {
-    if (!ComponentDoneTable[static_cast<size_t>(i)]) continue;
-    Component_ptr component = Component::GetComponent(static_cast<long>(i));
-    Clock_trigger_ptr trigger = component != nullptr ? component->Convert2ClockTrigger() : nullptr;
-    if (trigger == nullptr) continue;
-    Clock_ptr started = trigger->SignalActivatedClock;
-    // A trigger may outlive the clock it starts.
-    const uint32_t domain = LiveDomainOf(started);
-    if (domain == NoDomain) continue;
-    dot_file << "  " << component->GetComponentName_DOTfile() << " -> "
-             << dot::ClockNodeName(started) << " [style=dashed,color=" << dot::DomainColour(domain)
-             << "];\n";
-    for (size_t c = 0; c < ClocksList.size(); ++c)
-      if (ClocksList[c] == started) UsedClocksTable[c] = true;
-  }
-
-  for (size_t i = 0; i < ClocksList.size(); ++i)
-    if (ClocksList[i]->ClockNotificationsToDOTfile(dot_file, ComponentDoneTable,
-                                                   max_components_number))
-      UsedClocksTable[i] = true;
-
-  for (size_t i = ClocksList.size(); i-- > 0;)
-    if (!UsedClocksTable[i]) {
-      ClocksList.erase(ClocksList.begin() + static_cast<std::ptrdiff_t>(i));
-      UsedClocksTable.erase(UsedClocksTable.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-
-  for (size_t i = 0; i < MacrosList.size(); ++i)
-    if (UsedMacrosTable[i]) MacrosList[i]->MacroToDOTfile(dot_file, DrawnMacro);
-
-  if (!ClocksList.empty()) {
-    auto is_master = [](Clock_ptr c) { return c->IsMasterClock(); };
-    Clock_ptr previous = ClocksList.front();
-    dot_file << "  subgraph cluster_clock_group_" << previous->MasterClockIndex << " {\n";
-    WriteClockLine(dot_file, previous, is_master(previous));
-    for (size_t i = 1; i < ClocksList.size(); ++i) {
-      Clock_ptr clock = ClocksList[i];
-      if (clock->MasterClockIndex == previous->MasterClockIndex) {
-        WriteClockLine(dot_file, clock, is_master(clock));
-        dot_file << "    " << dot::ClockNodeName(previous) << " -> " << dot::ClockNodeName(clock)
-                 << ";\n";
-      } else {
-        WriteClusterLabel(dot_file, previous->MasterClockIndex);
-        dot_file << "    }\n";
-        dot_file << "  subgraph cluster_clock_group_" << clock->MasterClockIndex << " {\n";
-        WriteClockLine(dot_file, clock, is_master(clock));
-      }
-      previous = clock;
-    }
-    WriteClusterLabel(dot_file, previous->MasterClockIndex);
-    dot_file << "  }\n";
-  }
+  WriteBlocks(dot_file, t, DrawnMacro);
+  // A trigger may outlive the clock it starts: only a live one gets an edge.
+  WriteTriggerEdges(dot_file, t, [](Clock_trigger_ptr trigger, uint32_t& domain) {
+    domain = LiveDomainOf(trigger->SignalActivatedClock);
+    return domain == NoDomain ? nullptr : trigger->SignalActivatedClock;
+  });
+  WriteNotificationEdges(dot_file, t);
+  DropUnusedClocks(t);
+  for (size_t i = 0; i < t.MacrosList.size(); ++i)
+    if (t.UsedMacrosTable[i]) t.MacrosList[i]->MacroToDOTfile(dot_file, DrawnMacro);
+  WriteClockClusters(dot_file, t.ClocksList, [](Clock_ptr c) { return c->IsMasterClock(); });
   dot_file << "}\n";
   dot_file.close();
   if (!dot_file) LogError(where) << "Writing file >" << dot_filename << "< failed" << std::endl;

@@ -229,6 +229,21 @@ class Component : public virtual name, public _connect_class {
   Hop Hops[NoOfHops];
   inline void RefreshHop(unsigned line);
 
+  // A feedback loop whose blocks all pass a sample on at once recurses without end. While
+  // Execute runs, a hop that finds the stack below this address is refused instead (0: no run,
+  // nothing is refused).
+  static uintptr_t HopStackFloor;
+  // Reports the loop once and drops the sample; every further hop of the run is dropped too.
+  [[gnu::cold, gnu::noinline]] void RefuseRunawayHop(unsigned line);
+  // Sets the floor for the outermost Execute of a thread and lifts it when that run ends.
+  class HopGuard {
+   public:
+    HopGuard();
+    ~HopGuard();
+    HopGuard(const HopGuard&) = delete;
+    HopGuard& operator=(const HopGuard&) = delete;
+  };
+
   e::ComponentType Type;
   bool IsMultiClock;                    // output lines run on different clocks
   std::vector<Clock_ptr> OutputClocks;  // per output line
@@ -254,6 +269,7 @@ class Component : public virtual name, public _connect_class {
   // Steps of SetOutput: checks 1 to 4 (the receiver as a block, or null after the error);
   // the already-connected checks; the copy-block resolution; the join of the real line.
   Block_ptr CheckedReceiver(unsigned OutputNo, Component_ptr component, unsigned InputNo);
+  bool ReportIfSplitterFeedsItself(Block_ptr E, unsigned q, unsigned e_line);
   static bool ReportIfLineTaken(Component_ptr Q, unsigned q, const std::string& E_name,
                                 unsigned e_line);
   bool ReportIfInputTaken(unsigned OutputNo, Block_ptr E, unsigned e_line);
@@ -376,6 +392,9 @@ class Block : public virtual Component {
     return IsUsingConstants && InputNo < IsConstantInput.size() && IsConstantInput[InputNo];
   }
 
+  // True, with an error line, when one of `count` lines from `first` is fed or recorded by a
+  // macro boundary.
+  bool ReportIfLinesFed(unsigned first, unsigned count);
   // Marks `count` lines from `first` constant with `values` and recounts the constant lines.
   void StoreConstants(unsigned first, const Float* values, unsigned count);
 
@@ -432,12 +451,24 @@ inline void Component::RefreshHop(unsigned line) {
 }
 
 inline void Component::EmitSample(unsigned line, Float value) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  // Two instructions per hop: the stack pointer against the floor.
+  asm goto("cmpq %0, %%rsp\n\tjb %l[runaway]" : : "m"(HopStackFloor) : "cc" : runaway);
+#else
+  {
+    const char probe = 0;
+    if (reinterpret_cast<uintptr_t>(&probe) < HopStackFloor) goto runaway;
+  }
+#endif
   if (line < NoOfHops) {
     const Hop& hop = Hops[line];
     hop.receiver->Execute_ptr(hop.receiver, hop.InputNo, value, this);
   } else {
     EXECUTE_PTR(OutputBlocks[line], OutputBlocks_InputNo[line], value, this);
   }
+  return;
+runaway:
+  RefuseRunawayHop(line);
 }
 
 inline void Component::EmitPair(const Complex& value, unsigned first) {
