@@ -7,7 +7,11 @@ namespace blocks_detail {
 
 template <typename DiffAccBlock>
 void DefineDiffAccLayout(DiffAccBlock* block, int NoOfInputs_in, bool IsInputComplex) {
-  const unsigned channels = NoOfInputs_in > 0 ? static_cast<unsigned>(NoOfInputs_in) : 0;
+  unsigned channels = NoOfInputs_in > 0 ? static_cast<unsigned>(NoOfInputs_in) : 0;
+  const std::string where = "Sgl::u::" + block->GetName();
+  if (!kit::LinesFit(where.c_str(), uint64_t{channels} * (IsInputComplex ? 2 : 1),
+                     IsInputComplex ? 2 : 1))
+    channels = 1;
   const unsigned lines = IsInputComplex ? 2 * channels : channels;
   block->SetNoOfInputs(lines, false);
   block->Sgl::Component::SetNoOfOutputs(lines, true);

@@ -42,6 +42,9 @@ void GardnerSampling::Init(Sgl::Clock_ptr InputClock, Sgl::Clock_ptr OutputClock
   output_generated = false;
   use_OutputExecute = false;
   NoOfChannels = NoOfChannels_in;
+  // A pair a channel, and the activation and delay lines.
+  if (!kit::LinesFit("Sgl::u::GardnerSampling::Init", 2 * uint64_t{NoOfChannels} + 2, 4))
+    NoOfChannels = 1;
   options = options_in;
   activate_clock = Has(Opt::activate_output_clock);
   activation_signal = Has(Opt::use_activation_signal);
@@ -262,6 +265,12 @@ TimingErrorDetector::TimingErrorDetector(int N, bool InputIsComplex)
     // N + 1 slots would be none at all.
     Sgl::LogError("Sgl::u::TimingErrorDetector::TimingErrorDetector")
         << "N (=" << N << ") must not be negative" << std::endl;
+    N_symb = 0;
+    Execute_ptr = InputExecute_silent;
+    return;
+  }
+  if (!kit::TableFits("Sgl::u::TimingErrorDetector::TimingErrorDetector", "N + 1 symbols",
+                      (uint64_t{static_cast<uint32_t>(N)} + 1) * lines, "the detector emits 0.0")) {
     N_symb = 0;
     Execute_ptr = InputExecute_silent;
     return;

@@ -48,6 +48,7 @@ bool IsWritableType(e::SampleType type) {
 
 void FileOutput::InitBlock(unsigned NoOfChannels) {
   SetName("FileOutput", false);
+  if (!kit::LinesFit("Sgl::u::FileOutput", NoOfChannels, 1)) NoOfChannels = 1;
   Sgl::Component::SetNoOfOutputs(0, true);
   const unsigned lines = NoOfChannels == 0 ? 1 : NoOfChannels;
   Sgl::Block::SetNoOfInputs(lines, 0, true);
