@@ -3,6 +3,8 @@
 // case runs in a child under a 2 GB address-space limit, where the unbounded allocation fails.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "Sgl_lib.h"
 #include "bounded_child.h"
 
@@ -10,6 +12,7 @@ namespace {
 
 using sgltest::PlayThrough;
 using sgltest::RefusalCase;
+using sgltest::SameAsReference;
 using sgltest::SameValues;
 using Floats = std::vector<Sgl::Float>;
 
@@ -105,6 +108,64 @@ const std::vector<RefusalCase> kCases = {
          why = " cannot connect";
        Sgl::Clock::Execute(m, 3);
        return why + SameValues(sink.All(), {1, 2, 3});
+     }},
+    {"Switch_inputs_minus_1", "Sgl::u::Switch::Switch", LinesMessage("4294967295", "1"),
+     [](Sgl::Clock_ptr m) {
+       Sgl::u::Switch block(0xFFFFFFFFu, 1);
+       block.Select(0, 0);
+       return PassesOn(m, block, kX, "in1", "out1");
+     }},
+    {"Const_outputs_minus_1", "Sgl::u::Const::Const", LinesMessage("4294967295", "1"),
+     [](Sgl::Clock_ptr m) {
+       Sgl::Float value = 7.0f;
+       Sgl::u::Const block(m, 0xFFFFFFFFu, &value);
+       sgltest::RecordingSink sink(1);
+       std::string why = block.Output("out") >> sink.Input("in") ? "" : " cannot take out";
+       Sgl::Clock::Execute(m, 3);
+       return why + SameValues(sink.All(), {7, 7, 7});
+     }},
+    {"Maximum_inputs_minus_1", "Sgl::u::Maximum::Maximum", LinesMessage("4294967295", "1"),
+     [](Sgl::Clock_ptr m) {
+       Sgl::u::Maximum block(0xFFFFFFFFu);
+       return PassesOn(m, block, kX, "in1", "max");
+     }},
+    {"MyFunction_lines_minus_1", "Sgl::u::MyFunction::MyFunction", LinesMessage("4294967295", "1"),
+     [](Sgl::Clock_ptr m) {
+       Sgl::u::MyFunction block(0xFFFFFFFFu, 0xFFFFFFFFu, nullptr, 0);
+       return PassesOn(m, block, Floats(6, 0.0f), "in1", "out1");
+     }},
+    {"RealMultiplication_minus_1_inputs", "Sgl::u::RealMultiplication::RealMultiplication",
+     LinesMessage("4294967295", "1"),
+     [](Sgl::Clock_ptr m) {
+       Sgl::u::RealMultiplication block(0xFFFFFFFFu);
+       return PassesOn(m, block, kX);
+     }},
+    {"Differator_INT_MAX_channels", "Sgl::u::Differator", LinesMessage("2147483647", "1"),
+     [](Sgl::Clock_ptr m) {
+       Sgl::u::Differator block(INT_MAX, false);
+       Sgl::u::Differator one(1, false);
+       return SameAsReference(m, block, Sgl::Clock::CreateMasterClock(), one, 1);
+     }},
+    {"RawDecimator_lines_minus_1", "Sgl::u::RawDecimator", LinesMessage("4294967295", "1"),
+     [](Sgl::Clock_ptr m) {
+       Sgl::u::RawDecimator block(m, 2, 0xFFFFFFFFu);
+       Sgl::Clock_ptr m2 = Sgl::Clock::CreateMasterClock();
+       Sgl::u::RawDecimator one(m2, 2, 1);
+       return SameAsReference(m, block, m2, one, 1);
+     }},
+    {"Hold_lines_minus_1", "Sgl::u::Hold", LinesMessage("4294967295", "1"),
+     [](Sgl::Clock_ptr m) {
+       Sgl::u::Hold block(m, Sgl::Clock::GetClock(m, 2, 1), false, 0xFFFFFFFFu);
+       Sgl::Clock_ptr m2 = Sgl::Clock::CreateMasterClock();
+       Sgl::u::Hold one(m2, Sgl::Clock::GetClock(m2, 2, 1), false, 1);
+       return SameAsReference(m, block, m2, one, 1);
+     }},
+    {"SampleSelector_INT_MAX_inputs", "Sgl::u::SampleSelector", LinesMessage("2147483648", "2"),
+     [](Sgl::Clock_ptr m) {
+       Sgl::u::SampleSelector block(m, Sgl::Clock::GetClock(m, 1, 2), false, INT_MAX);
+       Sgl::Clock_ptr m2 = Sgl::Clock::CreateMasterClock();
+       Sgl::u::SampleSelector one(m2, Sgl::Clock::GetClock(m2, 1, 2), false, 1);
+       return SameAsReference(m, block, m2, one, 1);
      }},
     {"Converter_L_minus_1", "Sgl::u::SamplingRateConversion",
      "coefficient tables (=42949672950 values) must be at most 268435456 - L taken as 1",

@@ -14,6 +14,7 @@ namespace {
 using sgltest::LinesMessage;
 using sgltest::PlayThrough;
 using sgltest::RefusalCase;
+using sgltest::SameAsReference;
 using sgltest::SameValues;
 using Floats = std::vector<Sgl::Float>;
 using Sgl::e::ModulationType;
@@ -34,20 +35,6 @@ std::string MapperZeros(Sgl::Clock_ptr m, ModulationType type, unsigned bits) {
   // As for any refused constellation the output is one real line.
   Sgl::u::SymbolMapper block(type, bits);
   return EmitsZeros(m, block, bits, 2, 2);
-}
-
-// `block`, built with the fallback of a refused count, does what `reference` (built with that
-// count) does on the same noise on port "in" (`lines` lines).
-template <typename BlockType>
-std::string SameAsReference(Sgl::Clock_ptr master, BlockType& block, BlockType& reference,
-                            unsigned lines) {
-  const Floats x = sgltest::Noise(16 * lines, 5);
-  std::string why;
-  const Floats got = PlayThrough(master, block, "in", lines, "out", x, 16, why);
-  const Floats want =
-      PlayThrough(Sgl::Clock::CreateMasterClock(), reference, "in", lines, "out", x, 16, why);
-  if (want.empty()) why += " the reference emitted nothing";
-  return why + SameValues(got, want);
 }
 
 const char* const kConstellation = "constellation left unchanged";
@@ -107,7 +94,7 @@ const std::vector<RefusalCase> kCases = {
      [](Sgl::Clock_ptr m) {
        Sgl::u::DynamicCompressor block(INT_MAX, 0.5f, 0.0f, false);
        Sgl::u::DynamicCompressor one(1, 0.5f, 0.0f, false);
-       return SameAsReference(m, block, one, 1);
+       return SameAsReference(m, block, Sgl::Clock::CreateMasterClock(), one, 1);
      }},
     {"TimingErrorDetector_N_INT_MAX", "Sgl::u::TimingErrorDetector::TimingErrorDetector",
      "N + 1 symbols (=4294967296 values) must be at most 268435456 - the detector emits 0.0",
@@ -125,7 +112,7 @@ const std::vector<RefusalCase> kCases = {
      [](Sgl::Clock_ptr m) {
        Sgl::u::GardnerSampling block(4.0f, 0.01f, 0.1f, 0x80000000u);
        Sgl::u::GardnerSampling one(4.0f, 0.01f, 0.1f, 1);
-       return SameAsReference(m, block, one, 2);
+       return SameAsReference(m, block, Sgl::Clock::CreateMasterClock(), one, 2);
      }},
 };
 

@@ -94,6 +94,12 @@ const std::vector<RefusalCase> kCases = {
        Sgl::u::OutputBuffer block(4, 0xFFFFFFFFu, BufferType::standard, m, -1, nullptr, 0);
        return TakesFrames(m, block, 1);
      }},
+    {"OutputBuffer_outputs_minus_1", "Sgl::u::OutputBuffer", LinesMessage("4294967295", "1"),
+     [](Sgl::Clock_ptr m) {
+       Sgl::u::OutputBuffer block(4, 1, BufferType::standard, m, -1, 0xFFFFFFFFu, nullptr, 0);
+       std::string why = TakesFrames(m, block, 1);
+       return why + (block.GetNoOfOutputs() == 1 ? "" : " wrong number of outputs");
+     }},
     {"FileInput_channels_minus_1", "Sgl::u::FileInput::FileInput", LinesMessage("4294967295", "1"),
      [](Sgl::Clock_ptr m) {
        iotest::WriteFile("bounds_in.raw", iotest::Shorts({16384, -16384, 0}));

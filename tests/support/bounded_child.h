@@ -97,6 +97,23 @@ std::vector<Sgl::Float> PlayThrough(Sgl::Clock_ptr master, BlockType& block, con
 }
 
 // "" when `got` equals `want`, otherwise both.
+// `block` (on `master`), built with the fallback of a refused argument, emits on port `out` what
+// `reference` (on its own master `reference_master`, built with the fallback itself) emits for
+// the same noise on port `in` (`lines` lines).
+template <typename BlockType>
+std::string SameAsReference(Sgl::Clock_ptr master, BlockType& block,
+                            Sgl::Clock_ptr reference_master, BlockType& reference, unsigned lines,
+                            const char* in = "in", const char* out = "out") {
+  const std::vector<Sgl::Float> x = Noise(16 * lines, 5);
+  std::string why;
+  const std::vector<Sgl::Float> got = PlayThrough(master, block, in, lines, out, x, 16, why);
+  const std::vector<Sgl::Float> want =
+      PlayThrough(reference_master, reference, in, lines, out, x, 16, why);
+  if (want.empty()) why += " the reference emitted nothing";
+  if (got != want) why += " the block does not do what the reference does";
+  return why;
+}
+
 // The line-count refusal of the block kit.
 inline std::string LinesMessage(const std::string& count, const std::string& fallback) {
   return "number of lines (=" + count + ") must be at most 65536 - built with " + fallback +
