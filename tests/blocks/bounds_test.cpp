@@ -160,7 +160,7 @@ const std::vector<RefusalCase> kCases = {
        Sgl::u::Hold one(m2, Sgl::Clock::GetClock(m2, 2, 1), false, 1);
        return SameAsReference(m, block, m2, one, 1);
      }},
-    {"SampleSelector_INT_MAX_inputs", "Sgl::u::SampleSelector", LinesMessage("2147483648", "2"),
+    {"SampleSelector_INT_MAX_inputs", "Sgl::u::SampleSelector", LinesMessage("2147483647", "1"),
      [](Sgl::Clock_ptr m) {
        Sgl::u::SampleSelector block(m, Sgl::Clock::GetClock(m, 1, 2), false, INT_MAX);
        Sgl::Clock_ptr m2 = Sgl::Clock::CreateMasterClock();

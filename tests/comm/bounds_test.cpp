@@ -108,7 +108,7 @@ const std::vector<RefusalCase> kCases = {
        Sgl::u::BPSK_SNR_estimator block(INT_MAX);
        return EmitsZeros(m, block, 2, 3, 3, "in", "snr");
      }},
-    {"Gardner_channels_2_pow_31", "Sgl::u::GardnerSampling::Init", LinesMessage("4294967298", "4"),
+    {"Gardner_channels_2_pow_31", "Sgl::u::GardnerSampling::Init", LinesMessage("4294967296", "2"),
      [](Sgl::Clock_ptr m) {
        Sgl::u::GardnerSampling block(4.0f, 0.01f, 0.1f, 0x80000000u);
        Sgl::u::GardnerSampling one(4.0f, 0.01f, 0.1f, 1);

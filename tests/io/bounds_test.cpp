@@ -26,12 +26,26 @@ using Sgl::e::SampleType;
 
 const char* const kReader = "Sgl::f::ReadCoefficientsFromFile";
 
+// A file name of the running case alone: ctest runs the cases side by side in one directory.
+std::string CaseFile(const std::string& suffix) {
+  std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  for (char& c : name)
+    if (c == '/') c = '_';
+  return "bounds_" + name + suffix;
+}
+
 // Four floats, 16 bytes.
 std::string FourFloats() {
   Bytes bytes;
   for (float v : {1.0f, 2.0f, 3.0f, 4.0f}) iotest::PutFloat(bytes, v);
-  iotest::WriteFile("bounds_four.bin", bytes);
-  return "bounds_four.bin";
+  iotest::WriteFile(CaseFile(".bin"), bytes);
+  return CaseFile(".bin");
+}
+
+// Three 16-bit samples: 0.5, -0.5, 0.
+std::string ThreeShorts() {
+  iotest::WriteFile(CaseFile(".raw"), iotest::Shorts({16384, -16384, 0}));
+  return CaseFile(".raw");
 }
 
 std::string ReaderMessage(const char* N, const char* held, const char* limit) {
@@ -102,16 +116,14 @@ const std::vector<RefusalCase> kCases = {
      }},
     {"FileInput_channels_minus_1", "Sgl::u::FileInput::FileInput", LinesMessage("4294967295", "1"),
      [](Sgl::Clock_ptr m) {
-       iotest::WriteFile("bounds_in.raw", iotest::Shorts({16384, -16384, 0}));
-       Sgl::u::FileInput block(m, "bounds_in.raw", 0xFFFFFFFFu, SampleType::ST_short,
+       Sgl::u::FileInput block(m, ThreeShorts(), 0xFFFFFFFFu, SampleType::ST_short,
                                FileType::FT_raw);
        return SameValues(iotest::Play(block, m, 1, 3), {0.5f, -0.5f, 0.0f});
      }},
     {"FileInput_channels_40000", "Sgl::u::FileInput::FileInput",
      "file buffer (=327680000 values) must be at most 268435456 - built with 1 line",
      [](Sgl::Clock_ptr m) {
-       iotest::WriteFile("bounds_in.raw", iotest::Shorts({16384, -16384, 0}));
-       Sgl::u::FileInput block(m, "bounds_in.raw", 40000, SampleType::ST_short, FileType::FT_raw);
+       Sgl::u::FileInput block(m, ThreeShorts(), 40000, SampleType::ST_short, FileType::FT_raw);
        return SameValues(iotest::Play(block, m, 1, 3), {0.5f, -0.5f, 0.0f});
      }},
     {"WaveInput_outputs_minus_1", "Sgl::u::WaveInput::WaveInput", LinesMessage("4294967295", "1"),
@@ -123,11 +135,11 @@ const std::vector<RefusalCase> kCases = {
      [](Sgl::Clock_ptr m) {
        std::string why;
        {
-         Sgl::u::FileOutput block("bounds_out.raw", SampleType::ST_short, 0xFFFFFFFFu,
+         Sgl::u::FileOutput block(CaseFile(".out"), SampleType::ST_short, 0xFFFFFFFFu,
                                   FileType::FT_raw, 8000);
          why = TakesFrames(m, block, 1);
        }
-       const size_t bytes = iotest::ReadFile("bounds_out.raw").size();
+       const size_t bytes = iotest::ReadFile(CaseFile(".out")).size();
        return why + (bytes == 6 ? "" : " wrote " + std::to_string(bytes) + " bytes");
      }},
     {"Vacuum_complex_inputs_2_pow_31", "Sgl::u::Vacuum::Vacuum", LinesMessage("4294967296", "2"),

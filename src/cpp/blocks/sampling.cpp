@@ -173,8 +173,9 @@ void SampleSelector::Init(Sgl::Clock_ptr ParentClock, Sgl::Clock_ptr OutputClock
                           bool ActivateOutputClock, unsigned NumberOfInputs) {
   const char* const where = "Sgl::u::SampleSelector";
   SetName("SampleSelector", false);
-  // One line more for the activation input.
-  if (!kit::LinesFit(where, uint64_t{NumberOfInputs} + 1, 2)) NumberOfInputs = 1;
+  // One line more for the activation input, when there is one.
+  const unsigned act = (ActivateOutputClock || OutputClock == nullptr) ? 1 : 0;
+  if (!kit::LinesFit(where, uint64_t{NumberOfInputs} + act, 1 + act)) NumberOfInputs = 1;
   const unsigned N = NumberOfInputs == 0 ? 1 : NumberOfInputs;
   Sgl::Source::SetNoOfOutputs(N);
   if (ActivateOutputClock || OutputClock == nullptr) {

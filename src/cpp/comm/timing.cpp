@@ -42,13 +42,15 @@ void GardnerSampling::Init(Sgl::Clock_ptr InputClock, Sgl::Clock_ptr OutputClock
   output_generated = false;
   use_OutputExecute = false;
   NoOfChannels = NoOfChannels_in;
-  // A pair a channel, and the activation and delay lines.
-  if (!kit::LinesFit("Sgl::u::GardnerSampling::Init", 2 * uint64_t{NoOfChannels} + 2, 4))
-    NoOfChannels = 1;
   options = options_in;
   activate_clock = Has(Opt::activate_output_clock);
   activation_signal = Has(Opt::use_activation_signal);
   delay_output = Has(Opt::use_delay_output);
+  // A pair a channel, and the activation and delay lines on the output side.
+  const unsigned extra = (activation_signal ? 1 : 0) + (delay_output ? 1 : 0);
+  if (!kit::LinesFit("Sgl::u::GardnerSampling::Init", 2 * uint64_t{NoOfChannels} + extra,
+                     2 + extra))
+    NoOfChannels = 1;
 
   if (NoOfChannels == 0) {
     // No lines to carry a symbol, and the loop gain would be divided by zero.
