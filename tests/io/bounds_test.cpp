@@ -5,7 +5,10 @@
 // fails.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "Sgl_lib.h"
@@ -157,5 +160,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, IoBounds, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<RefusalCase>& info) {
                            return info.param.name;
                          });
+
+// A file larger than the address space may hold: asking for all of it is refused with an error
+// line instead of an allocation failure thrown out of the library.
+TEST(IoBoundsMemory, ReaderReportsABufferTheMachineCannotGive) {
+#ifdef SGL_TEST_UNDER_ASAN
+  GTEST_SKIP() << "needs the address-space limit";
+#endif
+  EXPECT_BOUNDED([] {
+    sgltest::LogCapture log;
+    const std::string name = CaseFile(".big");
+    FILE* file = std::fopen(name.c_str(), "wb");
+    // Sparse: 3 GiB of zeros that take no room on disk.
+    const bool made = file != nullptr && ftruncate(fileno(file), off_t{3} << 30) == 0;
+    if (file != nullptr) std::fclose(file);
+    Floats buffer{9};
+    const uint64_t count = made ? Sgl::f::ReadCoefficientsFromFile(buffer, ULONG_MAX, name, "",
+                                                                   SampleType::ST_float, 0)
+                                : 1;
+    std::remove(name.c_str());
+    std::string why = made ? "" : " no sparse file";
+    if (count != 0 || buffer.size() != 1) why += " read " + std::to_string(count) + " numbers";
+    if (!log.HasError(kReader, "3221225472 bytes cannot be allocated - nothing is read"))
+      why += " no error line; log:\n" + log.Dump();
+    return why;
+  });
+}
 
 }  // namespace

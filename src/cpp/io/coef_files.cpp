@@ -2,6 +2,7 @@
 #include "io/Sgl_coef.h"
 
 #include <algorithm>
+#include <new>
 
 #include "Sgl_logstream.h"
 #include "io/Sgl_encodings.h"
@@ -179,6 +180,21 @@ uint64_t BufferEntries(unsigned long N, uint64_t held, unsigned per_entry) {
   return held;
 }
 
+// Runs `allocate` (of `bytes` bytes); when the machine cannot give them, closes `stream` and
+// reports instead of throwing.
+template <typename Allocate>
+bool Allocated(FILE* stream, uint64_t bytes, Allocate allocate) {
+  try {
+    allocate();
+    return true;
+  } catch (const std::bad_alloc&) {
+    LogError("Sgl::f::ReadCoefficientsFromFile")
+        << bytes << " bytes cannot be allocated - nothing is read" << std::endl;
+    fclose(stream);
+    return false;
+  }
+}
+
 // Opens FileDir/FileName, resizes Buffer to BufferEntries (only when the file opens) and reads up
 // to `wanted` numbers of `type` from `offset`: the raw bytes in `raw` (zero-filled one number past
 // the count) and the count read. False when the file does not open (nothing logged) or the
@@ -197,8 +213,10 @@ bool ReadPlainNumbers(Vector& Buffer, unsigned long N, const std::string& FileNa
   const uint64_t bytes_left =
       end > 0 && static_cast<uint64_t>(end) > offset ? static_cast<uint64_t>(end) - offset : 0;
   const uint64_t numbers_held = width > 0 ? bytes_left / static_cast<uint64_t>(width) : 0;
-  Buffer.resize(
-      static_cast<size_t>(BufferEntries(N, (numbers_held + per_entry - 1) / per_entry, per_entry)));
+  const uint64_t entries = BufferEntries(N, (numbers_held + per_entry - 1) / per_entry, per_entry);
+  if (!Allocated(stream, entries * sizeof(typename Vector::value_type),
+                 [&] { Buffer.resize(static_cast<size_t>(entries)); }))
+    return false;
   if (offset > static_cast<unsigned long>(INT64_MAX) || end < 0 ||
       !io_detail::SeekTo(stream, static_cast<int64_t>(offset))) {
     LogError("Sgl::f::ReadCoefficientsFromFile")
@@ -213,7 +231,8 @@ bool ReadPlainNumbers(Vector& Buffer, unsigned long N, const std::string& FileNa
     const uint64_t left =
         end > static_cast<int64_t>(offset) ? static_cast<uint64_t>(end) - offset : 0;
     const uint64_t numbers = std::min<uint64_t>(wanted, left / static_cast<uint64_t>(width));
-    raw.assign(static_cast<size_t>(numbers + 1) * static_cast<size_t>(width), 0);
+    const size_t raw_bytes = static_cast<size_t>(numbers + 1) * static_cast<size_t>(width);
+    if (!Allocated(stream, raw_bytes, [&] { raw.assign(raw_bytes, 0); })) return false;
     count = fread(raw.data(), static_cast<size_t>(width), static_cast<size_t>(numbers), stream);
   }
   fclose(stream);
