@@ -145,6 +145,18 @@ const std::vector<RefusalCase> kCases = {
        const size_t bytes = iotest::ReadFile(CaseFile(".out")).size();
        return why + (bytes == 6 ? "" : " wrote " + std::to_string(bytes) + " bytes");
      }},
+    {"FileOutput_channels_65536", "Sgl::u::FileOutput",
+     "file buffer (=536870912 values) must be at most 268435456 - built with 1 line",
+     [](Sgl::Clock_ptr m) {
+       std::string why;
+       {
+         Sgl::u::FileOutput block(CaseFile(".out"), SampleType::ST_float, 65536, FileType::FT_raw,
+                                  8000);
+         why = TakesFrames(m, block, 1);
+       }
+       const size_t bytes = iotest::ReadFile(CaseFile(".out")).size();
+       return why + (bytes == 12 ? "" : " wrote " + std::to_string(bytes) + " bytes");
+     }},
     {"Vacuum_complex_inputs_2_pow_31", "Sgl::u::Vacuum::Vacuum", LinesMessage("4294967296", "2"),
      [](Sgl::Clock_ptr m) {
        Sgl::u::Vacuum block(true, 0x80000000u);
