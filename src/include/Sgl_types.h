@@ -192,6 +192,16 @@ const uint32_t FO_TheOnlyOutput = 0xFFFFFFFE;
 const uint32_t FO_NoOutput = 0xFFFFFFFF;
 const uint32_t FO_NoInput = 0xFFFFFFFF;
 
+// Bounds on what an argument may size, so that a wrong number (a negative one passed as
+// unsigned, a slip of a digit) is refused with an error line instead of ending the program
+// with an allocation failure.
+// Most lines one component may have from a count given at once, 2^16: every line also carries
+// its ports, found by name, so building a block grows with the square of its lines.
+const uint32_t MaxNoOfLines = uint32_t{1} << 16;
+// Most values (Sgl::Float; a complex value counts two) one table sized from an argument may
+// hold: 1 GiB.
+const uint64_t MaxTableValues = uint64_t{1} << 28;
+
 // --- Complex value ----------------------------------------------------------------------------
 
 // Two floats, re then im, nothing else: a Complex_vector is interleaved re/im storage.

@@ -7,32 +7,59 @@
 namespace Sgl {
 namespace u {
 
+namespace {
+
+// A count of lines that cannot be built leaves one real input (and its weight).
+void CheckAdderCounts(unsigned& real, unsigned& complex) {
+  if (kit::LinesFit("Sgl::u::Addition::Addition", uint64_t{real} + 2 * uint64_t{complex}, 1))
+    return;
+  real = 1;
+  complex = 0;
+}
+
+// The lines of a gain: one or a pair per channel on the inputs, a pair with a complex gain on
+// the outputs. A count that cannot be built leaves one channel.
+void CheckGainChannels(unsigned& channels, bool complex) {
+  if (!kit::LinesFit("Sgl::u::Amplifier::Amplifier", uint64_t{channels} * (complex ? 2 : 1),
+                     complex ? 2 : 1))
+    channels = 1;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 // Addition
 
 Addition::Addition(unsigned NoOfRealInputs_in, unsigned NoOfComplexInputs_in) {
+  CheckAdderCounts(NoOfRealInputs_in, NoOfComplexInputs_in);
   Init(NoOfRealInputs_in, NoOfComplexInputs_in, false);
   Execute_ptr = InputExecute;
 }
 
 Addition::Addition(unsigned NoOfRealInputs_in, Sgl::Float_ptr weights) {
+  unsigned none = 0;
+  CheckAdderCounts(NoOfRealInputs_in, none);
   Init(NoOfRealInputs_in, 0, false);
   SetRealWeights(NoOfRealInputs_in, 0, weights);
 }
 
 Addition::Addition(unsigned NoOfRealInputs_in, Sgl::Complex_ptr weights) {
+  unsigned none = 0;
+  CheckAdderCounts(NoOfRealInputs_in, none);
   Init(NoOfRealInputs_in, 0, true);
   SetCplxWeights(NoOfRealInputs_in, 0, weights);
 }
 
 Addition::Addition(unsigned NoOfRealInputs_in, unsigned NoOfComplexInputs_in,
                    Sgl::Float_ptr weights) {
+  CheckAdderCounts(NoOfRealInputs_in, NoOfComplexInputs_in);
   Init(NoOfRealInputs_in, NoOfComplexInputs_in, false);
   SetRealWeights(NoOfRealInputs_in, NoOfComplexInputs_in, weights);
 }
 
 Addition::Addition(unsigned NoOfRealInputs_in, unsigned NoOfComplexInputs_in,
                    Sgl::Complex_ptr weights) {
+  CheckAdderCounts(NoOfRealInputs_in, NoOfComplexInputs_in);
   Init(NoOfRealInputs_in, NoOfComplexInputs_in, true);
   SetCplxWeights(NoOfRealInputs_in, NoOfComplexInputs_in, weights);
 }
@@ -174,6 +201,7 @@ Amplifier::Amplifier(Sgl::Float alfa, unsigned NoOfInputs_in, bool AreInputsComp
   CplxCoeficient = Sgl::Complex(0.0f, 0.0f);
   IsGainComplex = false;
   SetName("Amplifier", false);
+  CheckGainChannels(NoOfInputs_in, AreInputsComplex);
   const unsigned lines = AreInputsComplex ? 2 * NoOfInputs_in : NoOfInputs_in;
   Sgl::Component::SetNoOfOutputs(lines, true);
   SetNoOfInputs(lines, false);
@@ -188,6 +216,7 @@ Amplifier::Amplifier(Sgl::Complex alfa, unsigned NoOfInputs_in, bool AreInputsCo
   CplxCoeficient = Sgl::Complex(0.0f, 0.0f);
   SetName("Amplifier", false);
   IsGainComplex = true;
+  CheckGainChannels(NoOfInputs_in, true);
   Sgl::Component::SetNoOfOutputs(2 * NoOfInputs_in, true);
   SetNoOfInputs(AreInputsComplex ? 2 * NoOfInputs_in : NoOfInputs_in, false);
   DefinePorts(NoOfInputs_in, AreInputsComplex, true);
@@ -275,6 +304,8 @@ void Amplifier::InputExecute_cplx_inputs_with_cplx_factor(INPUT_EXECUTE_ARGS) {
 MyFunction::MyFunction(unsigned int NumberOfInputs, unsigned int NumberOfOutputs,
                        Sgl::Callback_ptr func_ptr, int CallbackIdentifier) {
   SetName("MyFunction", false);
+  if (!kit::LinesFit("Sgl::u::MyFunction::MyFunction", NumberOfInputs, 1)) NumberOfInputs = 1;
+  if (!kit::LinesFit("Sgl::u::MyFunction::MyFunction", NumberOfOutputs, 1)) NumberOfOutputs = 1;
   if (NumberOfInputs == 0) NumberOfInputs = 1;
   // Both tables start at zero, so an output the routine never writes is emitted as 0.0.
   InputData.assign(NumberOfInputs, 0.0f);

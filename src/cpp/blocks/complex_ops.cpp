@@ -155,6 +155,7 @@ void PCCC::InputExecute(INPUT_EXECUTE_ARGS) {
 
 Maximum::Maximum(unsigned NumberOfInputs) {
   SetName("Maximum", false);
+  if (!kit::LinesFit("Sgl::u::Maximum::Maximum", NumberOfInputs, 1)) NumberOfInputs = 1;
   SetNoOfInputs(NumberOfInputs, false);
   kit::PortList inputs;
   kit::AddNumbered(inputs, "in", NumberOfInputs, false, false);

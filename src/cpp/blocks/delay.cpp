@@ -10,6 +10,8 @@ namespace u {
 
 LoopDelay::LoopDelay(Sgl::Clock_ptr ParentClock, unsigned int delay, unsigned int inputs_no) {
   SetName("LoopDelay", false);
+  const char* const where = "Sgl::u::LoopDelay::LoopDelay";
+  if (!kit::LinesFit(where, inputs_no, 1)) inputs_no = 1;
   if (inputs_no == 0) inputs_no = 1;
   Sgl::Source::SetNoOfOutputs(inputs_no);
   Sgl::Block::SetNoOfInputs(inputs_no, false);
@@ -29,6 +31,9 @@ LoopDelay::LoopDelay(Sgl::Clock_ptr ParentClock, unsigned int delay, unsigned in
   RegisterOutputClock(ParentClock, 0);
 
   if (delay == 0) delay = 1;
+  if (!kit::TableFits(where, "delay lines", uint64_t{delay} * inputs_no,
+                      "each line delays by 1 cycle"))
+    delay = 1;
   Delay.assign(inputs_no, delay);
   State.assign(inputs_no, Sgl::Float_vector(delay, 0.0f));
   IsOutputProcessed.assign(inputs_no, false);

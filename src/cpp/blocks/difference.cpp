@@ -6,16 +6,19 @@ namespace Sgl {
 namespace blocks_detail {
 namespace {
 
-// The lines of NoOfInputs_in channels, real or complex.
-unsigned DiffAccLines(int NoOfInputs_in, bool IsInputComplex) {
+// The channels asked for, bounded like every block's line count (one when refused).
+unsigned DiffAccChannels(const std::string& name, int NoOfInputs_in, bool IsInputComplex) {
   const unsigned channels = NoOfInputs_in > 0 ? static_cast<unsigned>(NoOfInputs_in) : 0;
-  return IsInputComplex ? 2 * channels : channels;
+  const std::string where = "Sgl::u::" + name;
+  if (!kit::LinesFit(where.c_str(), uint64_t{channels} * (IsInputComplex ? 2 : 1),
+                     IsInputComplex ? 2 : 1))
+    return 1;
+  return channels;
 }
 
 // The ports shared by the differentiator and the accumulator; "in" and "out" name the first
 // channel only, like "in1" and "out1".
-void DefineDiffAccPorts(Sgl::Block& block, int NoOfInputs_in, bool IsInputComplex) {
-  const unsigned channels = NoOfInputs_in > 0 ? static_cast<unsigned>(NoOfInputs_in) : 0;
+void DefineDiffAccPorts(Sgl::Block& block, unsigned channels, bool IsInputComplex) {
   kit::PortList inputs = kit::Channel("in", IsInputComplex);
   kit::PortList outputs = kit::Channel("out", IsInputComplex);
   kit::AddNumbered(inputs, "in", channels, IsInputComplex);
@@ -54,10 +57,12 @@ Differator::Differator(int NoOfInputs_in, bool IsInputComplex) {
 
 // Lines, ports, the one clock group and a zero state per line.
 void Differator::DefineLayout(int NoOfInputs_in, bool IsInputComplex) {
-  const unsigned lines = blocks_detail::DiffAccLines(NoOfInputs_in, IsInputComplex);
+  const unsigned channels =
+      blocks_detail::DiffAccChannels(GetName(), NoOfInputs_in, IsInputComplex);
+  const unsigned lines = IsInputComplex ? 2 * channels : channels;
   SetNoOfInputs(lines, false);
   Sgl::Component::SetNoOfOutputs(lines, true);
-  blocks_detail::DefineDiffAccPorts(*this, NoOfInputs_in, IsInputComplex);
+  blocks_detail::DefineDiffAccPorts(*this, channels, IsInputComplex);
   kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
   State.assign(NoOfInputs, 0.0f);
 }
@@ -113,10 +118,12 @@ void Accumulator::Init(int NoOfInputs_in, Sgl::Float lambda_in, bool IsInputComp
 
 // As the differentiator's.
 void Accumulator::DefineLayout(int NoOfInputs_in, bool IsInputComplex) {
-  const unsigned lines = blocks_detail::DiffAccLines(NoOfInputs_in, IsInputComplex);
+  const unsigned channels =
+      blocks_detail::DiffAccChannels(GetName(), NoOfInputs_in, IsInputComplex);
+  const unsigned lines = IsInputComplex ? 2 * channels : channels;
   SetNoOfInputs(lines, false);
   Sgl::Component::SetNoOfOutputs(lines, true);
-  blocks_detail::DefineDiffAccPorts(*this, NoOfInputs_in, IsInputComplex);
+  blocks_detail::DefineDiffAccPorts(*this, channels, IsInputComplex);
   kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
   State.assign(NoOfInputs, 0.0f);
 }

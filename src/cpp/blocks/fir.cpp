@@ -73,7 +73,15 @@ int FIR::CheckedDecimation(int M) {
 
 void FIR::SetStretch(int L) {
   L_step = L;
-  if (L >= 1) return;
+  if (L >= 1) {
+    // The stretched form keeps (N-1)*L inputs per output line.
+    const uint64_t values =
+        uint64_t{NoOfOutputs} * static_cast<uint64_t>(N > 1 ? N - 1 : 0) * static_cast<uint64_t>(L);
+    if (!kit::TableFits("Sgl::u::FIR::Init", "state of the stretched filter", values,
+                        "L taken as 1"))
+      L_step = 1;
+    return;
+  }
   L_step = 1;
   Sgl::LogError("Sgl::u::FIR::Init") << "L must be >= 1" << std::endl;
 }

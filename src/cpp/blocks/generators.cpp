@@ -33,6 +33,7 @@ Const::Const(Sgl::Clock_ptr ParentClock, Sgl::Complex value) : const_val(0) {
 Const::Const(Sgl::Clock_ptr ParentClock, unsigned NoOfOutputs_in, Sgl::Float_ptr values)
     : const_val(0) {
   SetName("Const", false);
+  if (!kit::LinesFit("Sgl::u::Const::Const", NoOfOutputs_in, 1)) NoOfOutputs_in = 1;
   Sgl::Source::SetNoOfOutputs(NoOfOutputs_in);
   kit::DefineOutputs(*this, kit::NumberedWithAll("out", NoOfOutputs_in, false, true));
   RegisterOutputClock(ParentClock, 0);
@@ -48,6 +49,7 @@ Const::Const(Sgl::Clock_ptr ParentClock, unsigned NoOfOutputs_in, Sgl::Float_ptr
 Const::Const(Sgl::Clock_ptr ParentClock, unsigned NoOfOutputs_in, Sgl::Complex_ptr values)
     : const_val(0) {
   SetName("Const", false);
+  if (!kit::LinesFit("Sgl::u::Const::Const", 2 * uint64_t{NoOfOutputs_in}, 2)) NoOfOutputs_in = 1;
   Sgl::Source::SetNoOfOutputs(2 * NoOfOutputs_in);
   kit::DefineOutputs(*this, kit::NumberedWithAll("out", NoOfOutputs_in, true, true));
   RegisterOutputClock(ParentClock, 0);

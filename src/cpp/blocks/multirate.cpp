@@ -13,6 +13,7 @@ namespace u {
 RawDecimator::RawDecimator(Sgl::Clock_ptr ParentClock, unsigned int M_in, unsigned int InputsNo)
     : M(1), IsReady(false), InnerCounter(0) {
   SetName("Raw decimator", false);
+  if (!kit::LinesFit("Sgl::u::RawDecimator", InputsNo, 1)) InputsNo = 1;
   if (InputsNo == 0) InputsNo = 1;
   Sgl::Source::SetNoOfOutputs(InputsNo);
   Sgl::Block::SetNoOfInputs(InputsNo, false);

@@ -17,6 +17,11 @@ using kit::Numbered;
 
 Multiplication::Multiplication(unsigned NoOfRealInputs_in, unsigned NoOfComplexInputs_in) {
   SetName("Multiplication", false);
+  if (!kit::LinesFit("Sgl::u::Multiplication::Multiplication",
+                     uint64_t{NoOfRealInputs_in} + 2 * uint64_t{NoOfComplexInputs_in}, 1)) {
+    NoOfRealInputs_in = 1;
+    NoOfComplexInputs_in = 0;
+  }
   const bool complex_out = NoOfComplexInputs_in > 0;
   Sgl::Component::SetNoOfOutputs(complex_out ? 2 : 1, true);
   kit::DefineOutputs(*this, kit::Channel("out", complex_out));
@@ -72,6 +77,8 @@ void Multiplication::RecalculateInitials() {
 
 RealMultiplication::RealMultiplication(unsigned NoOfRealInputs_in) {
   SetName("Real multiplication", false);
+  if (!kit::LinesFit("Sgl::u::RealMultiplication::RealMultiplication", NoOfRealInputs_in, 1))
+    NoOfRealInputs_in = 1;
   Sgl::Component::SetNoOfOutputs(1, true);
   DefineOutput("out", 0u);
   SetNoOfInputs(NoOfRealInputs_in, 0, true);

@@ -29,6 +29,9 @@ Selector::~Selector() = default;
 
 void Selector::Init(bool AreInputsComplex, unsigned int NumberOfInputs, int IndexOffset) {
   const unsigned per_input = AreInputsComplex ? 2 : 1;
+  if (!kit::LinesFit("Sgl::u::Selector::Selector", uint64_t{per_input} * NumberOfInputs + 1,
+                     per_input + 1))
+    NumberOfInputs = 1;
   SetNoOfInputs(per_input * NumberOfInputs + 1, false);
   kit::PortList inputs{{"ind", 0, 1}};
   for (unsigned k = 1; k <= NumberOfInputs; ++k)
@@ -101,6 +104,12 @@ Switch::~Switch() = default;
 void Switch::Init(bool IsInputComplex, unsigned int InputsNo, unsigned int OutputsNo) {
   SetName("Switch", false);
   ValuesPerOutput = IsInputComplex ? 2 : 1;
+  if (!kit::LinesFit("Sgl::u::Switch::Switch", uint64_t{ValuesPerOutput} * OutputsNo,
+                     ValuesPerOutput))
+    OutputsNo = 1;
+  if (!kit::LinesFit("Sgl::u::Switch::Switch", uint64_t{ValuesPerOutput} * InputsNo,
+                     ValuesPerOutput))
+    InputsNo = 1;
   if (OutputsNo == 0) OutputsNo = 1;
   Sgl::Component::SetNoOfOutputs(ValuesPerOutput * OutputsNo, true);
   if (InputsNo == 0) InputsNo = 1;
@@ -205,6 +214,9 @@ void CrossSwitch::InputExecute(INPUT_EXECUTE_ARGS) {
 Multiplexer::Multiplexer(Sgl::Clock_ptr ParentClock, bool IsComplex, unsigned int InputsNo)
     : CurrentOutputSampleNo(0) {
   SetName("Multiplexer", false);
+  if (!kit::LinesFit("Sgl::u::Multiplexer", uint64_t{IsComplex ? 2u : 1u} * InputsNo,
+                     IsComplex ? 4 : 2))
+    InputsNo = 2;
   if (InputsNo < 2) InputsNo = 2;
   Sgl::Source::SetNoOfOutputs(IsComplex ? 2 : 1);
   Sgl::Block::SetNoOfInputs((IsComplex ? 2 : 1) * InputsNo, false);
@@ -270,6 +282,9 @@ bool Multiplexer::OutputExecute_cplx(OUTPUT_EXECUTE_ARGS) {
 
 Demultiplexer::Demultiplexer(bool IsComplex, unsigned int OutputsNo) : CurrentOutputNo(0) {
   SetName("Demultiplexer", false);
+  if (!kit::LinesFit("Sgl::u::Demultiplexer", uint64_t{IsComplex ? 2u : 1u} * OutputsNo,
+                     IsComplex ? 4 : 2))
+    OutputsNo = 2;
   if (OutputsNo < 2) OutputsNo = 2;
   Sgl::Block::SetNoOfInputs(IsComplex ? 2 : 1, false);
   Sgl::Component::SetNoOfOutputs((IsComplex ? 2 : 1) * OutputsNo, true);

@@ -31,6 +31,7 @@ kit::PortList LinePorts(const std::string& stem, unsigned lines) {
 
 Delay::Delay(unsigned int delay_in, unsigned int InputsNo, bool IsBufferCyclic) {
   SetName(IsBufferCyclic ? "Delay(cyclic)" : "Delay", false);
+  if (!kit::LinesFit("Sgl::u::Delay::Delay", InputsNo, 1)) InputsNo = 1;
   if (InputsNo == 0) InputsNo = 1;
   Sgl::Component::SetNoOfOutputs(InputsNo, true);
   Sgl::Block::SetNoOfInputs(InputsNo, false);
@@ -172,6 +173,9 @@ void SampleSelector::Init(Sgl::Clock_ptr ParentClock, Sgl::Clock_ptr OutputClock
                           bool ActivateOutputClock, unsigned NumberOfInputs) {
   const char* const where = "Sgl::u::SampleSelector";
   SetName("SampleSelector", false);
+  // One line more for the activation input, when there is one.
+  const unsigned act = (ActivateOutputClock || OutputClock == nullptr) ? 1 : 0;
+  if (!kit::LinesFit(where, uint64_t{NumberOfInputs} + act, 1 + act)) NumberOfInputs = 1;
   const unsigned N = NumberOfInputs == 0 ? 1 : NumberOfInputs;
   Sgl::Source::SetNoOfOutputs(N);
   if (ActivateOutputClock || OutputClock == nullptr) {
@@ -279,6 +283,7 @@ Hold::Hold(Sgl::Clock_ptr InputClock, Sgl::Clock_ptr OutputClock, bool UseZeros,
            unsigned int NumberOfInputs)
     : SamplesReady(false), IsHold(!UseZeros), my_clock(nullptr) {
   SetName("Hold", false);
+  if (!kit::LinesFit("Sgl::u::Hold", NumberOfInputs, 1)) NumberOfInputs = 1;
   if (NumberOfInputs == 0) NumberOfInputs = 1;
   const unsigned N = NumberOfInputs;
   Sgl::Source::SetNoOfOutputs(N);

@@ -3,6 +3,7 @@
 // Output m uses phase (m*M) mod L of the coefficients and is computed when input floor(m*M/L)
 // arrives: y = sum S[i]*h[phase + i*L], i = 0 .. K-1, accumulated from i = 0 upwards, where
 // S[i] is the input i samples back. No product with an inserted zero is ever formed.
+#include <algorithm>
 #include <type_traits>
 
 #include "Sgl_clocks.h"
@@ -23,6 +24,16 @@ const char* const kSource = "Sgl::u::SamplingRateConversion";
 uint32_t CheckedFactor(const char* name, unsigned int value) {
   if (value >= 1) return value;
   Sgl::LogError(kSource) << name << " (=0) must be >= 1 - taken as 1" << std::endl;
+  return 1;
+}
+
+// The coefficient tables grow with L (K taps a phase): no table built from them holds more than
+// L*(8K+2) values (the lanes pad each group of phases to eight, the pairs add two a phase).
+uint32_t CheckedInterpolation(uint32_t L, size_t taps) {
+  if (L == 1) return L;
+  const uint64_t K = (std::max<uint64_t>(taps, 1) + L - 1) / L;
+  if (kit::TableFits(kSource, "coefficient tables", uint64_t{L} * (8 * K + 2), "L taken as 1"))
+    return L;
   return 1;
 }
 
@@ -88,7 +99,7 @@ void SamplingRateConversion::Init(bool IsInputComplex, unsigned int L_in, unsign
   const bool complex_out = IsInputComplex || !real_coefs;
   ForgetSetUp();
   SetName("SamplingRateConversion", false);
-  L = CheckedFactor("L", L_in);
+  L = CheckedInterpolation(CheckedFactor("L", L_in), h_in.size());
   M = CheckedFactor("M", M_in);
   if constexpr (!real_coefs) IsMultirate = true;
   Sgl::Source::SetNoOfOutputs(complex_out ? 2 : 1);

@@ -30,6 +30,10 @@ uint32_t getConstellation(Sgl::Complex_vector& constellation, Sgl::e::Modulation
   }
   const uint32_t M =
       static_cast<uint32_t>(std::llround(std::pow(2.0, static_cast<double>(bits_per_symbol))));
+  // Two values a point.
+  if (!Sgl::kit::TableFits("getConstellation", "constellation", 2 * uint64_t{M},
+                           "constellation left unchanged"))
+    return M;
   const Sgl::Float phi = constellation_phase_offset;
   const bool zero_offset = phi == 0.0f;  // false for NaN
 
@@ -111,9 +115,13 @@ SymbolMapper::SymbolMapper(Sgl::e::ModulationType type, const unsigned int& bits
                            const Sgl::Float& constellation_phase_offset)
     : Type(type), is_output_real(false), bits_per_symbol(bits_per_symbol_in) {
   SetName("Symbol Mapper", false);
+  // Too many bit lines: one line and no constellation.
+  const bool fits = kit::LinesFit("Sgl::u::SymbolMapper::SymbolMapper", bits_per_symbol, 1);
+  if (!fits) bits_per_symbol = 1;
   input_bits.assign(bits_per_symbol, 0);
-  getConstellation(current_constellation, Type, constellation_phase_offset, bits_per_symbol,
-                   is_output_real);
+  if (fits)
+    getConstellation(current_constellation, Type, constellation_phase_offset, bits_per_symbol,
+                     is_output_real);
 
   Sgl::Component::SetNoOfOutputs(is_output_real ? 1 : 2, true);
   SetNoOfInputs(bits_per_symbol, false);
@@ -159,8 +167,12 @@ SymbolDemapper::SymbolDemapper(Sgl::e::ModulationType type, const unsigned int& 
                                const Sgl::Float& constellation_phase_offset)
     : Type(type), input(0.0f, 0.0f), is_input_real(false), bits_per_symbol(bits_per_symbol_in) {
   SetName("Symbol Demapper", false);
-  getConstellation(current_constellation, Type, constellation_phase_offset, bits_per_symbol,
-                   is_input_real);
+  // Too many bit lines: one line and no constellation.
+  const bool fits = kit::LinesFit("Sgl::u::SymbolDemapper::SymbolDemapper", bits_per_symbol, 1);
+  if (!fits) bits_per_symbol = 1;
+  if (fits)
+    getConstellation(current_constellation, Type, constellation_phase_offset, bits_per_symbol,
+                     is_input_real);
   Sgl::Component::SetNoOfOutputs(bits_per_symbol, true);
   SetNoOfInputs(is_input_real ? 1 : 2, false);
   kit::PortList outputs;

@@ -11,6 +11,9 @@ static_assert(sizeof(Sgl::Complex) == 2 * sizeof(Sgl::Float),
 
 FFT::FFT(unsigned int K_in, bool AreInputsComplex) : K(K_in) {
   SetName("FFT", false);
+  // 2K output lines; a K that cannot be built is refused like one below two points.
+  const bool fits = kit::LinesFit("Sgl::u::FFT::FFT", 2 * uint64_t{K_in}, 2);
+  if (!fits) K = 1;
   SetNoOfInputs(AreInputsComplex ? 2 * K : K, true);
   kit::PortList inputs, outputs;
   kit::AddNumbered(inputs, "in", K, AreInputsComplex);
@@ -22,6 +25,10 @@ FFT::FFT(unsigned int K_in, bool AreInputsComplex) : K(K_in) {
 
   input_buffer.assign(K, Sgl::Complex());
   output_buffer.assign(K, Sgl::Complex());
+  if (!fits) {
+    Execute_ptr = InputExecute_silent;
+    return;
+  }
   if (K < 2) {
     // The engine has no transform below two points.
     Sgl::LogError("Sgl::u::FFT::FFT") << "K_in (=" << K_in << ") must be at least 2" << std::endl;

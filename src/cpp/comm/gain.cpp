@@ -85,6 +85,13 @@ DynamicCompressor::DynamicCompressor(int BufferSize_in, Sgl::Float a0, Sgl::Floa
     D = N - 1;
   }
   if (D == -1) D = (N - 1) / 2;
+  if (!kit::TableFits(
+          where, "power and sample buffers",
+          uint64_t(static_cast<uint32_t>(N)) + uint64_t(static_cast<uint32_t>(D)) * lines,
+          "BufferSize_in taken as 1")) {
+    N = 1;
+    D = 0;
+  }
 
   SamplesBufferSize = static_cast<uint32_t>(IsInputComplex ? 2 * D : D);
   SamplesBuffer.assign(SamplesBufferSize, 0.0f);

@@ -36,13 +36,12 @@ bool SizesUsable(const char* source, const Sgl::Clock_ptr& InputClock, const cha
                           << ") must be below 2^31" << std::endl;
     return false;
   }
-  return true;
+  // A refused converter keeps the lines of one sample (see RefusedLines).
+  return kit::LinesFit(source, total, lines > MaxNoOfLines ? 0 : lines);
 }
 
 // Input lines a refused converter keeps, so that its feeder can still be connected.
-unsigned int RefusedLines(unsigned int lines) {
-  return lines > static_cast<unsigned int>(INT32_MAX) ? 0 : lines;
-}
+unsigned int RefusedLines(unsigned int lines) { return lines > MaxNoOfLines ? 0 : lines; }
 
 std::string Indexed(const char* stem, unsigned k, unsigned l) {
   return Numbered(stem, k) + "[" + std::to_string(l) + "]";

@@ -32,6 +32,13 @@ BPSK_SNR_estimator::BPSK_SNR_estimator(int segment_size)
   kit::DefineInputs(*this, kit::Channel("in", true));
   kit::DefineOutputs(*this, {{"snr", 0, 1}});
   kit::ClockGroupAll(ClockGroups, NoOfInputs, NoOfOutputs);
+  if (segment_size >= 1 &&
+      !kit::TableFits("Sgl::u::BPSK_SNR_estimator::BPSK_SNR_estimator", "segment",
+                      static_cast<uint64_t>(segment_size), "the estimator emits 0.0")) {
+    SegmentSize = 0;
+    Execute_ptr = InputExecute_silent;
+    return;
+  }
   if (segment_size < 1) {
     Sgl::LogError("Sgl::u::BPSK_SNR_estimator::BPSK_SNR_estimator")
         << "segment_size (=" << segment_size << ") must be at least 1" << std::endl;

@@ -46,6 +46,11 @@ void GardnerSampling::Init(Sgl::Clock_ptr InputClock, Sgl::Clock_ptr OutputClock
   activate_clock = Has(Opt::activate_output_clock);
   activation_signal = Has(Opt::use_activation_signal);
   delay_output = Has(Opt::use_delay_output);
+  // A pair a channel, and the activation and delay lines on the output side.
+  const unsigned extra = (activation_signal ? 1 : 0) + (delay_output ? 1 : 0);
+  if (!kit::LinesFit("Sgl::u::GardnerSampling::Init", 2 * uint64_t{NoOfChannels} + extra,
+                     2 + extra))
+    NoOfChannels = 1;
 
   if (NoOfChannels == 0) {
     InitWithoutChannels(SamplingPeriod_in);
@@ -276,6 +281,12 @@ TimingErrorDetector::TimingErrorDetector(int N, bool InputIsComplex)
     // N + 1 slots would be none at all.
     Sgl::LogError("Sgl::u::TimingErrorDetector::TimingErrorDetector")
         << "N (=" << N << ") must not be negative" << std::endl;
+    N_symb = 0;
+    Execute_ptr = InputExecute_silent;
+    return;
+  }
+  if (!kit::TableFits("Sgl::u::TimingErrorDetector::TimingErrorDetector", "N + 1 symbols",
+                      (uint64_t{static_cast<uint32_t>(N)} + 1) * lines, "the detector emits 0.0")) {
     N_symb = 0;
     Execute_ptr = InputExecute_silent;
     return;

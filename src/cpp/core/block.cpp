@@ -37,6 +37,13 @@ Block::~Block() {
 }
 
 void Block::SetNoOfInputs(unsigned No_real, unsigned No_complex, bool AllowForConstantInputs) {
+  const uint64_t lines = uint64_t{No_real} + 2 * uint64_t{No_complex};
+  if (lines > MaxNoOfLines) {
+    LogError("Sgl::Block::SetNoOfInputs")
+        << "No_real + 2 * No_complex (=" << lines << ") must be at most " << MaxNoOfLines
+        << " - the block gets no input lines" << std::endl;
+    No_real = No_complex = 0;
+  }
   NoOfInputsConnected = 0;
   ConstantInputValues.clear();
   IsConstantInput.clear();

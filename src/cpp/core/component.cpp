@@ -154,6 +154,14 @@ bool Component::Reset() { return true; }
 
 void Component::SetNoOfOutputs(unsigned No, bool reset) {
   const uint32_t old = NoOfOutputs;
+  // Growth a line at a time (AddOutputLine) follows the connections made; a count given at once
+  // is bounded.
+  if (No > MaxNoOfLines && No != uint64_t{old} + 1) {
+    LogError("Sgl::Component::SetNoOfOutputs")
+        << "No (=" << No << ") must be at most " << MaxNoOfLines << " - the component gets no "
+        << "output lines" << std::endl;
+    No = 0;
+  }
   // Lines that go (or start afresh) no longer feed their receivers.
   const uint32_t kept = (reset || old == 0) ? 0 : std::min<uint32_t>(old, No);
   for (uint32_t k = kept; k < old; ++k) SetOutputEntry(k, &DummyBlock, 0);
@@ -227,7 +235,7 @@ Source::~Source() { UnregisterOutputClocks(); }
 void Source::SetNoOfOutputs(unsigned No) {
   SourceReady.clear();
   Component::SetNoOfOutputs(No, true);
-  SourceReady.assign(No, false);
+  SourceReady.assign(NoOfOutputs, false);
   IsMultiClock = false;
 }
 

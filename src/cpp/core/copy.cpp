@@ -46,10 +46,12 @@ Copy::Copy(unsigned NoOfInputs_in) {
   Type = e::ComponentType::copy;
   SetNoOfOutputs(NoOfInputs_in, true);
   SetNoOfInputs(NoOfInputs_in, false);
-  InputBlocks.assign(NoOfInputs_in, nullptr);
-  InputBlocks_OutputNo.assign(NoOfInputs_in, NoLine);
-  std::vector<unsigned> lines(NoOfInputs_in);
-  for (unsigned k = 0; k < NoOfInputs_in; ++k) lines[k] = k;
+  // The lines made (none for a count past the bound).
+  const unsigned n = NoOfInputs;
+  InputBlocks.assign(n, nullptr);
+  InputBlocks_OutputNo.assign(n, NoLine);
+  std::vector<unsigned> lines(n);
+  for (unsigned k = 0; k < n; ++k) lines[k] = k;
   DefineInput("in", lines);
   DefineOutput("out", lines);
   ++NoOfLiveCopies;

@@ -113,6 +113,13 @@ Macro::Macro(const std::string macro_name, uint32_t NoOfInputs_in, uint32_t NoOf
       MacroOutput_block(nullptr) {
   // A user macro (the most derived class) constructs the virtual name base itself.
   SetName(macro_name);
+  // The boundary blocks and the ports are sized from the counts.
+  for (uint32_t* count : {&NoOfInputs, &NoOfOutputs}) {
+    if (*count <= MaxNoOfLines) continue;
+    LogError("Sgl::Macro::Macro") << "number of lines (=" << *count << ") must be at most "
+                                  << MaxNoOfLines << " - built with 1 instead" << std::endl;
+    *count = 1;
+  }
   MacroStack::AddMacroToList(this);
 }
 

@@ -49,6 +49,7 @@ InputBuffer::InputBuffer(Sgl::Clock_ptr ParentClock, int BufferSize_in, unsigned
       BufferSize(0),
       BufferIndex(0) {
   SetName("InputBuffer", false);
+  if (!kit::LinesFit("Sgl::u::InputBuffer", NoOfChannels, 1)) NoOfChannels = 1;
   const unsigned lines = NoOfChannels == 0 ? 1 : NoOfChannels;
   Sgl::Source::SetNoOfOutputs(lines);
   kit::DefineOutputs(*this, BufferPorts("out", lines));
@@ -62,7 +63,8 @@ InputBuffer::InputBuffer(Sgl::Clock_ptr ParentClock, int BufferSize_in, unsigned
     // No frame to send from; the block sends 0.0 instead of reading outside the buffer.
     LogError("Sgl::u::InputBuffer") << "(" << GetName() << ") BufferSize (" << BufferSize_in
                                     << ") must be positive; the block sends 0.0" << std::endl;
-  } else {
+  } else if (kit::TableFits("Sgl::u::InputBuffer", "buffer",
+                            static_cast<uint64_t>(BufferSize_in) * lines, "the block sends 0.0")) {
     BufferSize = BufferSize_in;
   }
   Buffer.assign(static_cast<size_t>(BufferSize) * lines, 0.0f);
@@ -175,6 +177,7 @@ void OutputBuffer::InitCommon(int BufferSize_in, unsigned NoOfInputs_in, Sgl::e:
                               int NotificationsStep_in) {
   SetName("OutputBuffer", false);
   NotificationsStep = NotificationsStep_in == -1 ? BufferSize_in : NotificationsStep_in;
+  if (!kit::LinesFit("Sgl::u::OutputBuffer", NoOfInputs_in, 1)) NoOfInputs_in = 1;
   const unsigned lines = NoOfInputs_in == 0 ? 1 : NoOfInputs_in;
   Sgl::Block::SetNoOfInputs(lines, true);
   kit::DefineInputs(*this, BufferPorts("in", lines));
@@ -189,7 +192,9 @@ void OutputBuffer::InitCommon(int BufferSize_in, unsigned NoOfInputs_in, Sgl::e:
     LogError("Sgl::u::OutputBuffer")
         << "(" << GetName() << ") BufferSize (" << BufferSize_in
         << ") must be positive; arriving frames are dropped" << std::endl;
-  } else {
+  } else if (kit::TableFits("Sgl::u::OutputBuffer", "buffer",
+                            static_cast<uint64_t>(BufferSize_in) * lines,
+                            "arriving frames are dropped")) {
     BufferSize = BufferSize_in;
   }
   Buffer.assign(static_cast<size_t>(BufferSize) * lines, 0.0f);
@@ -201,6 +206,7 @@ void OutputBuffer::InitCommon(int BufferSize_in, unsigned NoOfInputs_in, Sgl::e:
 }
 
 void OutputBuffer::InitOutputs(unsigned NoOfOutputs_in) {
+  if (!kit::LinesFit("Sgl::u::OutputBuffer", NoOfOutputs_in, 1)) NoOfOutputs_in = 1;
   Sgl::Source::SetNoOfOutputs(NoOfOutputs_in);
   if (NoOfOutputs_in > 0) {
     kit::DefineOutputs(*this, kit::NumberedWithAll("out", NoOfOutputs_in, false, false));

@@ -2,6 +2,7 @@
 #include "io/Sgl_coef.h"
 
 #include <algorithm>
+#include <new>
 
 #include "Sgl_logstream.h"
 #include "encodings.h"
@@ -167,8 +168,35 @@ bool LoadCoef::Load(Complex_vector& FIR_coef, int vector_index) {
 
 namespace {
 
-// Opens FileDir/FileName, resizes Buffer to N (only when the file opens) and reads up to
-// `wanted` numbers of `type` from `offset`: the raw bytes in `raw` (zero-filled one number past
+// The entries Buffer gets for a request of N entries of `per_entry` numbers when the file holds
+// `held` entries from the offset: N when the file can fill them or they fit the table bound;
+// otherwise only what the file holds, with an error line.
+uint64_t BufferEntries(unsigned long N, uint64_t held, unsigned per_entry) {
+  if (N <= held || N <= MaxTableValues / per_entry) return N;
+  LogError("Sgl::f::ReadCoefficientsFromFile")
+      << "N (=" << N << ") is more than the file holds (" << held
+      << " from the offset) and more than " << MaxTableValues / per_entry
+      << " - Buffer gets what the file holds" << std::endl;
+  return held;
+}
+
+// Runs `allocate` (of `bytes` bytes); when the machine cannot give them, closes `stream` and
+// reports instead of throwing.
+template <typename Allocate>
+bool Allocated(FILE* stream, uint64_t bytes, Allocate allocate) {
+  try {
+    allocate();
+    return true;
+  } catch (const std::bad_alloc&) {
+    LogError("Sgl::f::ReadCoefficientsFromFile")
+        << bytes << " bytes cannot be allocated - nothing is read" << std::endl;
+    fclose(stream);
+    return false;
+  }
+}
+
+// Opens FileDir/FileName, resizes Buffer to BufferEntries (only when the file opens) and reads up
+// to `wanted` numbers of `type` from `offset`: the raw bytes in `raw` (zero-filled one number past
 // the count) and the count read. False when the file does not open (nothing logged) or the
 // offset is wrong (logged).
 template <typename Vector>
@@ -179,8 +207,16 @@ bool ReadPlainNumbers(Vector& Buffer, unsigned long N, const std::string& FileNa
   const std::string path = io_detail::JoinPath(FileDir, FileName);
   FILE* stream = fopen(path.c_str(), "rb");
   if (stream == nullptr) return false;
-  Buffer.resize(N);
   const int64_t end = io_detail::Length(stream);
+  const int32_t width = f::SampleType2SampleSize(type);
+  const unsigned per_entry = sizeof(typename Vector::value_type) / sizeof(Float);
+  const uint64_t bytes_left =
+      end > 0 && static_cast<uint64_t>(end) > offset ? static_cast<uint64_t>(end) - offset : 0;
+  const uint64_t numbers_held = width > 0 ? bytes_left / static_cast<uint64_t>(width) : 0;
+  const uint64_t entries = BufferEntries(N, (numbers_held + per_entry - 1) / per_entry, per_entry);
+  if (!Allocated(stream, entries * sizeof(typename Vector::value_type),
+                 [&] { Buffer.resize(static_cast<size_t>(entries)); }))
+    return false;
   if (offset > static_cast<unsigned long>(INT64_MAX) || end < 0 ||
       !io_detail::SeekTo(stream, static_cast<int64_t>(offset))) {
     LogError("Sgl::f::ReadCoefficientsFromFile")
@@ -188,7 +224,6 @@ bool ReadPlainNumbers(Vector& Buffer, unsigned long N, const std::string& FileNa
     fclose(stream);
     return false;
   }
-  const int32_t width = f::SampleType2SampleSize(type);
   const bool readable = type == e::SampleType::ST_float || type == e::SampleType::ST_short ||
                         type == e::SampleType::ST_uchar;
   if (readable) {
@@ -196,7 +231,8 @@ bool ReadPlainNumbers(Vector& Buffer, unsigned long N, const std::string& FileNa
     const uint64_t left =
         end > static_cast<int64_t>(offset) ? static_cast<uint64_t>(end) - offset : 0;
     const uint64_t numbers = std::min<uint64_t>(wanted, left / static_cast<uint64_t>(width));
-    raw.assign(static_cast<size_t>(numbers + 1) * static_cast<size_t>(width), 0);
+    const size_t raw_bytes = static_cast<size_t>(numbers + 1) * static_cast<size_t>(width);
+    if (!Allocated(stream, raw_bytes, [&] { raw.assign(raw_bytes, 0); })) return false;
     count = fread(raw.data(), static_cast<size_t>(width), static_cast<size_t>(numbers), stream);
   }
   fclose(stream);

@@ -6,6 +6,7 @@
 #include "Sgl_logstream.h"
 #include "encodings.h"
 #include "io_detail.h"
+#include "kit/block_kit.h"
 
 namespace Sgl {
 
@@ -28,7 +29,16 @@ namespace u {
 
 namespace {
 const char* const kOpenSource = "Sgl::u::FileInput::FileInput";
+
+// A channel count from an argument sizes the sample buffers (File_buffer_size frames each).
+unsigned CheckedChannels(unsigned channels) {
+  if (kit::LinesFit(kOpenSource, channels, 1) &&
+      kit::TableFits(kOpenSource, "file buffer", uint64_t{channels} * File_buffer_size,
+                     "built with 1 line"))
+    return channels;
+  return 1;
 }
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // FileInput
@@ -37,6 +47,7 @@ FileInput::FileInput(Clock_ptr ParentClock, const std::string& FileName, unsigne
                      Sgl::e::SampleType sample_type, Sgl::e::FileType FILEtype)
     : SampleType(sample_type), NoOfFileChannels(0), BufferIndex(0), BytesRead(0), SamplingRate(0) {
   SetName("FileInput", false);
+  NoOfChannels = CheckedChannels(NoOfChannels);
   bool ready = OpenFile(FileName, sample_type, FILEtype, NoOfChannels);
 
   unsigned lines = NoOfChannels;
@@ -98,6 +109,7 @@ bool FileInput::OpenFile(const std::string& FileName, Sgl::e::SampleType sample_
     ready = ReadWavHeader(FileName);
   }
 
+  if (NoOfFileChannels == 0) Default_NoOfChannels = CheckedChannels(Default_NoOfChannels);
   if (NoOfFileChannels == 0)
     NoOfFileChannels = Default_NoOfChannels != 0 ? Default_NoOfChannels : 1;
   // Once the lines exist, a file of another channel count would not fill them.

@@ -24,6 +24,11 @@ const char* const kUnsupported = "Unsupported data type changing to Sgl::e::Samp
 
 void FileOutput::InitBlock(unsigned NoOfChannels) {
   SetName("FileOutput", false);
+  // Every line has a segment of File_buffer_size frames in the write buffers.
+  if (!kit::LinesFit("Sgl::u::FileOutput", NoOfChannels, 1) ||
+      !kit::TableFits("Sgl::u::FileOutput", "file buffer",
+                      uint64_t{NoOfChannels} * File_buffer_size, "built with 1 line"))
+    NoOfChannels = 1;
   Sgl::Component::SetNoOfOutputs(0, true);
   const unsigned lines = NoOfChannels == 0 ? 1 : NoOfChannels;
   Sgl::Block::SetNoOfInputs(lines, 0, true);

@@ -21,6 +21,8 @@ Vacuum::~Vacuum() {}
 void Vacuum::Init(bool AreInputsComplex, unsigned int NoOfInputs_in) {
   SetName("Vacuum", false);
   const unsigned width = AreInputsComplex ? 2 : 1;
+  if (!kit::LinesFit("Sgl::u::Vacuum::Vacuum", uint64_t{width} * NoOfInputs_in, width))
+    NoOfInputs_in = 1;
   const unsigned lines = width * NoOfInputs_in;
   Sgl::Block::SetNoOfInputs(lines, false);
   kit::PortList ports;

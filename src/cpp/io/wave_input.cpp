@@ -6,6 +6,7 @@
 #include "Sgl_logstream.h"
 #include "encodings.h"
 #include "io_detail.h"
+#include "kit/block_kit.h"
 
 namespace Sgl {
 namespace u {
@@ -21,6 +22,12 @@ WaveInput::WaveInput(Clock_ptr ParentClock, const std::string& FileName_in,
       SegmentSize(static_cast<uint32_t>(File_buffer_size)),
       SamplingRate(static_cast<uint32_t>(DefaultSamplingFrequency)) {
   SetName("WaveInput", false);
+  // Every line has a segment of samples.
+  const char* const where = "Sgl::u::WaveInput::WaveInput";
+  if (!kit::LinesFit(where, OutputsNo, 1) ||
+      !kit::TableFits(where, "audio buffer", uint64_t{OutputsNo} * SegmentSize,
+                      "built with 1 line"))
+    OutputsNo = 1;
   Sgl::Source::SetNoOfOutputs(OutputsNo);
   io_detail::DefineFileOutputPorts(*this, OutputsNo);
   RegisterOutputClock(ParentClock, 0);

@@ -140,6 +140,29 @@ inline void DefineOutputs(Component& component, const PortList& ports) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Sizes taken from arguments
+//
+// A count past its bound (a negative number passed as unsigned, a typing slip) is refused with
+// an error line under `where` before anything is sized by it; the caller then builds the block
+// with the fallback it names, so the diagram keeps running.
+
+// Line counts: at most Sgl::MaxNoOfLines.
+inline bool LinesFit(const char* where, uint64_t lines, uint64_t fallback) {
+  if (lines <= MaxNoOfLines) return true;
+  LogError(where) << "number of lines (=" << lines << ") must be at most " << MaxNoOfLines
+                  << " - built with " << fallback << " instead" << std::endl;
+  return false;
+}
+
+// Tables of samples or coefficients: at most Sgl::MaxTableValues floats.
+inline bool TableFits(const char* where, const char* what, uint64_t values, const char* instead) {
+  if (values <= MaxTableValues) return true;
+  LogError(where) << what << " (=" << values << " values) must be at most " << MaxTableValues
+                  << " - " << instead << std::endl;
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Clock groups
 
 // Every input and output line in the one group "all": the block runs on one clock.

@@ -20,7 +20,7 @@ class Delay final : public Sgl::Block {
   ~Delay() override;
 
   // Most samples (lines times delay) the buffers may hold.
-  static constexpr uint64_t MaxBufferedSamples = uint64_t{1} << 28;
+  static constexpr uint64_t MaxBufferedSamples = Sgl::MaxTableValues;
 
  private:
   uint32_t delay;
