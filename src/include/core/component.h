@@ -28,6 +28,9 @@ class ComponentTestAccess;
 namespace dot {
 class ExportState;
 }
+namespace kit {
+struct PortAccess;
+}
 
 // Colour tables of the diagram export: clock domains, and edges by output line.
 extern std::vector<std::string> DOT_colors;
@@ -112,6 +115,7 @@ class Component : public virtual name, public _connect_class {
   friend class u::Copy;
   friend class ComponentTestAccess;
   friend class dot::ExportState;  // indexes the registry once per diagram export
+  friend struct kit::PortAccess;
 
  public:
   Component();
@@ -251,6 +255,11 @@ class Component : public virtual name, public _connect_class {
 
   static int64_t GetComponentIndexInTable(Component_ptr component);
 
+  // DefineOutput of any form: the check of every line (with DefineOutput's messages), then the
+  // port itself.
+  bool DefineOutputLines(const std::string& Name, const PortLines& Outputs);
+  bool AddOutputPort(const std::string& Name, const PortLines& Outputs);
+
   // Steps of SetOutput: checks 1 to 4 (the receiver as a block, or null after the error);
   // the already-connected checks; the copy-block resolution; the join of the real line.
   Block_ptr CheckedReceiver(unsigned OutputNo, Component_ptr component, unsigned InputNo);
@@ -311,6 +320,7 @@ class Block : public virtual Component {
   friend class _connect_class;
   friend class Clock;
   friend class u::Copy;
+  friend struct kit::PortAccess;
 
  public:
   Block();
@@ -383,6 +393,11 @@ class Block : public virtual Component {
   bool IsConstantLine(unsigned InputNo) const {
     return IsUsingConstants && InputNo < IsConstantInput.size() && IsConstantInput[InputNo];
   }
+
+  // DefineInput of any form: the check of every line (with DefineInput's messages), then the
+  // port itself.
+  bool DefineInputLines(const std::string& Name, const PortLines& Inputs);
+  bool AddInputPort(const std::string& Name, const PortLines& Inputs);
 
   // Marks `count` lines from `first` constant with `values` and recounts the constant lines.
   void StoreConstants(unsigned first, const Float* values, unsigned count);
