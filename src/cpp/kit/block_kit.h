@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,7 +33,41 @@ struct Port {
   // of a block); otherwise one line or a pair uses the single-line or the pair form.
   bool listed = false;
 };
-using PortList = std::vector<Port>;
+// A list of ports that holds its first ports in itself: a block's lists are built on the stack
+// while it is constructed, most of them without touching the heap.
+class PortList {
+ public:
+  PortList() = default;
+  PortList(std::initializer_list<Port> ports) {
+    for (const Port& port : ports) push_back(port);
+  }
+
+  void push_back(Port port) {
+    if (heap_.empty() && size_ < kInline) {
+      inline_[size_++] = std::move(port);
+      return;
+    }
+    if (heap_.empty()) {
+      heap_.reserve(2 * kInline);
+      for (Port& kept : inline_) heap_.push_back(std::move(kept));
+    }
+    heap_.push_back(std::move(port));
+  }
+  size_t size() const { return heap_.empty() ? size_ : heap_.size(); }
+  bool empty() const { return size() == 0; }
+  const Port* begin() const { return heap_.empty() ? inline_ : heap_.data(); }
+  const Port* end() const { return begin() + size(); }
+  Port* begin() { return heap_.empty() ? inline_ : heap_.data(); }
+  Port* end() { return begin() + size(); }
+  const Port& operator[](size_t k) const { return begin()[k]; }
+  Port& operator[](size_t k) { return begin()[k]; }
+
+ private:
+  static constexpr size_t kInline = 8;
+  Port inline_[kInline];
+  size_t size_ = 0;  // ports in inline_ while heap_ is empty
+  std::vector<Port> heap_;
+};
 
 // ("in", 3) -> "in3", ("out", 2, ".re") -> "out2.re".
 inline std::string Numbered(const std::string& stem, unsigned number, const char* suffix = "") {
