@@ -10,9 +10,9 @@ Block::Block()
     : NoOfInputs(0),
       NoOfInputsProcessed(0),
       NoOfRealInputs(0),
-      IsComplex_real_odd(false),
       NoOfInputsConnected(0),
       InitialNoOfInputsProcessed(0),
+      IsComplex_real_odd(false),
       IsUsingConstants(false),
       BlockAllowsForConstantInputs(false),
       IsMultirate(false) {

@@ -57,7 +57,7 @@ namespace Sgl {
 clock_group& clock_group_table::operator[](const std::string& name) {
   if (const clock_group* found = Find(name)) return const_cast<clock_group&>(*found);
   const std::string* kept = InternPortName(name);
-  if (count_++ == 0) {
+  if (empty()) {
     first_.name = kept;
     return first_.group;
   }
@@ -66,7 +66,7 @@ clock_group& clock_group_table::operator[](const std::string& name) {
 }
 
 const clock_group* clock_group_table::Find(const std::string& name) const {
-  for (size_t k = 0; k < count_; ++k)
+  for (size_t k = 0; k < size(); ++k)
     if (*At(k).name == name) return &At(k).group;
   return nullptr;
 }

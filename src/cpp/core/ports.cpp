@@ -5,7 +5,8 @@
 
 #include <algorithm>
 #include <functional>
-#include <unordered_set>
+#include <unordered_map>
+#include <vector>
 
 namespace Sgl {
 
@@ -37,15 +38,36 @@ bool operator==(const PortLines& a, const std::vector<unsigned>& b) {
   return a.size() == b.size() && std::equal(b.begin(), b.end(), a.begin());
 }
 
+namespace {
+struct NamePool {
+  std::unordered_map<std::string, uint32_t> index;
+  std::vector<const std::string*> names;  // the keys of `index`, by number
+};
+// Never destroyed: ports of static components may outlive any static object.
+NamePool& Names() {
+  static auto* pool = new NamePool();
+  return *pool;
+}
+}  // namespace
+
+uint32_t PortNameIndex(const std::string& name) {
+  NamePool& pool = Names();
+  const auto found = pool.index.find(name);
+  if (found != pool.index.end()) return found->second;
+  const auto added = pool.index.emplace(name, static_cast<uint32_t>(pool.names.size())).first;
+  pool.names.push_back(&added->first);
+  return added->second;
+}
+
+const std::string& PortNameAt(uint32_t index) { return *Names().names[index]; }
+
 const std::string* InternPortName(const std::string& name) {
-  // Never destroyed: ports of static components may outlive any static object.
-  static auto* pool = new std::unordered_set<std::string>();
-  return &*pool->insert(name).first;
+  return &PortNameAt(PortNameIndex(name));
 }
 
 namespace {
-const std::string* NoName() {
-  static const std::string* none = InternPortName(std::string());
+uint32_t NoName() {
+  static const uint32_t none = PortNameIndex(std::string());
   return none;
 }
 }  // namespace
@@ -60,7 +82,7 @@ void output::set_name(const std::string& name) {
     LogError("Sgl::output::set_name") << "Attempt to set name to null output object" << std::endl;
     return;
   }
-  _name = InternPortName(name);
+  _name = PortNameIndex(name);
 }
 
 output& output::null() { return _null; }
@@ -73,7 +95,7 @@ void input::set_name(const std::string& name) {
     LogError("Sgl::input::set_name") << "Attempt to set name to null input object" << std::endl;
     return;
   }
-  _name = InternPortName(name);
+  _name = PortNameIndex(name);
 }
 
 input& input::null() { return _null; }

@@ -109,14 +109,13 @@ class clock_group_table {
   clock_group& operator[](const std::string& name);
   // The group, or null when there is none of that name.
   const clock_group* Find(const std::string& name) const;
-  bool empty() const { return count_ == 0; }
-  size_t size() const { return count_; }
+  bool empty() const { return first_.name == nullptr; }
+  size_t size() const { return empty() ? 0 : 1 + rest_.size(); }
   const Entry& At(size_t k) const { return k == 0 ? first_ : rest_[k - 1]; }
 
  private:
-  Entry first_{nullptr, clock_group()};
+  Entry first_{nullptr, clock_group()};  // name null: no group yet
   std::vector<Entry> rest_;
-  uint32_t count_ = 0;
 };
 
 class clock_groups {

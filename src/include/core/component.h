@@ -12,6 +12,7 @@
 #include "core/ports.h"
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -233,25 +234,32 @@ class Component : public virtual name, public _connect_class {
   Hop Hops[NoOfHops];
   inline void RefreshHop(unsigned line);
 
+  // Members in an order that leaves no holes: the flags share a word with Type, the line count
+  // with the macro count.
   e::ComponentType Type;
-  bool IsMultiClock;                    // output lines run on different clocks
-  std::vector<Clock_ptr> OutputClocks;  // per output line
-  std::vector<Block_ptr> OutputBlocks;  // receiver per line; the dummy block when unconnected
-  std::vector<uint32_t> OutputBlocks_InputNo;  // receiver's input line per line
-  uint32_t NoOfOutputs;
-  bool AutoFree;  // destroyed when its last connected input is cleared
+  bool IsMultiClock;  // output lines run on different clocks
+  bool AutoFree;      // destroyed when its last connected input is cleared
 
  private:
   bool IsAutoSplit;  // a splitter inserted by a connection
 
  protected:
+  std::vector<Clock_ptr> OutputClocks;  // per output line
+  std::vector<Block_ptr> OutputBlocks;  // receiver per line; the dummy block when unconnected
+  std::vector<uint32_t> OutputBlocks_InputNo;  // receiver's input line per line
+  uint32_t NoOfOutputs;
+
+ private:
+  uint32_t MacrosStackLength;
+
+ protected:
   std::vector<output> DefinedOutputs;
 
  private:
-  std::vector<Clock_ptr> NotificationClocks;  // one entry per RegisterForNotification call
+  // One entry per RegisterForNotification call; made by the first (few components are notified).
+  std::unique_ptr<std::vector<Clock_ptr>> NotificationClocks;
   // Macros (outermost first) under construction when this component was built.
   std::vector<Macro_ptr> MacrosStack;
-  uint32_t MacrosStackLength;
 
   static int64_t GetComponentIndexInTable(Component_ptr component);
 
@@ -367,14 +375,14 @@ class Block : public virtual Component {
   uint32_t NoOfInputs;
   uint32_t NoOfInputsProcessed;  // inputs arrived in the current set
   uint32_t NoOfRealInputs;       // real lines first, then complex pairs
-  bool IsComplex_real_odd;
   uint32_t NoOfInputsConnected;
   uint32_t InitialNoOfInputsProcessed;  // number of constant lines
+  bool IsComplex_real_odd;
   bool IsUsingConstants;
   bool BlockAllowsForConstantInputs;
+  bool IsMultirate;
   std::vector<Float> ConstantInputValues;
   std::vector<bool> IsConstantInput;
-  bool IsMultirate;
 
   // Every output line (of any component, copy blocks included) whose receiver is this block,
   // kept by the one function that writes the output tables.

@@ -98,8 +98,10 @@ inline bool operator!=(const PortLines& a, const std::vector<unsigned>& b) { ret
 inline bool operator!=(const std::vector<unsigned>& a, const PortLines& b) { return !(b == a); }
 
 // Port names are few and repeat in every block of a kind, so each distinct name is kept once
-// for the library's lifetime and a port holds a pointer to it.
+// for the library's lifetime; a port holds its number, a clock group a pointer to it.
 const std::string* InternPortName(const std::string& name);
+uint32_t PortNameIndex(const std::string& name);
+const std::string& PortNameAt(uint32_t index);
 
 // A named group of output lines of a component. A failed lookup returns the shared null port,
 // so that `lookup >> lookup` always completes and the connection reports the failure.
@@ -107,7 +109,7 @@ class output {
  public:
   explicit output(const bool& create_null = false);
 
-  const std::string& get_name() const { return *_name; }
+  const std::string& get_name() const { return PortNameAt(_name); }
   // Refused (with an error) on the null port.
   void set_name(const std::string& name);
   bool is_null() const { return _is_null; }
@@ -115,7 +117,7 @@ class output {
 
  private:
   bool _is_null;
-  const std::string* _name;
+  uint32_t _name;
   static output _null;
 
  public:
@@ -128,14 +130,14 @@ class input {
  public:
   explicit input(const bool& create_null = false);
 
-  const std::string& get_name() const { return *_name; }
+  const std::string& get_name() const { return PortNameAt(_name); }
   void set_name(const std::string& name);
   bool is_null() const { return _is_null; }
   static input& null();
 
  private:
   bool _is_null;
-  const std::string* _name;
+  uint32_t _name;
   static input _null;
 
  public:
