@@ -36,6 +36,12 @@ Block::~Block() {
   DefinedInputs.clear();
 }
 
+InputRoutine& InputRoutine::operator=(Block_Execute_ptr routine) {
+  routine_ = routine;
+  for (const Block::FeedRecord& r : owner_->Feeders) r.feeder->RefreshHop(r.feeder_line);
+  return *this;
+}
+
 void Block::SetNoOfInputs(unsigned No_real, unsigned No_complex, bool AllowForConstantInputs) {
   NoOfInputsConnected = 0;
   ConstantInputValues.clear();

@@ -32,6 +32,7 @@ class ExportState;
 namespace kit {
 struct PortAccess;
 }
+class InputRoutine;
 
 // Colour tables of the diagram export: clock domains, and edges by output line.
 extern std::vector<std::string> DOT_colors;
@@ -117,6 +118,7 @@ class Component : public virtual name, public _connect_class {
   friend class ComponentTestAccess;
   friend class dot::ExportState;  // indexes the registry once per diagram export
   friend struct kit::PortAccess;
+  friend class InputRoutine;
 
  public:
   Component();
@@ -225,9 +227,12 @@ class Component : public virtual name, public _connect_class {
 
   // The first receivers of the first output lines, copied from OutputBlocks and
   // OutputBlocks_InputNo (which stay the truth) so that a hop reads one record at a fixed place
-  // in the emitter. SetOutputEntry, the one writer of those tables, refreshes the record.
+  // in the emitter. SetOutputEntry, the one writer of those tables, refreshes the record. The
+  // record holds the receiver's routine as well, so a hop touches nothing of the receiver
+  // before the call (the receiver refreshes the copies whenever its routine is set).
   struct Hop {
     Block_ptr receiver;
+    Block_Execute_ptr routine;
     uint32_t InputNo;
   };
   static constexpr unsigned NoOfHops = 4;
@@ -323,8 +328,24 @@ class Component : public virtual name, public _connect_class {
   static Block DummyBlock;
 };
 
+// A block's input routine, used as a plain function pointer. Setting it refreshes the copy
+// that each line feeding the block keeps in its emitter's hop record.
+class InputRoutine {
+ public:
+  explicit InputRoutine(Block_ptr owner) : owner_(owner) {}
+  InputRoutine(const InputRoutine&) = delete;
+  InputRoutine& operator=(Block_Execute_ptr routine);
+  InputRoutine& operator=(const InputRoutine& other) { return *this = other.routine_; }
+  operator Block_Execute_ptr() const { return routine_; }
+
+ private:
+  Block_Execute_ptr routine_ = nullptr;
+  Block_ptr owner_;
+};
+
 class Block : public virtual Component {
   friend class Component;
+  friend class InputRoutine;
   friend class _connect_class;
   friend class Clock;
   friend class u::Copy;
@@ -394,7 +415,7 @@ class Block : public virtual Component {
   std::vector<FeedRecord> Feeders;
 
  public:
-  Block_Execute_ptr Execute_ptr;  // input routine
+  InputRoutine Execute_ptr{this};  // input routine
 
  private:
   // The line is a constant input.
@@ -456,16 +477,19 @@ class Source : public virtual Component {
 
 inline void Component::RefreshHop(unsigned line) {
   if (line >= NoOfHops) return;
-  if (line < NoOfOutputs)
-    Hops[line] = {OutputBlocks[line], OutputBlocks_InputNo[line]};
-  else
-    Hops[line] = {&DummyBlock, 0};
+  // The dummy block's routine is named, not read: components built during static initialisation
+  // may come before the dummy block itself.
+  Block_ptr receiver = line < NoOfOutputs ? OutputBlocks[line] : &DummyBlock;
+  Block_Execute_ptr routine = &Block::DummyExecute;
+  if (receiver != &DummyBlock)
+    routine = receiver != nullptr ? static_cast<Block_Execute_ptr>(receiver->Execute_ptr) : nullptr;
+  Hops[line] = {receiver, routine, line < NoOfOutputs ? OutputBlocks_InputNo[line] : 0};
 }
 
 inline void Component::EmitSample(unsigned line, Float value) {
   if (line < NoOfHops) {
     const Hop& hop = Hops[line];
-    hop.receiver->Execute_ptr(hop.receiver, hop.InputNo, value, this);
+    hop.routine(hop.receiver, hop.InputNo, value, this);
   } else {
     EXECUTE_PTR(OutputBlocks[line], OutputBlocks_InputNo[line], value, this);
   }
