@@ -285,6 +285,29 @@ INSTANTIATE_TEST_SUITE_P(
         DefineErrorCase{
             5, {0, 0, 4}, "DefineInput(\"x\")", "Input number:2, too large for block: blk"}));
 
+// Port lines read back exactly as defined, in order or not; a copied port keeps its own lines;
+// a name set on one port leaves the same name in other blocks alone.
+TEST_F(CoreTest, PortLinesAndNamesReadBackExactly) {
+  TestBlock b("blk", 4, 4), c("other", 4, 4);
+  const std::vector<std::vector<unsigned>> cases = {{},        {2},    {0, 1, 2, 3}, {1, 0},
+                                                    {3, 1, 2}, {1, 1}, {0, 2}};
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const std::string n = "p" + std::to_string(k);
+    ASSERT_TRUE(b.DefineInput(n, cases[k]));
+    ASSERT_TRUE(b.DefineOutput(n, cases[k]));
+    EXPECT_EQ(b.Input(n).Inputs, cases[k]) << n;
+    EXPECT_EQ(b.Output(n).Outputs, cases[k]) << n;
+    const Sgl::input copy = b.Input(n);
+    EXPECT_EQ(std::vector<unsigned>(copy.Inputs), cases[k]) << n;
+  }
+  EXPECT_TRUE(b.DefineInput("pair", 3, 2));
+  EXPECT_EQ(b.Input("pair").Inputs, (std::vector<unsigned>{3, 2}));
+  b.Output("out").set_name("renamed");
+  EXPECT_FALSE(b.Output("renamed").is_null());
+  EXPECT_EQ(c.Output("out").get_name(), "out");
+  EXPECT_EQ(c.Output("out").Outputs, std::vector<unsigned>{0});
+}
+
 TEST_F(CoreTest, NullPortsRefuseNames) {
   Sgl::output::null().set_name("x");
   Sgl::input::null().set_name("x");

@@ -36,7 +36,7 @@ Block::~Block() {
   DefinedInputs.clear();
 }
 
-InputRoutine& InputRoutine::operator=(Block_Execute_ptr routine) {
+RoutineSlot& RoutineSlot::operator=(Block_Execute_ptr routine) {
   routine_ = routine;
   for (const Block::FeedRecord& r : owner_->Feeders) r.feeder->RefreshHop(r.feeder_line);
   return *this;

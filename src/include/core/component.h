@@ -32,7 +32,7 @@ class ExportState;
 namespace kit {
 struct PortAccess;
 }
-class InputRoutine;
+class RoutineSlot;
 
 // Colour tables of the diagram export: clock domains, and edges by output line.
 extern std::vector<std::string> DOT_colors;
@@ -118,7 +118,7 @@ class Component : public virtual name, public _connect_class {
   friend class ComponentTestAccess;
   friend class dot::ExportState;  // indexes the registry once per diagram export
   friend struct kit::PortAccess;
-  friend class InputRoutine;
+  friend class RoutineSlot;
 
  public:
   Component();
@@ -330,12 +330,12 @@ class Component : public virtual name, public _connect_class {
 
 // A block's input routine, used as a plain function pointer. Setting it refreshes the copy
 // that each line feeding the block keeps in its emitter's hop record.
-class InputRoutine {
+class RoutineSlot {
  public:
-  explicit InputRoutine(Block_ptr owner) : owner_(owner) {}
-  InputRoutine(const InputRoutine&) = delete;
-  InputRoutine& operator=(Block_Execute_ptr routine);
-  InputRoutine& operator=(const InputRoutine& other) { return *this = other.routine_; }
+  explicit RoutineSlot(Block_ptr owner) : owner_(owner) {}
+  RoutineSlot(const RoutineSlot&) = delete;
+  RoutineSlot& operator=(Block_Execute_ptr routine);
+  RoutineSlot& operator=(const RoutineSlot& other) { return *this = other.routine_; }
   operator Block_Execute_ptr() const { return routine_; }
 
  private:
@@ -345,7 +345,7 @@ class InputRoutine {
 
 class Block : public virtual Component {
   friend class Component;
-  friend class InputRoutine;
+  friend class RoutineSlot;
   friend class _connect_class;
   friend class Clock;
   friend class u::Copy;
@@ -415,7 +415,7 @@ class Block : public virtual Component {
   std::vector<FeedRecord> Feeders;
 
  public:
-  InputRoutine Execute_ptr{this};  // input routine
+  RoutineSlot Execute_ptr{this};  // input routine
 
  private:
   // The line is a constant input.
