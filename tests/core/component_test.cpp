@@ -308,6 +308,30 @@ TEST_F(CoreTest, PortLinesAndNamesReadBackExactly) {
   EXPECT_EQ(c.Output("out").Outputs, std::vector<unsigned>{0});
 }
 
+// The small tables behind input clocks and feeder records keep their entries through the move
+// from the inline room to the heap, a swap and a shrink.
+TEST(SmallTable, KeepsEntriesAcrossGrowthAndSwap) {
+  Sgl::SmallTable<int, 2> a, b;
+  std::vector<int> expected;
+  for (int k = 0; k < 9; ++k) {
+    a.push_back(k);
+    expected.push_back(k);
+    ASSERT_EQ(std::vector<int>(a.begin(), a.end()), expected) << k;
+  }
+  b.push_back(42);
+  a.swap(b);
+  EXPECT_EQ(std::vector<int>(b.begin(), b.end()), expected);
+  EXPECT_EQ(std::vector<int>(a.begin(), a.end()), std::vector<int>{42});
+  b.pop_back();
+  EXPECT_EQ(b.back(), 7);
+  b.assign(3, 5);
+  EXPECT_EQ(std::vector<int>(b.begin(), b.end()), (std::vector<int>{5, 5, 5}));
+  b.clear();
+  EXPECT_TRUE(b.empty());
+  b.assign(1, 6);
+  EXPECT_EQ(b[0], 6);
+}
+
 TEST_F(CoreTest, NullPortsRefuseNames) {
   Sgl::output::null().set_name("x");
   Sgl::input::null().set_name("x");

@@ -29,7 +29,7 @@ Block::Block()
 Block::~Block() {
   // Every output line that still names this block goes back to the dummy block, whatever input
   // number it names, so no line is left pointing at a destroyed block.
-  std::vector<FeedRecord> records;
+  SmallTable<FeedRecord, 1> records;
   records.swap(Feeders);
   for (const FeedRecord& r : records) r.feeder->ClearOutput(r.feeder_line);
   SetNoOfInputs(0, 0, false);

@@ -11,9 +11,11 @@
 #include "core/clock_groups.h"
 #include "core/ports.h"
 
+#include <algorithm>
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Connects the output port's lines one to one to the input port's lines; a line that already
@@ -328,6 +330,67 @@ class Component : public virtual name, public _connect_class {
   static Block DummyBlock;
 };
 
+// A table of a few entries that holds up to N of them in itself and all of them on the heap once
+// there are more: most blocks have one or two input lines and one feeder per line.
+template <typename T, unsigned N>
+class SmallTable {
+ public:
+  SmallTable() = default;
+  SmallTable(const SmallTable&) = delete;
+  SmallTable& operator=(const SmallTable&) = delete;
+  ~SmallTable() { delete[] heap_; }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T* data() { return heap_ != nullptr ? heap_ : inline_; }
+  const T* data() const { return heap_ != nullptr ? heap_ : inline_; }
+  T& operator[](size_t k) { return data()[k]; }
+  const T& operator[](size_t k) const { return data()[k]; }
+  T* begin() { return data(); }
+  T* end() { return data() + size_; }
+  const T* begin() const { return data(); }
+  const T* end() const { return data() + size_; }
+  T& back() { return data()[size_ - 1]; }
+
+  // Empty again, the heap released.
+  void clear() {
+    delete[] heap_;
+    heap_ = nullptr;
+    size_ = capacity_ = 0;
+  }
+  void assign(size_t count, const T& value) {
+    clear();
+    if (count > N) Grow(count);
+    for (size_t k = 0; k < count; ++k) data()[k] = value;
+    size_ = static_cast<uint32_t>(count);
+  }
+  void push_back(const T& value) {
+    if (size_ == (heap_ != nullptr ? capacity_ : N)) Grow(2 * static_cast<size_t>(size_));
+    data()[size_++] = value;
+  }
+  void pop_back() { --size_; }
+  void swap(SmallTable& other) {
+    std::swap(inline_, other.inline_);
+    std::swap(heap_, other.heap_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+
+ private:
+  void Grow(size_t capacity) {
+    T* grown = new T[capacity];
+    std::copy(data(), data() + size_, grown);
+    delete[] heap_;
+    heap_ = grown;
+    capacity_ = static_cast<uint32_t>(capacity);
+  }
+
+  T inline_[N] = {};
+  T* heap_ = nullptr;
+  uint32_t size_ = 0;
+  uint32_t capacity_ = 0;  // of heap_
+};
+
 // A block's input routine, used as a plain function pointer. Setting it refreshes the copy
 // that each line feeding the block keeps in its emitter's hop record.
 class RoutineSlot {
@@ -391,7 +454,7 @@ class Block : public virtual Component {
                                      int64_t& M, bool ClocksShouldBeSynchronous);
 
   std::vector<input> DefinedInputs;
-  std::vector<Clock_ptr> InputClocks;  // per input line; null until a connection hands one over
+  SmallTable<Clock_ptr, 2> InputClocks;  // per input line; null until a connection hands one over
   clock_groups ClockGroups;
   uint32_t NoOfInputs;
   uint32_t NoOfInputsProcessed;  // inputs arrived in the current set
@@ -412,7 +475,7 @@ class Block : public virtual Component {
     uint32_t feeder_line;
     uint32_t input_line;
   };
-  std::vector<FeedRecord> Feeders;
+  SmallTable<FeedRecord, 1> Feeders;
 
  public:
   RoutineSlot Execute_ptr{this};  // input routine
