@@ -285,6 +285,53 @@ INSTANTIATE_TEST_SUITE_P(
         DefineErrorCase{
             5, {0, 0, 4}, "DefineInput(\"x\")", "Input number:2, too large for block: blk"}));
 
+// Port lines read back exactly as defined, in order or not; a copied port keeps its own lines;
+// a name set on one port leaves the same name in other blocks alone.
+TEST_F(CoreTest, PortLinesAndNamesReadBackExactly) {
+  TestBlock b("blk", 4, 4), c("other", 4, 4);
+  const std::vector<std::vector<unsigned>> cases = {{},        {2},    {0, 1, 2, 3}, {1, 0},
+                                                    {3, 1, 2}, {1, 1}, {0, 2}};
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const std::string n = "p" + std::to_string(k);
+    ASSERT_TRUE(b.DefineInput(n, cases[k]));
+    ASSERT_TRUE(b.DefineOutput(n, cases[k]));
+    EXPECT_EQ(b.Input(n).Inputs, cases[k]) << n;
+    EXPECT_EQ(b.Output(n).Outputs, cases[k]) << n;
+    const Sgl::input copy = b.Input(n);
+    EXPECT_EQ(std::vector<unsigned>(copy.Inputs), cases[k]) << n;
+  }
+  EXPECT_TRUE(b.DefineInput("pair", 3, 2));
+  EXPECT_EQ(b.Input("pair").Inputs, (std::vector<unsigned>{3, 2}));
+  b.Output("out").set_name("renamed");
+  EXPECT_FALSE(b.Output("renamed").is_null());
+  EXPECT_EQ(c.Output("out").get_name(), "out");
+  EXPECT_EQ(c.Output("out").Outputs, std::vector<unsigned>{0});
+}
+
+// The small tables behind input clocks and feeder records keep their entries through the move
+// from the inline room to the heap, a swap and a shrink.
+TEST(SmallTable, KeepsEntriesAcrossGrowthAndSwap) {
+  Sgl::SmallTable<int, 2> a, b;
+  std::vector<int> expected;
+  for (int k = 0; k < 9; ++k) {
+    a.push_back(k);
+    expected.push_back(k);
+    ASSERT_EQ(std::vector<int>(a.begin(), a.end()), expected) << k;
+  }
+  b.push_back(42);
+  a.swap(b);
+  EXPECT_EQ(std::vector<int>(b.begin(), b.end()), expected);
+  EXPECT_EQ(std::vector<int>(a.begin(), a.end()), std::vector<int>{42});
+  b.pop_back();
+  EXPECT_EQ(b.back(), 7);
+  b.assign(3, 5);
+  EXPECT_EQ(std::vector<int>(b.begin(), b.end()), (std::vector<int>{5, 5, 5}));
+  b.clear();
+  EXPECT_TRUE(b.empty());
+  b.assign(1, 6);
+  EXPECT_EQ(b[0], 6);
+}
+
 TEST_F(CoreTest, NullPortsRefuseNames) {
   Sgl::output::null().set_name("x");
   Sgl::input::null().set_name("x");

@@ -404,6 +404,26 @@ TEST_F(CoreTest, ClockGroupLookups) {
   EXPECT_EQ(g.FindClock4Output("output", 1), nullptr);
 }
 
+// Group lines keep the order they were added in; of several groups holding a line, the first
+// by name answers, whatever order they were made in.
+TEST_F(CoreTest, ClockGroupLinesKeepTheirOrder) {
+  Sgl::clock_groups g;
+  g.AddInputs2Group("a", 2, 4);
+  g.AddInput2Group("a", 3);  // there already
+  g.AddInput2Group("a", 0);  // out of order
+  g.AddInputs2Group("a", 4, 6);
+  EXPECT_EQ(g.groups["a"].InputsIndexes, (std::vector<int32_t>{2, 3, 4, 0, 5, 6}));
+  EXPECT_TRUE(g.groups["a"].IsInputInGroup(0));
+  EXPECT_FALSE(g.groups["a"].IsInputInGroup(1));
+  for (const char* name : {"zz", "b", "m"}) g.AddOutput2Group(name, 1);
+  EXPECT_EQ(g.FindGroupName4Output(1), "b");
+  EXPECT_EQ(g.FindGroupName4Input(6), "a");
+  EXPECT_EQ(g.FindGroupName4Output(0), "");
+  const Sgl::clock_groups copy = g;
+  g.AddInput2Group("a", 9);
+  EXPECT_EQ(std::vector<int32_t>(copy.groups.Find("a")->InputsIndexes).size(), 6u);
+}
+
 struct FactorsCase {
   int64_t in_L, in_M, out_L, out_M;  // both clocks derived from one master
   bool other_domain;

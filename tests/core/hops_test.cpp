@@ -144,5 +144,77 @@ TEST_F(CoreTest, EmittedSamplesFollowReRouting) {
   EXPECT_EQ(HopTestAccess::Mismatch(), "");
 }
 
+// A receiver whose routine is set again while it is connected, from outside or by the routine
+// itself: every emitter's record must call the routine set last.
+class SwitchingBlock final : public Sgl::Block {
+ public:
+  explicit SwitchingBlock(const std::string& n) {
+    SetName(n);
+    SetNoOfInputs(1, false);
+    DefineInput("in", 0);
+    ClockGroups.AddInputs2Group("all", 0, 0);
+    Execute_ptr = &First;
+  }
+  void Use(bool second, bool switch_itself) {
+    Execute_ptr = second ? &Second : &First;
+    switches_itself = switch_itself;
+  }
+  std::string calls;
+
+ private:
+  bool switches_itself = false;
+  static void First(INPUT_EXECUTE_ARGS) {
+    auto* self = static_cast<SwitchingBlock*>(block);
+    self->calls += "1";
+    if (self->switches_itself) self->Execute_ptr = &Second;
+  }
+  static void Second(INPUT_EXECUTE_ARGS) { static_cast<SwitchingBlock*>(block)->calls += "2"; }
+};
+
+// A source emitting through the records, as the library's components do.
+class RecordSource final : public Sgl::Source {
+ public:
+  RecordSource(Sgl::Clock_ptr clock, unsigned lines) {
+    SetName("RecordSource");
+    SetNoOfOutputs(lines);
+    for (unsigned k = 0; k < lines; ++k) DefineOutput("out" + std::to_string(k + 1), k);
+    RegisterOutputClock(clock, 0);
+    OutputExecute_ptr = &Emit;
+  }
+
+ private:
+  static bool Emit(OUTPUT_EXECUTE_ARGS) {
+    auto* self = static_cast<RecordSource*>(source);
+    for (unsigned k = 0; k < self->NoOfOutputs; ++k) self->EmitSample(k, 1.0f);
+    return true;
+  }
+};
+
+TEST_F(CoreTest, RecordsCallTheRoutineSetLast) {
+  Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
+  RecordSource src(master, 6);
+  SwitchingBlock direct("direct"), split_a("split_a"), split_b("split_b"), far("far");
+  SwitchingBlock rest[3] = {SwitchingBlock("r3"), SwitchingBlock("r4"), SwitchingBlock("r5")};
+  src.Output("out1") >> direct.Input("in");  // line 0, in a record
+  src.Output("out2") >> split_a.Input("in");
+  src.Output("out2") >> split_b.Input("in");  // through a splitter
+  for (unsigned k = 0; k < 3; ++k) src.Output("out" + std::to_string(k + 3)) >> rest[k].Input("in");
+  src.Output("out6") >> far.Input("in");  // beyond the records
+  Sgl::Clock::Execute(master, 1);
+  direct.Use(true, false);
+  split_b.Use(true, false);
+  far.Use(true, false);
+  Sgl::Clock::Execute(master, 1);
+  direct.Use(false, true);
+  split_a.Use(false, true);
+  Sgl::Clock::Execute(master, 2);
+  EXPECT_EQ(direct.calls, "1212");
+  EXPECT_EQ(split_a.calls, "1112");
+  EXPECT_EQ(split_b.calls, "1222");
+  EXPECT_EQ(far.calls, "1222");
+  EXPECT_EQ(rest[0].calls, "1111");
+  EXPECT_EQ(HopTestAccess::Mismatch(), "");
+}
+
 }  // namespace
 }  // namespace sgltest

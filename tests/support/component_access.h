@@ -40,7 +40,7 @@ class MacroTestAccess {
 class BlockFeedersAccess : public Block {
  public:
   using Record = Block::FeedRecord;
-  static const std::vector<Record>& Of(Block_ptr b) { return b->*(&BlockFeedersAccess::Feeders); }
+  static const auto& Of(Block_ptr b) { return b->*(&BlockFeedersAccess::Feeders); }
   static unsigned OutputIndex(Block_ptr b, unsigned line) {
     return (b->*(&BlockFeedersAccess::FindOutputIndex_by_InputIndex))(line);
   }

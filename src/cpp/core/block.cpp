@@ -10,9 +10,9 @@ Block::Block()
     : NoOfInputs(0),
       NoOfInputsProcessed(0),
       NoOfRealInputs(0),
-      IsComplex_real_odd(false),
       NoOfInputsConnected(0),
       InitialNoOfInputsProcessed(0),
+      IsComplex_real_odd(false),
       IsUsingConstants(false),
       BlockAllowsForConstantInputs(false),
       IsMultirate(false) {
@@ -29,11 +29,17 @@ Block::Block()
 Block::~Block() {
   // Every output line that still names this block goes back to the dummy block, whatever input
   // number it names, so no line is left pointing at a destroyed block.
-  std::vector<FeedRecord> records;
+  SmallTable<FeedRecord, 1> records;
   records.swap(Feeders);
   for (const FeedRecord& r : records) r.feeder->ClearOutput(r.feeder_line);
   SetNoOfInputs(0, 0, false);
   DefinedInputs.clear();
+}
+
+RoutineSlot& RoutineSlot::operator=(Block_Execute_ptr routine) {
+  routine_ = routine;
+  for (const Block::FeedRecord& r : owner_->Feeders) r.feeder->RefreshHop(r.feeder_line);
+  return *this;
 }
 
 void Block::SetNoOfInputs(unsigned No_real, unsigned No_complex, bool AllowForConstantInputs) {

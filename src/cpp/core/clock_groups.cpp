@@ -7,23 +7,86 @@
 
 #include <algorithm>
 
+namespace Sgl {
+
+// --- group lines -------------------------------------------------------------------------------
+
+GroupLines::GroupLines(const GroupLines& other)
+    : first_(other.first_),
+      count_(other.count_),
+      list_(other.list_ ? std::make_unique<std::vector<int32_t>>(*other.list_) : nullptr) {}
+
+bool GroupLines::Contains(int32_t line) const {
+  if (list_) return std::find(list_->begin(), list_->end(), line) != list_->end();
+  return count_ > 0 && line >= first_ && static_cast<int64_t>(line) - first_ < count_;
+}
+
+void GroupLines::Add(int32_t line) {
+  if (Contains(line)) return;
+  if (!list_) {
+    if (count_ == 0) {
+      first_ = line;
+      count_ = 1;
+      return;
+    }
+    if (static_cast<int64_t>(line) == static_cast<int64_t>(first_) + count_) {
+      ++count_;
+      return;
+    }
+    list_ = std::make_unique<std::vector<int32_t>>(begin(), end());
+  }
+  list_->push_back(line);
+}
+
+bool operator==(const GroupLines& a, const std::vector<int32_t>& b) {
+  return a.size() == b.size() && std::equal(b.begin(), b.end(), a.begin());
+}
+
+}  // namespace Sgl
+
 clock_group::clock_group() : GroupClock(nullptr) {}
 
 bool clock_group::IsInputInGroup(const int& input_no) const {
-  return std::find(InputsIndexes.begin(), InputsIndexes.end(), input_no) != InputsIndexes.end();
+  return InputsIndexes.Contains(input_no);
 }
 
 namespace Sgl {
 
-namespace {
+// --- the table ---------------------------------------------------------------------------------
 
-void AddIndex(std::vector<int32_t>& indexes, int32_t index) {
-  if (std::find(indexes.begin(), indexes.end(), index) == indexes.end()) indexes.push_back(index);
+clock_group& clock_group_table::operator[](const std::string& name) {
+  if (const clock_group* found = Find(name)) return const_cast<clock_group&>(*found);
+  const std::string* kept = InternPortName(name);
+  if (empty()) {
+    first_.name = kept;
+    return first_.group;
+  }
+  rest_.push_back({kept, clock_group()});
+  return rest_.back().group;
 }
 
-void AddRange(std::vector<int32_t>& indexes, int32_t first, int32_t last) {
-  for (int64_t i = std::max<int64_t>(first, 0); i <= last; ++i)
-    AddIndex(indexes, static_cast<int32_t>(i));
+const clock_group* clock_group_table::Find(const std::string& name) const {
+  for (size_t k = 0; k < size(); ++k)
+    if (*At(k).name == name) return &At(k).group;
+  return nullptr;
+}
+
+namespace {
+
+void AddRange(GroupLines& lines, int32_t first, int32_t last) {
+  for (int64_t i = std::max<int64_t>(first, 0); i <= last; ++i) lines.Add(static_cast<int32_t>(i));
+}
+
+// The name, first in name order, of the groups whose `lines` hold `index`; "" when none.
+template <typename Lines>
+std::string FirstGroupHolding(const clock_group_table& groups, Lines lines, int32_t index) {
+  const std::string* best = nullptr;
+  for (size_t k = 0; k < groups.size(); ++k) {
+    const clock_group_table::Entry& entry = groups.At(k);
+    if ((entry.group.*lines).Contains(index) && (best == nullptr || *entry.name < *best))
+      best = entry.name;
+  }
+  return best != nullptr ? *best : std::string();
 }
 
 }  // namespace
@@ -33,7 +96,7 @@ clock_groups::~clock_groups() = default;
 
 void clock_groups::AddInput2Group(const std::string group_name, const int32_t index) {
   if (index < 0) return;
-  AddIndex(groups[group_name].InputsIndexes, index);
+  groups[group_name].InputsIndexes.Add(index);
 }
 
 void clock_groups::AddInput2Group(const std::string group_name, const Sgl::input port) {
@@ -48,7 +111,7 @@ void clock_groups::AddInputs2Group(const std::string group_name, const int32_t f
 
 void clock_groups::AddOutput2Group(const std::string group_name, const int32_t index) {
   if (index < 0) return;
-  AddIndex(groups[group_name].OutputsIndexes, index);
+  groups[group_name].OutputsIndexes.Add(index);
 }
 
 void clock_groups::AddOutput2Group(const std::string group_name, const Sgl::output port) {
@@ -63,31 +126,39 @@ void clock_groups::AddOutputs2Group(const std::string group_name, const int32_t 
 
 void clock_groups::AddClockRelation(const std::string parent_group, const std::string child_group,
                                     const int64_t L, const int64_t M) {
-  clocks_relations[parent_group][child_group] = clocks_relation(L, M);
+  for (RelationEntry& entry : clocks_relations) {
+    if (*entry.parent == parent_group && *entry.child == child_group) {
+      entry.relation = clocks_relation(L, M);
+      return;
+    }
+  }
+  clocks_relations.push_back(
+      {InternPortName(parent_group), InternPortName(child_group), clocks_relation(L, M)});
+}
+
+clocks_relation clock_groups::Relation(const std::string& parent, const std::string& child) const {
+  for (const RelationEntry& entry : clocks_relations)
+    if (*entry.parent == parent && *entry.child == child) return entry.relation;
+  return clocks_relation();
 }
 
 std::string clock_groups::FindGroupName4Input(int32_t index) {
-  for (const auto& entry : groups)
-    if (entry.second.IsInputInGroup(index)) return entry.first;
-  return "";
+  return FirstGroupHolding(groups, &clock_group::InputsIndexes, index);
 }
 
 std::string clock_groups::FindGroupName4Output(int32_t index) {
-  for (const auto& entry : groups) {
-    const std::vector<int32_t>& outs = entry.second.OutputsIndexes;
-    if (std::find(outs.begin(), outs.end(), index) != outs.end()) return entry.first;
-  }
-  return "";
+  return FirstGroupHolding(groups, &clock_group::OutputsIndexes, index);
 }
 
 namespace {
 
 // Relation from group `from` to group `to`, falling back on the inverse of [to][from].
 // L == 0 in the result: no relation either way.
-clocks_relation FindRelation(clock_groups& cg, const std::string& from, const std::string& to) {
-  clocks_relation rel = cg.clocks_relations[from][to];
+clocks_relation FindRelation(const clock_groups& cg, const std::string& from,
+                             const std::string& to) {
+  clocks_relation rel = cg.Relation(from, to);
   if (rel.L == 0) {
-    const clocks_relation inverse = cg.clocks_relations[to][from];
+    const clocks_relation inverse = cg.Relation(to, from);
     rel.L = inverse.M;
     rel.M = inverse.L;
   }

@@ -98,9 +98,9 @@ Component_ptr Component::GetComponent(long index) {
 Component::Component()
     : Type(e::ComponentType::none),
       IsMultiClock(false),
-      NoOfOutputs(0),
       AutoFree(false),
       IsAutoSplit(false),
+      NoOfOutputs(0),
       MacrosStackLength(0),
       RegistrySlot(-1) {
   // Which macros, outermost first, this component is built inside.
@@ -203,13 +203,15 @@ void Component::RegisterForNotification(Clock_ptr clock) {
         << "Attempt to register source <" << GetName() << "> to NULL clock" << std::endl;
     return;
   }
-  NotificationClocks.push_back(clock);
+  if (!NotificationClocks) NotificationClocks = std::make_unique<std::vector<Clock_ptr>>();
+  NotificationClocks->push_back(clock);
   clock->RegisterNotification(this);
 }
 
 void Component::UnregisterNotifications() {
-  for (Clock_ptr clock : NotificationClocks) Clock::UnregisterNotification(clock, this);
-  NotificationClocks.clear();
+  if (!NotificationClocks) return;
+  for (Clock_ptr clock : *NotificationClocks) Clock::UnregisterNotification(clock, this);
+  NotificationClocks.reset();
 }
 
 void Component::Notify(Clock_ptr /*clock*/) {

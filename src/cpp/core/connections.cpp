@@ -513,7 +513,7 @@ void Component::SetOutputEntry(unsigned k, Block_ptr receiver, unsigned receiver
   Block_ptr old = OutputBlocks[k];
   if (old == receiver && OutputBlocks_InputNo[k] == receiver_line) return;
   if (old != nullptr && old != &DummyBlock) {
-    std::vector<Block::FeedRecord>& records = old->Feeders;
+    auto& records = old->Feeders;
     for (size_t i = 0; i < records.size(); ++i) {
       if (records[i].feeder != this || records[i].feeder_line != k) continue;
       records[i] = records.back();

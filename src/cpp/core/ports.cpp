@@ -5,29 +5,97 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
+#include <vector>
 
 namespace Sgl {
 
-output::output(const bool& create_null) : _is_null(create_null), component(nullptr) {}
+// --- line numbers and names --------------------------------------------------------------------
+
+PortLines::PortLines(const PortLines& other) : first_(other.first_), count_(other.count_) {
+  if (other.heap_ != nullptr) {
+    heap_ = new unsigned[count_];
+    std::copy(other.heap_, other.heap_ + count_, heap_);
+  }
+}
+
+void PortLines::Assign(const unsigned* lines, size_t count) {
+  count_ = static_cast<uint32_t>(count);
+  first_ = count > 0 ? lines[0] : 0;
+  bool consecutive = true;
+  for (size_t k = 1; k < count && consecutive; ++k)
+    consecutive = lines[k] - lines[0] == k && lines[k] > lines[0];
+  if (consecutive) return;
+  heap_ = new unsigned[count];
+  std::copy(lines, lines + count, heap_);
+}
+
+bool operator==(const PortLines& a, const PortLines& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+bool operator==(const PortLines& a, const std::vector<unsigned>& b) {
+  return a.size() == b.size() && std::equal(b.begin(), b.end(), a.begin());
+}
+
+namespace {
+struct NamePool {
+  std::unordered_map<std::string, uint32_t> index;
+  std::vector<const std::string*> names;  // the keys of `index`, by number
+};
+// Never destroyed: ports of static components may outlive any static object.
+NamePool& Names() {
+  static auto* pool = new NamePool();
+  return *pool;
+}
+}  // namespace
+
+uint32_t PortNameIndex(const std::string& name) {
+  NamePool& pool = Names();
+  const auto found = pool.index.find(name);
+  if (found != pool.index.end()) return found->second;
+  const auto added = pool.index.emplace(name, static_cast<uint32_t>(pool.names.size())).first;
+  pool.names.push_back(&added->first);
+  return added->second;
+}
+
+const std::string& PortNameAt(uint32_t index) { return *Names().names[index]; }
+
+const std::string* InternPortName(const std::string& name) {
+  return &PortNameAt(PortNameIndex(name));
+}
+
+namespace {
+uint32_t NoName() {
+  static const uint32_t none = PortNameIndex(std::string());
+  return none;
+}
+}  // namespace
+
+// --- ports -------------------------------------------------------------------------------------
+
+output::output(const bool& create_null)
+    : _is_null(create_null), _name(NoName()), component(nullptr) {}
 
 void output::set_name(const std::string& name) {
   if (_is_null) {
     LogError("Sgl::output::set_name") << "Attempt to set name to null output object" << std::endl;
     return;
   }
-  _name = name;
+  _name = PortNameIndex(name);
 }
 
 output& output::null() { return _null; }
 
-input::input(const bool& create_null) : _is_null(create_null), component(nullptr) {}
+input::input(const bool& create_null)
+    : _is_null(create_null), _name(NoName()), component(nullptr) {}
 
 void input::set_name(const std::string& name) {
   if (_is_null) {
     LogError("Sgl::input::set_name") << "Attempt to set name to null input object" << std::endl;
     return;
   }
-  _name = name;
+  _name = PortNameIndex(name);
 }
 
 input& input::null() { return _null; }
@@ -71,7 +139,7 @@ bool Component::DefineOutput(const std::string& Name, const unsigned& OutputNo) 
                              << std::endl;
     return false;
   }
-  return DefineOutput(Name, std::vector<unsigned>{OutputNo});
+  return AddOutputPort(Name, PortLines::Range(OutputNo, 1));
 }
 
 bool Component::DefineOutput(const std::string& Name, const unsigned& OutputNo_re,
@@ -88,10 +156,14 @@ bool Component::DefineOutput(const std::string& Name, const unsigned& OutputNo_r
                              << std::endl;
     return false;
   }
-  return DefineOutput(Name, std::vector<unsigned>{OutputNo_re, OutputNo_im});
+  return AddOutputPort(Name, PortLines{OutputNo_re, OutputNo_im});
 }
 
 bool Component::DefineOutput(const std::string& Name, const std::vector<unsigned>& Outputs) {
+  return DefineOutputLines(Name, PortLines(Outputs));
+}
+
+bool Component::DefineOutputLines(const std::string& Name, const PortLines& Outputs) {
   for (size_t i = 0; i < Outputs.size(); ++i) {
     if (Outputs[i] >= NoOfOutputs) {
       // [sic]
@@ -100,6 +172,10 @@ bool Component::DefineOutput(const std::string& Name, const std::vector<unsigned
       return false;
     }
   }
+  return AddOutputPort(Name, Outputs);
+}
+
+bool Component::AddOutputPort(const std::string& Name, const PortLines& Outputs) {
   RemoveClashingPorts(DefinedOutputs, Name, "DefineOutput", "            ", GetName(),
                       [this](const std::string& n) { return UndefineOutput(n); });
   output port(false);
@@ -154,7 +230,7 @@ bool Block::DefineInput(const std::string& Name, const unsigned& InputNo) {
         << "Input number:" << InputNo << ", too large for block: " << GetName() << std::endl;
     return false;
   }
-  return DefineInput(Name, std::vector<unsigned>{InputNo});
+  return AddInputPort(Name, PortLines::Range(InputNo, 1));
 }
 
 bool Block::DefineInput(const std::string& Name, const unsigned& InputNo_re,
@@ -171,10 +247,14 @@ bool Block::DefineInput(const std::string& Name, const unsigned& InputNo_re,
         << std::endl;
     return false;
   }
-  return DefineInput(Name, std::vector<unsigned>{InputNo_re, InputNo_im});
+  return AddInputPort(Name, PortLines{InputNo_re, InputNo_im});
 }
 
 bool Block::DefineInput(const std::string& Name, const std::vector<unsigned>& Inputs) {
+  return DefineInputLines(Name, PortLines(Inputs));
+}
+
+bool Block::DefineInputLines(const std::string& Name, const PortLines& Inputs) {
   for (size_t i = 0; i < Inputs.size(); ++i) {
     if (Inputs[i] >= NoOfInputs) {
       LogError(DefineInputSource(Name))
@@ -182,6 +262,10 @@ bool Block::DefineInput(const std::string& Name, const std::vector<unsigned>& In
       return false;
     }
   }
+  return AddInputPort(Name, Inputs);
+}
+
+bool Block::AddInputPort(const std::string& Name, const PortLines& Inputs) {
   RemoveClashingPorts(DefinedInputs, Name, "DefineInput", "           ", GetName(),
                       [this](const std::string& n) { return UndefineInput(n); });
   input port(false);

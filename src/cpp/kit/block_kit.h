@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,7 +33,41 @@ struct Port {
   // of a block); otherwise one line or a pair uses the single-line or the pair form.
   bool listed = false;
 };
-using PortList = std::vector<Port>;
+// A list of ports that holds its first ports in itself: a block's lists are built on the stack
+// while it is constructed, most of them without touching the heap.
+class PortList {
+ public:
+  PortList() = default;
+  PortList(std::initializer_list<Port> ports) {
+    for (const Port& port : ports) push_back(port);
+  }
+
+  void push_back(Port port) {
+    if (heap_.empty() && size_ < kInline) {
+      inline_[size_++] = std::move(port);
+      return;
+    }
+    if (heap_.empty()) {
+      heap_.reserve(2 * kInline);
+      for (Port& kept : inline_) heap_.push_back(std::move(kept));
+    }
+    heap_.push_back(std::move(port));
+  }
+  size_t size() const { return heap_.empty() ? size_ : heap_.size(); }
+  bool empty() const { return size() == 0; }
+  const Port* begin() const { return heap_.empty() ? inline_ : heap_.data(); }
+  const Port* end() const { return begin() + size(); }
+  Port* begin() { return heap_.empty() ? inline_ : heap_.data(); }
+  Port* end() { return begin() + size(); }
+  const Port& operator[](size_t k) const { return begin()[k]; }
+  Port& operator[](size_t k) { return begin()[k]; }
+
+ private:
+  static constexpr size_t kInline = 8;
+  Port inline_[kInline];
+  size_t size_ = 0;  // ports in inline_ while heap_ is empty
+  std::vector<Port> heap_;
+};
 
 // ("in", 3) -> "in3", ("out", 2, ".re") -> "out2.re".
 inline std::string Numbered(const std::string& stem, unsigned number, const char* suffix = "") {
@@ -111,32 +146,50 @@ inline PortList RealAndComplexInputs(unsigned real_count, unsigned complex_count
   return inputs;
 }
 
-// The forms keep the component model's own refusal messages for lines out of range.
-template <typename Owner, typename Define>
-void DefinePorts(Owner& owner, const PortList& ports, Define define) {
-  for (const Port& port : ports) {
-    if (port.listed || port.count == 0 || port.count > 2) {
-      std::vector<unsigned> lines(port.count);
-      for (unsigned k = 0; k < port.count; ++k) lines[k] = port.first + k;
-      define(owner, port.name, lines);
-    } else if (port.count == 1) {
-      define(owner, port.name, port.first);
-    } else {
-      define(owner, port.name, port.first, port.first + 1);
+// The forms keep the component model's own refusal messages for lines out of range. The port
+// tables get their room once, and no line list is built on the way.
+struct PortAccess {
+  template <typename Owner, typename Ports, typename Single, typename Pair, typename Listed>
+  static void Define(Owner& owner, Ports& table, const PortList& ports, Single single, Pair pair,
+                     Listed listed) {
+    table.reserve(table.size() + ports.size());
+    for (const Port& port : ports) {
+      if (port.listed || port.count == 0 || port.count > 2)
+        listed(owner, port.name, PortLines::Range(port.first, port.count));
+      else if (port.count == 1)
+        single(owner, port.name, port.first);
+      else
+        pair(owner, port.name, port.first, port.first + 1);
     }
   }
-}
+  static void DefineInputs(Block& block, const PortList& ports) {
+    Define(
+        block, block.DefinedInputs, ports,
+        [](Block& b, const std::string& n, unsigned line) { b.DefineInput(n, line); },
+        [](Block& b, const std::string& n, unsigned re, unsigned im) { b.DefineInput(n, re, im); },
+        [](Block& b, const std::string& n, const PortLines& lines) {
+          b.DefineInputLines(n, lines);
+        });
+  }
+  static void DefineOutputs(Component& component, const PortList& ports) {
+    Define(
+        component, component.DefinedOutputs, ports,
+        [](Component& c, const std::string& n, unsigned line) { c.DefineOutput(n, line); },
+        [](Component& c, const std::string& n, unsigned re, unsigned im) {
+          c.DefineOutput(n, re, im);
+        },
+        [](Component& c, const std::string& n, const PortLines& lines) {
+          c.DefineOutputLines(n, lines);
+        });
+  }
+};
 
 // Defines the ports in list order; the line counts must be set before.
 inline void DefineInputs(Block& block, const PortList& ports) {
-  DefinePorts(block, ports, [](Block& b, const std::string& name, const auto&... lines) {
-    b.DefineInput(name, lines...);
-  });
+  PortAccess::DefineInputs(block, ports);
 }
 inline void DefineOutputs(Component& component, const PortList& ports) {
-  DefinePorts(component, ports, [](Component& c, const std::string& name, const auto&... lines) {
-    c.DefineOutput(name, lines...);
-  });
+  PortAccess::DefineOutputs(component, ports);
 }
 
 // ---------------------------------------------------------------------------------------------

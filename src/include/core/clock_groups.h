@@ -4,9 +4,74 @@
 #include "Sgl_types.h"
 #include "core/ports.h"
 
-#include <map>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace Sgl {
+
+// Line numbers of a group, in the order added and without repeats, read like a
+// std::vector<int32_t>. Lines added in ascending order one after another (the usual case) stay
+// a range; any other order goes into a list on the heap.
+class GroupLines {
+ public:
+  using value_type = int32_t;
+  using size_type = size_t;
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = int32_t;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const int32_t*;
+    using reference = int32_t;
+    const_iterator(const GroupLines* lines, size_t k) : lines_(lines), k_(k) {}
+    int32_t operator*() const { return (*lines_)[k_]; }
+    const_iterator& operator++() {
+      ++k_;
+      return *this;
+    }
+    bool operator==(const const_iterator& other) const { return k_ == other.k_; }
+    bool operator!=(const const_iterator& other) const { return k_ != other.k_; }
+
+   private:
+    const GroupLines* lines_;
+    size_t k_;
+  };
+  using iterator = const_iterator;
+
+  GroupLines() = default;
+  GroupLines(const GroupLines& other);
+  GroupLines(GroupLines&&) noexcept = default;
+  GroupLines& operator=(GroupLines other) noexcept {
+    std::swap(first_, other.first_);
+    std::swap(count_, other.count_);
+    std::swap(list_, other.list_);
+    return *this;
+  }
+
+  // Appends the line unless it is there already.
+  void Add(int32_t line);
+  bool Contains(int32_t line) const;
+  size_t size() const { return list_ ? list_->size() : count_; }
+  bool empty() const { return size() == 0; }
+  int32_t operator[](size_t k) const {
+    return list_ ? (*list_)[k] : first_ + static_cast<int32_t>(k);
+  }
+  const_iterator begin() const { return const_iterator(this, 0); }
+  const_iterator end() const { return const_iterator(this, size()); }
+  operator std::vector<int32_t>() const { return std::vector<int32_t>(begin(), end()); }
+
+ private:
+  int32_t first_ = 0;
+  uint32_t count_ = 0;
+  std::unique_ptr<std::vector<int32_t>> list_;  // set once the lines stop being a range
+};
+
+bool operator==(const GroupLines& a, const std::vector<int32_t>& b);
+inline bool operator==(const std::vector<int32_t>& a, const GroupLines& b) { return b == a; }
+
+}  // namespace Sgl
 
 // One group of input and output lines that run on one clock.
 class clock_group {
@@ -14,9 +79,9 @@ class clock_group {
   clock_group();
   bool IsInputInGroup(const int& input_no) const;
 
-  std::vector<int32_t> InputsIndexes;   // input lines, in the order added, no repeats
-  std::vector<int32_t> OutputsIndexes;  // output lines, likewise
-  Sgl::Clock_ptr GroupClock;            // null until an input of the group gets a clock
+  Sgl::GroupLines InputsIndexes;   // input lines, in the order added, no repeats
+  Sgl::GroupLines OutputsIndexes;  // output lines, likewise
+  Sgl::Clock_ptr GroupClock;       // null until an input of the group gets a clock
 };
 
 namespace Sgl {
@@ -30,6 +95,27 @@ class clocks_relation {
 
   int64_t L;
   int64_t M;
+};
+
+// The groups of one block by name: a flat table whose first group (most blocks have one) sits in
+// the table itself. Looking a name up creates a missing group, as a map would.
+class clock_group_table {
+ public:
+  struct Entry {
+    const std::string* name;  // kept once for the library, as port names are
+    clock_group group;
+  };
+
+  clock_group& operator[](const std::string& name);
+  // The group, or null when there is none of that name.
+  const clock_group* Find(const std::string& name) const;
+  bool empty() const { return first_.name == nullptr; }
+  size_t size() const { return empty() ? 0 : 1 + rest_.size(); }
+  const Entry& At(size_t k) const { return k == 0 ? first_ : rest_[k - 1]; }
+
+ private:
+  Entry first_{nullptr, clock_group()};  // name null: no group yet
+  std::vector<Entry> rest_;
 };
 
 class clock_groups {
@@ -54,10 +140,16 @@ class clock_groups {
   // Clock of a line derived from group_name's clock through the recorded relations.
   Sgl::Clock_ptr FindClock4Input(const std::string group_name, const int32_t index);
   Sgl::Clock_ptr FindClock4Output(const std::string group_name, const int32_t index);
+  // The relation recorded from `parent` to `child`; L == 0 when there is none.
+  clocks_relation Relation(const std::string& parent, const std::string& child) const;
 
-  // Looking a name up creates a missing entry (an empty group, a (0, 0) relation).
-  std::map<std::string, clock_group> groups;
-  std::map<std::string, std::map<std::string, clocks_relation>> clocks_relations;
+  clock_group_table groups;
+  struct RelationEntry {
+    const std::string* parent;
+    const std::string* child;
+    clocks_relation relation;
+  };
+  std::vector<RelationEntry> clocks_relations;  // one entry per (parent, child), the last set
 };
 
 }  // namespace Sgl

@@ -11,8 +11,11 @@
 #include "core/clock_groups.h"
 #include "core/ports.h"
 
+#include <algorithm>
 #include <iosfwd>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Connects the output port's lines one to one to the input port's lines; a line that already
@@ -28,6 +31,10 @@ class ComponentTestAccess;
 namespace dot {
 class ExportState;
 }
+namespace kit {
+struct PortAccess;
+}
+class RoutineSlot;
 
 // Colour tables of the diagram export: clock domains, and edges by output line.
 extern std::vector<std::string> DOT_colors;
@@ -112,6 +119,8 @@ class Component : public virtual name, public _connect_class {
   friend class u::Copy;
   friend class ComponentTestAccess;
   friend class dot::ExportState;  // indexes the registry once per diagram export
+  friend struct kit::PortAccess;
+  friend class RoutineSlot;
 
  public:
   Component();
@@ -220,9 +229,12 @@ class Component : public virtual name, public _connect_class {
 
   // The first receivers of the first output lines, copied from OutputBlocks and
   // OutputBlocks_InputNo (which stay the truth) so that a hop reads one record at a fixed place
-  // in the emitter. SetOutputEntry, the one writer of those tables, refreshes the record.
+  // in the emitter. SetOutputEntry, the one writer of those tables, refreshes the record. The
+  // record holds the receiver's routine as well, so a hop touches nothing of the receiver
+  // before the call (the receiver refreshes the copies whenever its routine is set).
   struct Hop {
     Block_ptr receiver;
+    Block_Execute_ptr routine;
     uint32_t InputNo;
   };
   static constexpr unsigned NoOfHops = 4;
@@ -244,27 +256,39 @@ class Component : public virtual name, public _connect_class {
     HopGuard& operator=(const HopGuard&) = delete;
   };
 
+  // Members in an order that leaves no holes: the flags share a word with Type, the line count
+  // with the macro count.
   e::ComponentType Type;
-  bool IsMultiClock;                    // output lines run on different clocks
-  std::vector<Clock_ptr> OutputClocks;  // per output line
-  std::vector<Block_ptr> OutputBlocks;  // receiver per line; the dummy block when unconnected
-  std::vector<uint32_t> OutputBlocks_InputNo;  // receiver's input line per line
-  uint32_t NoOfOutputs;
-  bool AutoFree;  // destroyed when its last connected input is cleared
+  bool IsMultiClock;  // output lines run on different clocks
+  bool AutoFree;      // destroyed when its last connected input is cleared
 
  private:
   bool IsAutoSplit;  // a splitter inserted by a connection
 
  protected:
+  std::vector<Clock_ptr> OutputClocks;  // per output line
+  std::vector<Block_ptr> OutputBlocks;  // receiver per line; the dummy block when unconnected
+  std::vector<uint32_t> OutputBlocks_InputNo;  // receiver's input line per line
+  uint32_t NoOfOutputs;
+
+ private:
+  uint32_t MacrosStackLength;
+
+ protected:
   std::vector<output> DefinedOutputs;
 
  private:
-  std::vector<Clock_ptr> NotificationClocks;  // one entry per RegisterForNotification call
+  // One entry per RegisterForNotification call; made by the first (few components are notified).
+  std::unique_ptr<std::vector<Clock_ptr>> NotificationClocks;
   // Macros (outermost first) under construction when this component was built.
   std::vector<Macro_ptr> MacrosStack;
-  uint32_t MacrosStackLength;
 
   static int64_t GetComponentIndexInTable(Component_ptr component);
+
+  // DefineOutput of any form: the check of every line (with DefineOutput's messages), then the
+  // port itself.
+  bool DefineOutputLines(const std::string& Name, const PortLines& Outputs);
+  bool AddOutputPort(const std::string& Name, const PortLines& Outputs);
 
   // Steps of SetOutput: checks 1 to 4 (the receiver as a block, or null after the error);
   // the already-connected checks; the copy-block resolution; the join of the real line.
@@ -314,11 +338,89 @@ class Component : public virtual name, public _connect_class {
   static Block DummyBlock;
 };
 
+// A table of a few entries that holds up to N of them in itself and all of them on the heap once
+// there are more: most blocks have one or two input lines and one feeder per line.
+template <typename T, unsigned N>
+class SmallTable {
+ public:
+  SmallTable() = default;
+  SmallTable(const SmallTable&) = delete;
+  SmallTable& operator=(const SmallTable&) = delete;
+  ~SmallTable() { delete[] heap_; }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T* data() { return heap_ != nullptr ? heap_ : inline_; }
+  const T* data() const { return heap_ != nullptr ? heap_ : inline_; }
+  T& operator[](size_t k) { return data()[k]; }
+  const T& operator[](size_t k) const { return data()[k]; }
+  T* begin() { return data(); }
+  T* end() { return data() + size_; }
+  const T* begin() const { return data(); }
+  const T* end() const { return data() + size_; }
+  T& back() { return data()[size_ - 1]; }
+
+  // Empty again, the heap released.
+  void clear() {
+    delete[] heap_;
+    heap_ = nullptr;
+    size_ = capacity_ = 0;
+  }
+  void assign(size_t count, const T& value) {
+    clear();
+    if (count > N) Grow(count);
+    for (size_t k = 0; k < count; ++k) data()[k] = value;
+    size_ = static_cast<uint32_t>(count);
+  }
+  void push_back(const T& value) {
+    if (size_ == (heap_ != nullptr ? capacity_ : N)) Grow(2 * static_cast<size_t>(size_));
+    data()[size_++] = value;
+  }
+  void pop_back() { --size_; }
+  void swap(SmallTable& other) {
+    std::swap(inline_, other.inline_);
+    std::swap(heap_, other.heap_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+
+ private:
+  void Grow(size_t capacity) {
+    T* grown = new T[capacity];
+    std::copy(data(), data() + size_, grown);
+    delete[] heap_;
+    heap_ = grown;
+    capacity_ = static_cast<uint32_t>(capacity);
+  }
+
+  T inline_[N] = {};
+  T* heap_ = nullptr;
+  uint32_t size_ = 0;
+  uint32_t capacity_ = 0;  // of heap_
+};
+
+// A block's input routine, used as a plain function pointer. Setting it refreshes the copy
+// that each line feeding the block keeps in its emitter's hop record.
+class RoutineSlot {
+ public:
+  explicit RoutineSlot(Block_ptr owner) : owner_(owner) {}
+  RoutineSlot(const RoutineSlot&) = delete;
+  RoutineSlot& operator=(Block_Execute_ptr routine);
+  RoutineSlot& operator=(const RoutineSlot& other) { return *this = other.routine_; }
+  operator Block_Execute_ptr() const { return routine_; }
+
+ private:
+  Block_Execute_ptr routine_ = nullptr;
+  Block_ptr owner_;
+};
+
 class Block : public virtual Component {
   friend class Component;
+  friend class RoutineSlot;
   friend class _connect_class;
   friend class Clock;
   friend class u::Copy;
+  friend struct kit::PortAccess;
 
  public:
   Block();
@@ -360,19 +462,19 @@ class Block : public virtual Component {
                                      int64_t& M, bool ClocksShouldBeSynchronous);
 
   std::vector<input> DefinedInputs;
-  std::vector<Clock_ptr> InputClocks;  // per input line; null until a connection hands one over
+  SmallTable<Clock_ptr, 2> InputClocks;  // per input line; null until a connection hands one over
   clock_groups ClockGroups;
   uint32_t NoOfInputs;
   uint32_t NoOfInputsProcessed;  // inputs arrived in the current set
   uint32_t NoOfRealInputs;       // real lines first, then complex pairs
-  bool IsComplex_real_odd;
   uint32_t NoOfInputsConnected;
   uint32_t InitialNoOfInputsProcessed;  // number of constant lines
+  bool IsComplex_real_odd;
   bool IsUsingConstants;
   bool BlockAllowsForConstantInputs;
+  bool IsMultirate;
   std::vector<Float> ConstantInputValues;
   std::vector<bool> IsConstantInput;
-  bool IsMultirate;
 
   // Every output line (of any component, copy blocks included) whose receiver is this block,
   // kept by the one function that writes the output tables.
@@ -381,10 +483,10 @@ class Block : public virtual Component {
     uint32_t feeder_line;
     uint32_t input_line;
   };
-  std::vector<FeedRecord> Feeders;
+  SmallTable<FeedRecord, 1> Feeders;
 
  public:
-  Block_Execute_ptr Execute_ptr;  // input routine
+  RoutineSlot Execute_ptr{this};  // input routine
 
  private:
   // The line is a constant input.
@@ -395,6 +497,12 @@ class Block : public virtual Component {
   // True, with an error line, when one of `count` lines from `first` is fed or recorded by a
   // macro boundary.
   bool ReportIfLinesFed(unsigned first, unsigned count);
+
+  // DefineInput of any form: the check of every line (with DefineInput's messages), then the
+  // port itself.
+  bool DefineInputLines(const std::string& Name, const PortLines& Inputs);
+  bool AddInputPort(const std::string& Name, const PortLines& Inputs);
+
   // Marks `count` lines from `first` constant with `values` and recounts the constant lines.
   void StoreConstants(unsigned first, const Float* values, unsigned count);
 
@@ -444,10 +552,13 @@ class Source : public virtual Component {
 
 inline void Component::RefreshHop(unsigned line) {
   if (line >= NoOfHops) return;
-  if (line < NoOfOutputs)
-    Hops[line] = {OutputBlocks[line], OutputBlocks_InputNo[line]};
-  else
-    Hops[line] = {&DummyBlock, 0};
+  // The dummy block's routine is named, not read: components built during static initialisation
+  // may come before the dummy block itself.
+  Block_ptr receiver = line < NoOfOutputs ? OutputBlocks[line] : &DummyBlock;
+  Block_Execute_ptr routine = &Block::DummyExecute;
+  if (receiver != &DummyBlock)
+    routine = receiver != nullptr ? static_cast<Block_Execute_ptr>(receiver->Execute_ptr) : nullptr;
+  Hops[line] = {receiver, routine, line < NoOfOutputs ? OutputBlocks_InputNo[line] : 0};
 }
 
 inline void Component::EmitSample(unsigned line, Float value) {
@@ -462,7 +573,7 @@ inline void Component::EmitSample(unsigned line, Float value) {
 #endif
   if (line < NoOfHops) {
     const Hop& hop = Hops[line];
-    hop.receiver->Execute_ptr(hop.receiver, hop.InputNo, value, this);
+    hop.routine(hop.receiver, hop.InputNo, value, this);
   } else {
     EXECUTE_PTR(OutputBlocks[line], OutputBlocks_InputNo[line], value, this);
   }
