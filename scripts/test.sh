@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks that the includes follow the library's layers and that every
-# C++ file is formatted as .clang-format says, builds and
-# runs the whole test suite, then again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# builds a small client project against an installed copy of the library, fuzzes the file
-# parsers for a minute, then checks that an -O3 x86-64-v3 build computes bit-identical filter
-# outputs. Every build treats warnings as errors. Exits non-zero on any failure. SGL_JOBS sets
-# the parallel jobs (default: all cores).
+# C++ file is formatted as .clang-format says, builds and runs the whole test suite, runs the
+# core, blocks, comm, io and examples suites again with the scheduler's general loop only, then
+# the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, builds a small client
+# project against an installed copy of the library (with CMake and with pkg-config), fuzzes the
+# file parsers for a minute, then checks that an -O3 x86-64-v3 build computes bit-identical
+# filter outputs. Every build treats warnings as errors. Exits non-zero on any failure. SGL_JOBS
+# sets the parallel jobs (default: all cores).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
