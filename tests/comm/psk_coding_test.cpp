@@ -1,6 +1,7 @@
 // PSK encoder and decoder: symbols and decisions of every variant, loopback, fall-back.
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "Sgl_lib.h"
 #include "diagram_test.h"
@@ -169,6 +170,20 @@ INSTANTIATE_TEST_SUITE_P(
                    true}),
     [](const ::testing::TestParamInfo<CodingCase>& info) { return info.param.name; });
 
+// The enumerator's own name, for the names of the cases.
+std::string TypeName(PSK_type type) {
+  switch (type) {
+    case PSK_type::BPSK: return "BPSK";
+    case PSK_type::DEBPSK: return "DEBPSK";
+    case PSK_type::DBPSK: return "DBPSK";
+    case PSK_type::QPSK_A: return "QPSK_A";
+    case PSK_type::QPSK_B: return "QPSK_B";
+    case PSK_type::DQPSK: return "DQPSK";
+    case PSK_type::pi4_QPSK: return "pi4_QPSK";
+  }
+  return "type_" + std::to_string(static_cast<int>(type));
+}
+
 // --- Encoder -> decoder ------------------------------------------------------------------------
 
 class CodingLoopback : public BlocksTest, public ::testing::WithParamInterface<PSK_type> {};
@@ -200,7 +215,10 @@ TEST_P(CodingLoopback, RecoversEveryBit) {
 INSTANTIATE_TEST_SUITE_P(Variants, CodingLoopback,
                          ::testing::Values(PSK_type::BPSK, PSK_type::DEBPSK, PSK_type::DBPSK,
                                            PSK_type::QPSK_A, PSK_type::QPSK_B, PSK_type::DQPSK,
-                                           PSK_type::pi4_QPSK));
+                                           PSK_type::pi4_QPSK),
+                         [](const ::testing::TestParamInfo<PSK_type>& info) {
+                           return TypeName(info.param);
+                         });
 
 // --- Layout ------------------------------------------------------------------------------------
 
@@ -242,6 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"out", {0, 1}}, {"out0", {0}}, {"out1", {1}}}},
         LayoutCase{PSK_type::QPSK_B,
                    {{"in", {0, 1}}, {"in1", {0}}, {"in2", {1}}},
-                   {{"out", {0, 1}}, {"out0", {0}}, {"out1", {1}}}}));
+                   {{"out", {0, 1}}, {"out0", {0}}, {"out1", {1}}}}),
+    [](const ::testing::TestParamInfo<LayoutCase>& info) { return TypeName(info.param.type); });
 
 }  // namespace

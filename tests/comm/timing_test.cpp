@@ -2,8 +2,11 @@
 // gain (exact sample indices, act/offset lines, OQPSK, channels, the triggered output clock)
 // and on synthetic BPSK at 8 samples per symbol with known fractional offsets (the loop must
 // settle on the eye centre); the refused configurations.
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdio>
+#include <string>
 
 #include "Sgl_lib.h"
 #include "diagram_test.h"
@@ -368,6 +371,13 @@ TEST_P(GardnerBpsk, SettlesOnTheEyeCentre) {
   EXPECT_NEAR(g.GetSamplingPeriod(), 8.0, 0.1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Offsets, GardnerBpsk, ::testing::Values(3.3, 0.6, 6.75, 7.9));
+INSTANTIATE_TEST_SUITE_P(Offsets, GardnerBpsk, ::testing::Values(3.3, 0.6, 6.75, 7.9),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                           char digits[32];
+                           std::snprintf(digits, sizeof digits, "%g", info.param);
+                           std::string name = std::string("offset_") + digits;
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name;
+                         });
 
 }  // namespace

@@ -68,7 +68,10 @@ INSTANTIATE_TEST_SUITE_P(Core, MultiClockHandover,
                          ::testing::Values(HandoverCase{"SameRate", 1, 1, false},
                                            HandoverCase{"Interpolating", 2, 1, false},
                                            HandoverCase{"Decimating", 1, 3, false},
-                                           HandoverCase{"LineAlreadyClocked", 1, 3, true}));
+                                           HandoverCase{"LineAlreadyClocked", 1, 3, true}),
+                         [](const ::testing::TestParamInfo<HandoverCase>& info) {
+                           return info.param.name;
+                         });
 
 // A block on one clock for all its lines: line 0's clock stands for every line, so every
 // receiver hears of it and loses it again.

@@ -33,11 +33,23 @@ struct Step {
 };
 void PrintTo(const Step& s, std::ostream* os) { *os << s.L << "/" << s.M; }
 
-class CycleLengths : public CoreTest, public ::testing::WithParamInterface<std::vector<Step>> {};
+struct CycleCase {
+  const char* name;
+  std::vector<Step> steps;
+};
+void PrintTo(const CycleCase& c, std::ostream* os) {
+  *os << c.name;
+  for (const Step& s : c.steps) {
+    *os << " ";
+    PrintTo(s, os);
+  }
+}
+
+class CycleLengths : public CoreTest, public ::testing::WithParamInterface<CycleCase> {};
 
 TEST_P(CycleLengths, RescaleAndReuse) {
   std::vector<Sgl::Clock_ptr> clocks{Clock::CreateMasterClock()};
-  for (const Step& step : GetParam()) {
+  for (const Step& step : GetParam().steps) {
     Sgl::Clock_ptr c = Clock::GetClock(clocks[step.parent], step.L, step.M);
     ASSERT_NE(c, nullptr);
     if (step.same_as >= 0) {
@@ -52,14 +64,19 @@ TEST_P(CycleLengths, RescaleAndReuse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Core, CycleLengths,
-                         ::testing::Values(std::vector<Step>{{0, 1, 3, -1, {1, 3}, 3},
-                                                             {0, 2, 1, -1, {2, 6, 1}, 6},
-                                                             {0, 2, 1, 2, {2, 6, 1}, 6},
-                                                             {1, 3, 1, 0, {2, 6, 1}, 6}},
-                                           std::vector<Step>{{0, 4, 2, -1, {2, 1}, 2}},
-                                           std::vector<Step>{{0, 1, 2, -1, {1, 2}, 2},
-                                                             {1, 1, 3, -1, {1, 2, 6}, 6},
-                                                             {0, 3, 2, -1, {3, 6, 18, 2}, 18}}));
+                         ::testing::Values(CycleCase{"FastClockRescalesThenReused",
+                                                     {{0, 1, 3, -1, {1, 3}, 3},
+                                                      {0, 2, 1, -1, {2, 6, 1}, 6},
+                                                      {0, 2, 1, 2, {2, 6, 1}, 6},
+                                                      {1, 3, 1, 0, {2, 6, 1}, 6}}},
+                                           CycleCase{"UnreducedRatio", {{0, 4, 2, -1, {2, 1}, 2}}},
+                                           CycleCase{"NestedSlowThenThreeHalves",
+                                                     {{0, 1, 2, -1, {1, 2}, 2},
+                                                      {1, 1, 3, -1, {1, 2, 6}, 6},
+                                                      {0, 3, 2, -1, {3, 6, 18, 2}, 18}}}),
+                         [](const ::testing::TestParamInfo<CycleCase>& info) {
+                           return info.param.name;
+                         });
 
 TEST_F(CoreTest, RemovingClocksShrinksAndRederives) {
   Sgl::Clock_ptr m = Clock::CreateMasterClock();
@@ -158,6 +175,7 @@ TEST_F(CoreTest, RegistrationTablesOutliveNoClock) {
 }
 
 struct BadClockCase {
+  const char* name;
   bool null_parent;
   int64_t L, M;
 };
@@ -188,9 +206,11 @@ TEST_P(BadClockArguments, RefusedAndNeverExecuted) {
   delete direct;
 }
 
-INSTANTIATE_TEST_SUITE_P(Core, BadClockArguments,
-                         ::testing::Values(BadClockCase{true, 1, 1}, BadClockCase{false, 0, 1},
-                                           BadClockCase{false, 1, 0}, BadClockCase{false, -2, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Core, BadClockArguments,
+    ::testing::Values(BadClockCase{"NullParent", true, 1, 1}, BadClockCase{"ZeroL", false, 0, 1},
+                      BadClockCase{"ZeroM", false, 1, 0}, BadClockCase{"NegativeL", false, -2, 1}),
+    [](const ::testing::TestParamInfo<BadClockCase>& info) { return info.param.name; });
 
 }  // namespace
 

@@ -96,7 +96,12 @@ INSTANTIATE_TEST_SUITE_P(Core, InputLayout,
                          ::testing::Values(InputLayoutCase{1, 1, true, 3, true, true},
                                            InputLayoutCase{2, 1, true, 4, false, true},
                                            InputLayoutCase{0, 0, true, 0, false, false},
-                                           InputLayoutCase{3, 0, false, 3, true, false}));
+                                           InputLayoutCase{3, 0, false, 3, true, false}),
+                         [](const ::testing::TestParamInfo<InputLayoutCase>& info) {
+                           const InputLayoutCase& c = info.param;
+                           return "R" + std::to_string(c.real) + "_C" + std::to_string(c.complex) +
+                                  (c.allow ? "" : "_NoConstants");
+                         });
 
 TEST_F(CoreTest, OutputLinesAndOutputClocks) {
   struct S : Sgl::Source {
@@ -234,6 +239,7 @@ TEST_F(CoreTest, PortNamesAndRedefinition) {
 }
 
 struct DefineErrorCase {
+  const char* name;
   int form;  // 0..2 output forms, 3..5 input forms
   std::vector<unsigned> lines;
   std::string source, message;
@@ -268,22 +274,41 @@ TEST_P(PortRangeErrors, RefusedWithoutChange) {
 INSTANTIATE_TEST_SUITE_P(
     Core, PortRangeErrors,
     ::testing::Values(
-        DefineErrorCase{0, {3}, "DefineOutput", "Output number out too large for block: >blk<"},
         DefineErrorCase{
-            1, {5, 0}, "DefineOutput", "Output number (realis) out too large for block: blk"},
+            "OutputLine", 0, {3}, "DefineOutput", "Output number out too large for block: >blk<"},
+        DefineErrorCase{"OutputPairReal",
+                        1,
+                        {5, 0},
+                        "DefineOutput",
+                        "Output number (realis) out too large for block: blk"},
+        DefineErrorCase{"OutputPairImaginary",
+                        1,
+                        {0, 5},
+                        "DefineOutput",
+                        "Output number (imaginaris) out too large for block: blk"},
+        DefineErrorCase{"OutputList",
+                        2,
+                        {0, 5},
+                        "DefineOutput",
+                        "Output number (1) out too large for block: blk"},
         DefineErrorCase{
-            1, {0, 5}, "DefineOutput", "Output number (imaginaris) out too large for block: blk"},
-        DefineErrorCase{
-            2, {0, 5}, "DefineOutput", "Output number (1) out too large for block: blk"},
-        DefineErrorCase{3, {1}, "DefineInput(\"x\")", "Input number:1, too large for block: blk"},
-        DefineErrorCase{4,
+            "InputLine", 3, {1}, "DefineInput(\"x\")", "Input number:1, too large for block: blk"},
+        DefineErrorCase{"InputPairImaginary",
+                        4,
                         {0, 1},
                         "DefineInput(\"x\")",
                         "Input number 1 (imaginaris) too large for block: blk"},
-        DefineErrorCase{
-            4, {2, 0}, "DefineInput(\"x\")", "Input number:2, (realis) too large for block: blk"},
-        DefineErrorCase{
-            5, {0, 0, 4}, "DefineInput(\"x\")", "Input number:2, too large for block: blk"}));
+        DefineErrorCase{"InputPairReal",
+                        4,
+                        {2, 0},
+                        "DefineInput(\"x\")",
+                        "Input number:2, (realis) too large for block: blk"},
+        DefineErrorCase{"InputList",
+                        5,
+                        {0, 0, 4},
+                        "DefineInput(\"x\")",
+                        "Input number:2, too large for block: blk"}),
+    [](const ::testing::TestParamInfo<DefineErrorCase>& info) { return info.param.name; });
 
 // Port lines read back exactly as defined, in order or not; a copied port keeps its own lines;
 // a name set on one port leaves the same name in other blocks alone.

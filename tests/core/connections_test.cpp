@@ -453,7 +453,12 @@ TEST_P(MultirateFactors, FromCycleLengths) {
 INSTANTIATE_TEST_SUITE_P(Core, MultirateFactors,
                          ::testing::Values(FactorsCase{1, 6, 1, 4, false, 3, 2, true},
                                            FactorsCase{1, 1, 1, 1, false, 1, 1, false},
-                                           FactorsCase{1, 1, 1, 1, true, -1, -1, true}));
+                                           FactorsCase{1, 1, 1, 1, true, -1, -1, true}),
+                         [](const ::testing::TestParamInfo<FactorsCase>& info) {
+                           const FactorsCase& c = info.param;
+                           if (c.other_domain) return std::string("OtherDomain");
+                           return "L" + std::to_string(c.L) + "_M" + std::to_string(c.M);
+                         });
 
 }  // namespace
 

@@ -145,6 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                      s.macro = std::make_unique<TestMacro>("M");
                      s.target = s.macro->In();
                    },
-                   false, Who::none, false, Who::none, 0}));
+                   false, Who::none, false, Who::none, 0}),
+    [](const ::testing::TestParamInfo<FeederCase>& info) { return info.param.name; });
 
 }  // namespace

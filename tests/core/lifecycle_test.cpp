@@ -74,6 +74,9 @@ TEST_P(Teardown, InAnyOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Core, Teardown,
                          ::testing::Values(Order::ComponentsThenClocks, Order::ClocksThenComponents,
-                                           Order::ClocksThenReverse, Order::Interleaved));
+                                           Order::ClocksThenReverse, Order::Interleaved),
+                         [](const ::testing::TestParamInfo<Order>& info) {
+                           return ::testing::PrintToString(info.param);
+                         });
 
 }  // namespace

@@ -120,7 +120,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OrderCase{true, true, true}, OrderCase{true, false, true},
                       OrderCase{false, true, true}, OrderCase{false, false, true},
                       OrderCase{true, true, false}, OrderCase{true, false, false},
-                      OrderCase{false, true, false}, OrderCase{false, false, false}));
+                      OrderCase{false, true, false}, OrderCase{false, false, false}),
+    [](const ::testing::TestParamInfo<OrderCase>& info) {
+      const OrderCase& c = info.param;
+      return std::string(c.inner_input_first ? "InnerInFirst" : "OuterInFirst") +
+             (c.inner_output_first ? "_InnerOutFirst" : "_OuterOutFirst") +
+             (c.split ? "_Split" : "_Direct");
+    });
 
 // Two macros in a chain, src -> M1 -> M2 -> sink, wired in every order of the seven connections
 // (three outside the macros, one between them, and the two inside sides of each macro).
@@ -441,6 +447,15 @@ TEST_F(CoreTest, MacroStackErrors) {
 enum class Gone { Source, Sink, Inner, Macro, Clocks };
 class MacroTeardown : public CoreTest, public ::testing::WithParamInterface<std::vector<Gone>> {};
 
+// A case is named by what goes, in order: "Macro_Source_Sink".
+std::string TeardownName(const ::testing::TestParamInfo<std::vector<Gone>>& info) {
+  const char* names[] = {"Source", "Sink", "Inner", "Macro", "Clocks"};
+  std::string name;
+  for (Gone g : info.param)
+    name += (name.empty() ? "" : "_") + std::string(names[static_cast<int>(g)]);
+  return name;
+}
+
 TEST_P(MacroTeardown, InAnyOrder) {
   Sgl::Clock_ptr m = Clock::CreateMasterClock();
   auto src = std::make_unique<TestSource>("src", m);
@@ -517,6 +532,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<Gone>{Gone::Source, Gone::Inner, Gone::Macro, Gone::Sink},
                       std::vector<Gone>{Gone::Clocks, Gone::Macro, Gone::Sink, Gone::Source},
                       std::vector<Gone>{Gone::Source, Gone::Clocks, Gone::Sink},
-                      std::vector<Gone>{Gone::Sink, Gone::Source}));
+                      std::vector<Gone>{Gone::Sink, Gone::Source}),
+    TeardownName);
 
 }  // namespace

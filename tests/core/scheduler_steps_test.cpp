@@ -167,7 +167,10 @@ TEST_P(ScheduleModel, InstantsFollowTheModuloRule) {
   probes.clear();
 }
 
-INSTANTIATE_TEST_SUITE_P(Core, ScheduleModel, ::testing::Range(1u, 41u));
+INSTANTIATE_TEST_SUITE_P(Core, ScheduleModel, ::testing::Range(1u, 41u),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                           return "seed_" + std::to_string(info.param);
+                         });
 
 // A run that starts from a time beyond a period that shrank, at which no clock is due; then a
 // period of 1 with two clocks, both due at every tick.

@@ -30,6 +30,7 @@ TEST_F(CoreTest, OneSourceOneClock) {
 // A domain: derived clocks (parent index, L, M; index 0 is the master), one source per clock,
 // a sequence of Execute(reference index, cycles) calls and the emissions expected per clock.
 struct MultirateCase {
+  const char* name;
   std::vector<std::array<int64_t, 3>> derived;
   std::vector<std::pair<int, uint64_t>> calls;
   std::vector<unsigned> emissions;
@@ -68,12 +69,15 @@ INSTANTIATE_TEST_SUITE_P(
     Core, Multirate,
     ::testing::Values(
         // master at 2/1 and 1/3 of the master, two calls: master 2x3, fast 2x6, slow 2x1
-        MultirateCase{{{0, 2, 1}, {0, 1, 3}}, {{0, 3}, {0, 3}}, {6, 12, 2}},
+        MultirateCase{"FastAndSlowTwoCalls", {{0, 2, 1}, {0, 1, 3}}, {{0, 3}, {0, 3}}, {6, 12, 2}},
         // master of cycle length 2 with a child of length 1: three cycles are six instants
-        MultirateCase{{{0, 2, 1}}, {{0, 3}}, {3, 6}}, MultirateCase{{{0, 2, 1}}, {{0, 1}}, {1, 2}},
+        MultirateCase{"ThreeMasterCycles", {{0, 2, 1}}, {{0, 3}}, {3, 6}},
+        MultirateCase{"OneMasterCycle", {{0, 2, 1}}, {{0, 1}}, {1, 2}},
         // the reference is the slow clock: one of its cycles is three master cycles
-        MultirateCase{{{0, 1, 3}}, {{1, 1}}, {3, 1}},
-        MultirateCase{{{0, 1, 2}, {0, 1, 3}}, {{0, 6}, {2, 1}}, {9, 5, 3}}));
+        MultirateCase{"SlowReference", {{0, 1, 3}}, {{1, 1}}, {3, 1}},
+        MultirateCase{
+            "MasterThenSlowReference", {{0, 1, 2}, {0, 1, 3}}, {{0, 6}, {2, 1}}, {9, 5, 3}}),
+    [](const ::testing::TestParamInfo<MultirateCase>& info) { return info.param.name; });
 
 TEST_F(CoreTest, StuckRunIsContinuedExactly) {
   Sgl::Clock_ptr m = Clock::CreateMasterClock();

@@ -48,6 +48,7 @@ std::vector<int> CyclesPerInstant(const std::string& act, const std::string& sin
 }
 
 struct CountCase {
+  const char* name;
   int NoOfCycles;
   std::vector<Sgl::Float> act;
   std::vector<int> cycles;  // triggered cycles inside each instant
@@ -82,10 +83,13 @@ TEST_P(TriggerCounts, CyclesRunInsideTheTriggeringInstant) {
 
 INSTANTIATE_TEST_SUITE_P(
     Core, TriggerCounts,
-    ::testing::Values(CountCase{3, {0.7f, 0, -1, 2}, {3, 0, 0, 3}},
-                      CountCase{-1, {2.5f, 2.49f}, {3, 2}}, CountCase{0, {4}, {4}},
-                      // below half a cycle rounds to nothing and is ignored; NaN does nothing
-                      CountCase{-1, {0.3f, 0.5f, std::nanf(""), 1.49f}, {0, 1, 0, 1}}));
+    ::testing::Values(
+        CountCase{"FixedCount", 3, {0.7f, 0, -1, 2}, {3, 0, 0, 3}},
+        CountCase{"FromSignalRounded", -1, {2.5f, 2.49f}, {3, 2}},
+        CountCase{"ZeroMeansFromSignal", 0, {4}, {4}},
+        // below half a cycle rounds to nothing and is ignored; NaN does nothing
+        CountCase{"BelowHalfAndNaNIgnored", -1, {0.3f, 0.5f, std::nanf(""), 1.49f}, {0, 1, 0, 1}}),
+    [](const ::testing::TestParamInfo<CountCase>& info) { return info.param.name; });
 
 TEST_F(CoreTest, NestedTriggersRunInsideEachOther) {
   Sgl::Clock_ptr a = Clock::CreateMasterClock();
