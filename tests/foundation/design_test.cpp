@@ -1,3 +1,5 @@
+// Window functions, sinc, the least-squares lowpass design and the error-rate functions against
+// scipy/numpy, hand values and their refusals.
 #include <gtest/gtest.h>
 
 #include <cmath>

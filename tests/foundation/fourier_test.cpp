@@ -1,3 +1,5 @@
+// The Fourier transform class: transforms and the magnitude family against numpy, known spectra,
+// and refused sizes.
 #include <gtest/gtest.h>
 
 #include <cmath>

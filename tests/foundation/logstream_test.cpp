@@ -1,3 +1,5 @@
+// The global log stream: line formats, the key wait, output flags, error counts and the user
+// callback.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio_ext.h>

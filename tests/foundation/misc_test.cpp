@@ -1,3 +1,5 @@
+// Small helpers of the foundation: gcd, the version record, sample sizes, directory creation,
+// the sleep hook and the order of static initialisation.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>

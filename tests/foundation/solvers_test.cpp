@@ -1,3 +1,5 @@
+// The linear equation solvers (float and long double, with and without pivoting) against a
+// reference on generated systems, and their refusals.
 #include <gtest/gtest.h>
 
 #include <cmath>

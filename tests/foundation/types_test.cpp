@@ -1,3 +1,4 @@
+// The value types, enumerations and constants: complex arithmetic and the enumeration values.
 #include <gtest/gtest.h>
 
 #include <cmath>

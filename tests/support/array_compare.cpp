@@ -1,3 +1,4 @@
+// Array comparisons for the tests: how many entries miss, the largest error and where.
 #include "array_compare.h"
 
 #include <cmath>

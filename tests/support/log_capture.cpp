@@ -1,3 +1,5 @@
+// Capture of the library log for tests: while a LogCapture lives, every line goes to it and none
+// reaches the console or a file.
 #include "log_capture.h"
 
 namespace sgltest {

@@ -1,3 +1,5 @@
+// The numpy/scipy oracle: runs a reference script with /usr/bin/python3 and exchanges arrays
+// with it.
 #include "oracle.h"
 
 #include <spawn.h>
