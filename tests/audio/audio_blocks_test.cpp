@@ -192,6 +192,31 @@ TEST_F(AlsaDevice, ThreeChannelsCarryTheFirstLineOnly) {
   }
 }
 
+// A line count past the library's bound is refused with one error line; the block is built with
+// one line and plays or captures as such.
+TEST_F(AlsaDevice, LineCountsPastTheBoundAreRefusedOnce) {
+  UseNull();
+  const std::string refusal =
+      "number of lines (=70000) must be at most 65536 - built with 1 instead";
+  {
+    Sgl::u::AudioOutput out(8000, 70000, 16, 0xFFFFFFFFu);
+    EXPECT_EQ(out.GetNoOfInputs(), 1u);
+    for (unsigned k = 0; k < 2000; ++k) Feed(out, 0, 0.25f);
+  }
+  EXPECT_EQ(log.ErrorCount(), 1u) << log.Dump();
+  EXPECT_TRUE(log.Has("Sgl::u::AudioOutput", refusal)) << log.Dump();
+  log.clear();
+  Sgl::Clock_ptr clock = Sgl::Clock::CreateMasterClock();
+  Sgl::u::AudioInput in(clock, 8000, 70000, 16, 0xFFFFFFFFu);
+  EXPECT_EQ(in.GetNoOfOutputs(), 1u);
+  EXPECT_EQ(log.ErrorCount(), 1u) << log.Dump();
+  EXPECT_TRUE(log.Has("Sgl::u::AudioInput", refusal)) << log.Dump();
+  Recorder sink(1);
+  ASSERT_TRUE(in.Output("out1") >> sink.Input("in1"));
+  EXPECT_EQ(Sgl::Clock::Execute(clock, 5), 0u);
+  EXPECT_EQ(sink.values.size(), 5u);
+}
+
 TEST_F(AlsaDevice, WithoutADeviceTheBlocksStaySilent) {
   UseNone();
   {

@@ -71,6 +71,7 @@ AudioOutput::AudioOutput() : AudioOutput(DefaultSamplingFrequency, 1, 16, 0xFFFF
 AudioOutput::AudioOutput(unsigned long SamplingFreq, unsigned InputsNo, unsigned char BitPrec,
                          unsigned WaveOutDevNo)
     : audio_outbuffer_size(0), OutBufferLen(0), BufferIndex(0) {
+  if (!kit::LinesFit("Sgl::u::AudioOutput", InputsNo, 1)) InputsNo = 1;
   SetNoOfInputs(InputsNo, true);
   SetName("AudioOutput", false);
   kit::DefineInputs(*this, AudioPorts("in", InputsNo));
@@ -130,6 +131,7 @@ AudioInput::AudioInput(Sgl::Clock_ptr ParentClock, long SamplingFreq, unsigned O
       CurrentBufferIndex(0),
       SamplingFrequency(0),
       my_clock(ParentClock) {
+  if (!kit::LinesFit("Sgl::u::AudioInput", OutputsNo, 1)) OutputsNo = 1;
   Sgl::Source::SetNoOfOutputs(OutputsNo);
   SetName("AudioInput", false);
   kit::DefineOutputs(*this, AudioPorts("out", OutputsNo));
