@@ -144,6 +144,7 @@ void SamplingRateConversion::Init(bool IsInputComplex, unsigned int L_in, unsign
   NoOfSamplesReady = 0;
   FirstReady = 0;
   ChooseRoutines<typename Coefs::value_type>(IsInputComplex);
+  KnownNotReady = true;
 }
 
 template void SamplingRateConversion::Init(bool, unsigned int, unsigned int,
@@ -163,6 +164,8 @@ void SamplingRateConversion::ForgetSetUp() {
   OutputBuffer_cplx.clear();
   Execute_ptr = &Sgl::Block::DummyExecute;
   OutputExecute_ptr = &Sgl::Source::DummyExecute;
+  // The default output routine warns at every poll.
+  KnownNotReady = false;
 }
 
 // The output side runs L/M times as fast as the input side.
@@ -188,6 +191,7 @@ inline uint32_t SamplingRateConversion::ReserveOutputSlot() {
     --ready;
   }
   NoOfSamplesReady = ready + 1;
+  KnownNotReady = false;
   const uint32_t slot = first + ready;
   return slot >= capacity ? slot - capacity : slot;
 }
@@ -195,7 +199,7 @@ inline uint32_t SamplingRateConversion::ReserveOutputSlot() {
 // The oldest ready sample leaves the queue (after it was emitted: a routine downstream may
 // have queued more meanwhile).
 inline void SamplingRateConversion::PopReady() {
-  --NoOfSamplesReady;
+  KnownNotReady = --NoOfSamplesReady == 0;
   FirstReady = FirstReady + 1 == QueueCapacity ? 0 : FirstReady + 1;
 }
 
