@@ -53,7 +53,8 @@ SamplingRateConversion::SamplingRateConversion(bool IsInputComplex, Sgl::Clock_p
       M(1),
       NoOfSamplesReady(0),
       FirstReady(0),
-      QueueCapacity(1) {
+      QueueCapacity(1),
+      RingMask(0) {
   Init(IsInputComplex, L_in, M_in, h_in, ParentClock);
 }
 
@@ -71,7 +72,8 @@ SamplingRateConversion::SamplingRateConversion(bool IsInputComplex, Sgl::Clock_p
       M(1),
       NoOfSamplesReady(0),
       FirstReady(0),
-      QueueCapacity(1) {
+      QueueCapacity(1),
+      RingMask(0) {
   Init(IsInputComplex, L_in, M_in, h_in, ParentClock);
 }
 
@@ -136,11 +138,15 @@ void SamplingRateConversion::Init(bool IsInputComplex, unsigned int L_in, unsign
   CurrentFilterIndex = 0;
   dn = 1;
   const size_t capacity = static_cast<size_t>((static_cast<uint64_t>(L) + M - 1) / M);
+  // A ring of a power of two entries wraps with a mask.
+  size_t ring = 1;
+  while (ring < capacity) ring *= 2;
   if (complex_out)
-    OutputBuffer_cplx.assign(capacity, Sgl::Complex());
+    OutputBuffer_cplx.assign(ring, Sgl::Complex());
   else
-    OutputBuffer_real.assign(capacity, 0.0f);
+    OutputBuffer_real.assign(ring, 0.0f);
   QueueCapacity = static_cast<uint32_t>(capacity);
+  RingMask = static_cast<uint32_t>(ring - 1);
   NoOfSamplesReady = 0;
   FirstReady = 0;
   ChooseRoutines<typename Coefs::value_type>(IsInputComplex);
@@ -180,27 +186,24 @@ inline bool SamplingRateConversion::TakeComplexInput(uint32_t InputNo, Sgl::Floa
 }
 
 // The ready samples are the ring entries FirstReady, FirstReady + 1, ... (wrapping), oldest
-// first; a full ring drops its oldest to make room for the newest.
+// first; a full queue drops its oldest to make room for the newest.
 inline uint32_t SamplingRateConversion::ReserveOutputSlot() {
-  const uint32_t capacity = QueueCapacity;
-  uint32_t first = FirstReady;
+  const uint32_t mask = RingMask;
   uint32_t ready = NoOfSamplesReady;
-  if (ready >= capacity) {
-    first = first + 1 == capacity ? 0 : first + 1;
-    FirstReady = first;
+  if (ready >= QueueCapacity) {
+    FirstReady = (FirstReady + 1) & mask;
     --ready;
   }
   NoOfSamplesReady = ready + 1;
   KnownNotReady = false;
-  const uint32_t slot = first + ready;
-  return slot >= capacity ? slot - capacity : slot;
+  return (FirstReady + ready) & mask;
 }
 
 // The oldest ready sample leaves the queue (after it was emitted: a routine downstream may
 // have queued more meanwhile).
 inline void SamplingRateConversion::PopReady() {
   KnownNotReady = --NoOfSamplesReady == 0;
-  FirstReady = FirstReady + 1 == QueueCapacity ? 0 : FirstReady + 1;
+  FirstReady = (FirstReady + 1) & RingMask;
 }
 
 // Real coefficients: phases CurrentFilterIndex, +M, +2M, ... below L; the index then moves back
@@ -218,7 +221,7 @@ inline void SamplingRateConversion::RunRealCoefPhases(Compute compute) {
 template <typename Compute, typename ComputePair>
 inline void SamplingRateConversion::RunRealCoefPhases(Compute compute, ComputePair compute_pair) {
   uint64_t index = CurrentFilterIndex;
-  while (index < L) {
+  auto step = [&] {
     if (index + M < L) {
       compute_pair(static_cast<uint32_t>(index), static_cast<uint32_t>(index + M));
       index += 2 * static_cast<uint64_t>(M);
@@ -226,6 +229,12 @@ inline void SamplingRateConversion::RunRealCoefPhases(Compute compute, ComputePa
       compute(static_cast<uint32_t>(index));
       index += M;
     }
+  };
+  // With L up to 2M an input takes one step, written apart so that it does not pay for what the
+  // loop keeps in registers.
+  if (index < L) {
+    step();
+    while (index < L) step();
   }
   CurrentFilterIndex = static_cast<uint32_t>(index - L);
 }
@@ -307,7 +316,8 @@ template <Sgl::vec::Variant V>
 }
 
 bool SamplingRateConversion::OutputExecute_real_out(OUTPUT_EXECUTE_ARGS) {
-  SamplingRateConversion* self = static_cast<SamplingRateConversion*>(source);
+  // The scheduler never polls a null source: a reference spares the null check of the cast.
+  SamplingRateConversion* self = &static_cast<SamplingRateConversion&>(*source);
   if (self->NoOfSamplesReady == 0) return false;
   self->EmitSample(0, self->OutputBuffer_real[self->FirstReady]);
   self->PopReady();
@@ -315,7 +325,7 @@ bool SamplingRateConversion::OutputExecute_real_out(OUTPUT_EXECUTE_ARGS) {
 }
 
 bool SamplingRateConversion::OutputExecute_cplx_out(OUTPUT_EXECUTE_ARGS) {
-  SamplingRateConversion* self = static_cast<SamplingRateConversion*>(source);
+  SamplingRateConversion* self = &static_cast<SamplingRateConversion&>(*source);
   if (self->NoOfSamplesReady == 0) return false;
   self->EmitPair(self->OutputBuffer_cplx[self->FirstReady]);
   self->PopReady();

@@ -87,7 +87,8 @@ class SamplingRateConversion final : public Sgl::Block, public Sgl::Source {
   uint32_t M;
   uint32_t NoOfSamplesReady;
   uint32_t FirstReady;     // ring entry of the oldest ready sample
-  uint32_t QueueCapacity;  // entries of the output ring
+  uint32_t QueueCapacity;  // most samples the queue holds
+  uint32_t RingMask;       // entries of the output ring (a power of two) less one
   Sgl::Float_vector OutputBuffer_real;
   Sgl::Complex_vector OutputBuffer_cplx;
   Sgl::Complex in_value;
