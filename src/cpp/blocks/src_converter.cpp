@@ -218,25 +218,29 @@ inline void SamplingRateConversion::RunRealCoefPhases(Compute compute) {
   CurrentFilterIndex = static_cast<uint32_t>(index - L);
 }
 
-template <typename Compute, typename ComputePair>
-inline void SamplingRateConversion::RunRealCoefPhases(Compute compute, ComputePair compute_pair) {
-  uint64_t index = CurrentFilterIndex;
-  auto step = [&] {
-    if (index + M < L) {
-      compute_pair(static_cast<uint32_t>(index), static_cast<uint32_t>(index + M));
-      index += 2 * static_cast<uint64_t>(M);
-    } else {
-      compute(static_cast<uint32_t>(index));
-      index += M;
-    }
-  };
-  // With L up to 2M an input takes one step, written apart so that it does not pay for what the
-  // loop keeps in registers.
-  if (index < L) {
-    step();
-    while (index < L) step();
+// Real samples and taps: phase `index` alone, or with index + M where that is below L too (both
+// sums first, then their slots).
+inline void SamplingRateConversion::RealPhaseStep(const kit::RealPhaseWindow& w, uint64_t& index) {
+  Sgl::Float* out = OutputBuffer_real.data();
+  if (index + M < L) {
+    Sgl::Float ya, yb;
+    w.SumPair(static_cast<uint32_t>(index), ya, yb);
+    out[ReserveOutputSlot()] = ya;
+    out[ReserveOutputSlot()] = yb;
+    index += 2 * static_cast<uint64_t>(M);
+  } else {
+    out[ReserveOutputSlot()] = w.Sum(static_cast<uint32_t>(index));
+    index += M;
   }
-  CurrentFilterIndex = static_cast<uint32_t>(index - L);
+}
+
+// With L up to 2M an input takes one step: the others go on here, out of line, so that the
+// common step does not pay for what a loop keeps in registers.
+uint64_t SamplingRateConversion::RealPhaseStepsFrom(uint64_t index) {
+  const kit::RealPhaseWindow w = Kernel->RealWindow();
+  do RealPhaseStep(w, index);
+  while (index < L);
+  return index;
 }
 
 // Complex coefficients: the same phases, counted with the inputs still to come (dn).
@@ -262,15 +266,12 @@ void SamplingRateConversion::InputExecute(INPUT_EXECUTE_ARGS) {
   std::vector<Out>& out = self->Buffer<Out>(self->OutputBuffer_real, self->OutputBuffer_cplx);
   if constexpr (real_samples && real_coefs) {
     const kit::RealPhaseWindow w = self->Kernel->template Push<Coef>(value);
-    auto compute = [&](uint32_t k) { out[self->ReserveOutputSlot()] = w.Sum(k); };
-    // Phase ka and ka + M; both sums first, then their slots.
-    auto compute_pair = [&](uint32_t ka, uint32_t) {
-      Sgl::Float ya, yb;
-      w.SumPair(ka, ya, yb);
-      out[self->ReserveOutputSlot()] = ya;
-      out[self->ReserveOutputSlot()] = yb;
-    };
-    self->RunRealCoefPhases(compute, compute_pair);
+    uint64_t index = self->CurrentFilterIndex;
+    if (index < self->L) {
+      self->RealPhaseStep(w, index);
+      if (index < self->L) index = self->RealPhaseStepsFrom(index);
+    }
+    self->CurrentFilterIndex = static_cast<uint32_t>(index - self->L);
   } else {
     if constexpr (!real_samples) {
       if (!self->TakeComplexInput(InputNo, value)) return;

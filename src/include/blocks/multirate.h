@@ -11,6 +11,7 @@
 namespace Sgl {
 namespace kit {
 class Polyphase;
+struct RealPhaseWindow;
 }  // namespace kit
 
 namespace u {
@@ -106,9 +107,10 @@ class SamplingRateConversion final : public Sgl::Block, public Sgl::Source {
   // Output phases due after the newest input, in either of the two phase bookkeepings.
   template <typename Compute>
   void RunRealCoefPhases(Compute compute);
-  // The same, two phases at a time where the input yields two or more outputs.
-  template <typename Compute, typename ComputePair>
-  void RunRealCoefPhases(Compute compute, ComputePair compute_pair);
+  // Real samples and taps: one step of those phases from `index` (one phase, or two at a time),
+  // and the steps after an input's first.
+  void RealPhaseStep(const Sgl::kit::RealPhaseWindow& w, uint64_t& index);
+  [[gnu::noinline]] uint64_t RealPhaseStepsFrom(uint64_t index);
   template <typename Compute>
   void RunCplxCoefPhases(Compute compute);
 
