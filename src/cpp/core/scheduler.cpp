@@ -161,9 +161,9 @@ inline void Clock::Domain::StepBySchedule() {
 }
 
 inline void Clock::Domain::AdvanceSchedule(const Instant& e) {
+  current_discrete_time = e.next_time;
   global_discrete_time_to_next_step = e.step;
   NextInstant = e.next;
-  current_discrete_time = e.next_time;
 }
 
 // The step from the time as it stands (it may lie beyond a period that shrank since): the due
