@@ -330,3 +330,75 @@ INSTANTIATE_TEST_SUITE_P(
                       InitAgainCase{"up3_down2_then_complex_up2_down3", 3, 2, 2, 3, true}),
     [](const ::testing::TestParamInfo<InitAgainCase>& info) { return info.param.name; });
 }  // namespace
+
+namespace {
+// The scheduler's fast path skips the output side while it says KnownNotReady: that must hold
+// only while the output routine would refuse, and hold again once the queue is drained.
+struct SourcePeek : Sgl::Source {
+  static bool Known(Sgl::Source_ptr s) { return s->*(&SourcePeek::KnownNotReady); }
+};
+
+struct ReadinessCase {
+  const char* name;
+  bool complex_input;
+  bool complex_coefs;
+  unsigned L, M;
+};
+
+class SrcReadiness : public BlocksTest, public ::testing::WithParamInterface<ReadinessCase> {};
+
+TEST_P(SrcReadiness, KnownNotReadyOnlyWhileTheQueueIsEmpty) {
+  const ReadinessCase& c = GetParam();
+  const unsigned lines = c.complex_input ? 2 : 1;
+  const size_t inputs = 12;
+  const std::vector<Sgl::Float> x = Noise(inputs * lines, 61);
+  const std::vector<Sgl::Float> h = Noise(10, 62);
+  Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
+  std::unique_ptr<Sgl::u::SamplingRateConversion> src;
+  if (c.complex_coefs)
+    src = std::make_unique<Sgl::u::SamplingRateConversion>(c.complex_input, master, c.L, c.M,
+                                                           sgltest::ToComplex(h));
+  else
+    src = std::make_unique<Sgl::u::SamplingRateConversion>(c.complex_input, master, c.L, c.M, h);
+  RecordingSink sink(static_cast<unsigned>(src->Output("out").Outputs.size()));
+  ASSERT_TRUE(src->Output("out") >> sink.Input("in"));
+  Sgl::Source_ptr out_side = src.get();
+  Sgl::Clock_ptr out_clock = src->GetOutputClock(0);
+  EXPECT_TRUE(SourcePeek::Known(out_side));
+  size_t emitted = 0;
+  for (size_t n = 0; n < inputs; ++n) {
+    for (unsigned line = 0; line < lines; ++line)
+      EXECUTE_PTR(src.get(), line, x[n * lines + line], nullptr);
+    for (;;) {
+      const bool known = SourcePeek::Known(out_side);
+      const bool ok = OUTPUT_EXECUTE_PTR(out_side, out_clock);
+      if (known) {
+        EXPECT_FALSE(ok) << "input " << n;
+      }
+      if (!ok) break;
+      ++emitted;
+    }
+    EXPECT_TRUE(SourcePeek::Known(out_side)) << "input " << n;
+  }
+  EXPECT_EQ(emitted, (inputs * c.L + c.M - 1) / c.M);
+  EXPECT_EQ(sink.All().size(), emitted * (c.complex_input || c.complex_coefs ? 2 : 1));
+  EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SrcReadiness,
+                         ::testing::Values(ReadinessCase{"up3_down2", false, false, 3, 2},
+                                           ReadinessCase{"up2_down3", false, false, 2, 3},
+                                           ReadinessCase{"up5_down2", false, false, 5, 2},
+                                           ReadinessCase{"complex_in_up3_down2", true, false, 3, 2},
+                                           ReadinessCase{"complex_coefs_up2", false, true, 2, 1}),
+                         [](const ::testing::TestParamInfo<ReadinessCase>& info) {
+                           return info.param.name;
+                         });
+
+// Without a clock the default output routine stays, which warns at every poll.
+TEST_F(BlocksTest, SrcWithoutClockIsNotKnownNotReady) {
+  Sgl::u::SamplingRateConversion src(nullptr, 3, 2, Floats({1}));
+  EXPECT_FALSE(SourcePeek::Known(&src));
+  EXPECT_EQ(log_.ErrorCount(), 1u);
+}
+}  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <numeric>
 #include <random>
 
 using Sgl::Clock;
@@ -110,6 +111,61 @@ class BridgeIn : public Sgl::Block {
   BridgeOut* out_;
 };
 
+// A rate converter whose output side, with its queue empty, refuses without a trace and says so
+// in KnownNotReady, as the library's converter does: the fast path leaves those polls out, the
+// general loop makes them. The input side queues, per input, the outputs of the phases c, c + M,
+// ... below L, so that on a clock derived by L/M from the input's the queue is never short.
+class QuietOut : public Sgl::Source {
+ public:
+  QuietOut(const std::string& n, Sgl::Clock_ptr clock) {
+    SetName(n);
+    SetNoOfOutputs(1);
+    DefineOutput("out", 0);
+    RegisterOutputClock(clock, 0);
+    OutputExecute_ptr = &QuietOut::Emit;
+    KnownNotReady = true;
+  }
+  void Queue(Sgl::Float value) {
+    queue.push_back(value);
+    KnownNotReady = false;
+  }
+
+ private:
+  static bool Emit(OUTPUT_EXECUTE_ARGS) {
+    auto* self = static_cast<QuietOut*>(source);
+    if (self->queue.empty()) return false;
+    Events().push_back("poll:" + self->GetName());
+    const Sgl::Float value = self->queue.front();
+    self->queue.erase(self->queue.begin());
+    self->KnownNotReady = self->queue.empty();
+    EXECUTE_PTR(self->OutputBlocks[0], self->OutputBlocks_InputNo[0], value, self);
+    return true;
+  }
+  std::vector<Sgl::Float> queue;
+};
+class QuietIn : public Sgl::Block {
+ public:
+  QuietIn(const std::string& n, QuietOut* out, uint64_t L, uint64_t M) : out_(out), L_(L), M_(M) {
+    SetName(n);
+    SetNoOfInputs(1, false);
+    DefineInput("in", 0);
+    Execute_ptr = &QuietIn::InputRoutine;
+  }
+
+ private:
+  static void InputRoutine(INPUT_EXECUTE_ARGS) {
+    auto* self = static_cast<QuietIn*>(block);
+    Events().push_back("in:" + self->GetName() + "=" + Fmt(value));
+    uint64_t phase = self->phase_;
+    for (; phase < self->L_; phase += self->M_)
+      self->out_->Queue(value * 10 + static_cast<Sgl::Float>(phase));
+    self->phase_ = phase - self->L_;
+  }
+  QuietOut* out_;
+  uint64_t L_, M_;
+  uint64_t phase_ = 0;
+};
+
 // A source that changes the diagram from inside its routine at chosen polls.
 class Mutator : public Sgl::Source {
  public:
@@ -208,7 +264,13 @@ class RandomDiagram {
     // Mostly one source per clock and nothing to notify, the diagrams the fast path takes.
     const bool plain = Pick(3) != 0;
     std::vector<TestSource*> sources;
+    std::vector<Sgl::Clock_ptr> source_clocks;
+    // A clock left to the quiet converter below, so that its output side may also come before
+    // its feeder in the clock list.
+    Sgl::Clock_ptr quiet_to = nullptr;
+    if (a_clocks_.size() > 1 && Pick(3) == 0) quiet_to = a_clocks_[1 + Pick(a_clocks_.size() - 1)];
     for (Sgl::Clock_ptr c : a_clocks_) {
+      if (c == quiet_to) continue;
       const size_t role = Pick(6);
       if (role == 0) {
         // A loop through a delay.
@@ -225,18 +287,43 @@ class RandomDiagram {
         Behave(s);
         s->Output("out1") >> Sink()->Input("in");
         sources.push_back(s);
+        source_clocks.push_back(c);
       }
     }
     if (!plain)
       for (size_t n = Pick(3); n > 0; --n)
         Make<Listener>(Name("l"))->RegisterForNotification(a_clocks_[Pick(a_clocks_.size())]);
     // A converter between two clocks: fed by a source's second line.
+    TestSource* fed = nullptr;
     if (a_clocks_.size() > 1 && !sources.empty() && Pick(2) == 0) {
       TestSource* feed = sources[Pick(sources.size())];
       Sgl::Clock_ptr to = a_clocks_[Pick(a_clocks_.size())];
       if (to != feed->last_clock && !(plain && Pick(2) == 0)) {
         BridgeOut* out = Make<BridgeOut>(Name("co"), to);
         feed->Output("out2") >> Make<BridgeIn>(Name("ci"), out)->Input("in");
+        fed = feed;
+        out->Output("out") >> Sink()->Input("in");
+      }
+    }
+    // A quiet converter from a source's second line (unless the converter above took it) onto
+    // the clock left to it, or onto one derived from the feeder's.
+    if (!sources.empty() && (quiet_to != nullptr || Pick(2) == 0)) {
+      const size_t k = Pick(sources.size());
+      Sgl::Clock_ptr to = quiet_to;
+      uint64_t L = 1 + Pick(3), M = 1 + Pick(3);
+      if (to == nullptr) {
+        to = Clock::GetClock(source_clocks[k], static_cast<int64_t>(L), static_cast<int64_t>(M));
+        if (std::find(a_clocks_.begin(), a_clocks_.end(), to) == a_clocks_.end())
+          a_clocks_.push_back(to);
+      } else {
+        const uint64_t from_length = source_clocks[k]->cycle_length;
+        const uint64_t g = std::gcd(from_length, to->cycle_length);
+        L = from_length / g;
+        M = to->cycle_length / g;
+      }
+      if (sources[k] != fed) {
+        QuietOut* out = Make<QuietOut>(Name("qo"), to);
+        sources[k]->Output("out2") >> Make<QuietIn>(Name("qi"), out, L, M)->Input("in");
         out->Output("out") >> Sink()->Input("in");
       }
     }

@@ -53,7 +53,8 @@ SamplingRateConversion::SamplingRateConversion(bool IsInputComplex, Sgl::Clock_p
       M(1),
       NoOfSamplesReady(0),
       FirstReady(0),
-      QueueCapacity(1) {
+      QueueCapacity(1),
+      RingMask(0) {
   Init(IsInputComplex, L_in, M_in, h_in, ParentClock);
 }
 
@@ -71,7 +72,8 @@ SamplingRateConversion::SamplingRateConversion(bool IsInputComplex, Sgl::Clock_p
       M(1),
       NoOfSamplesReady(0),
       FirstReady(0),
-      QueueCapacity(1) {
+      QueueCapacity(1),
+      RingMask(0) {
   Init(IsInputComplex, L_in, M_in, h_in, ParentClock);
 }
 
@@ -136,14 +138,19 @@ void SamplingRateConversion::Init(bool IsInputComplex, unsigned int L_in, unsign
   CurrentFilterIndex = 0;
   dn = 1;
   const size_t capacity = static_cast<size_t>((static_cast<uint64_t>(L) + M - 1) / M);
+  // A ring of a power of two entries wraps with a mask.
+  size_t ring = 1;
+  while (ring < capacity) ring *= 2;
   if (complex_out)
-    OutputBuffer_cplx.assign(capacity, Sgl::Complex());
+    OutputBuffer_cplx.assign(ring, Sgl::Complex());
   else
-    OutputBuffer_real.assign(capacity, 0.0f);
+    OutputBuffer_real.assign(ring, 0.0f);
   QueueCapacity = static_cast<uint32_t>(capacity);
+  RingMask = static_cast<uint32_t>(ring - 1);
   NoOfSamplesReady = 0;
   FirstReady = 0;
   ChooseRoutines<typename Coefs::value_type>(IsInputComplex);
+  KnownNotReady = true;
 }
 
 template void SamplingRateConversion::Init(bool, unsigned int, unsigned int,
@@ -163,6 +170,8 @@ void SamplingRateConversion::ForgetSetUp() {
   OutputBuffer_cplx.clear();
   Execute_ptr = &Sgl::Block::DummyExecute;
   OutputExecute_ptr = &Sgl::Source::DummyExecute;
+  // The default output routine warns at every poll.
+  KnownNotReady = false;
 }
 
 // The output side runs L/M times as fast as the input side.
@@ -177,26 +186,24 @@ inline bool SamplingRateConversion::TakeComplexInput(uint32_t InputNo, Sgl::Floa
 }
 
 // The ready samples are the ring entries FirstReady, FirstReady + 1, ... (wrapping), oldest
-// first; a full ring drops its oldest to make room for the newest.
+// first; a full queue drops its oldest to make room for the newest.
 inline uint32_t SamplingRateConversion::ReserveOutputSlot() {
-  const uint32_t capacity = QueueCapacity;
-  uint32_t first = FirstReady;
+  const uint32_t mask = RingMask;
   uint32_t ready = NoOfSamplesReady;
-  if (ready >= capacity) {
-    first = first + 1 == capacity ? 0 : first + 1;
-    FirstReady = first;
+  if (ready >= QueueCapacity) {
+    FirstReady = (FirstReady + 1) & mask;
     --ready;
   }
   NoOfSamplesReady = ready + 1;
-  const uint32_t slot = first + ready;
-  return slot >= capacity ? slot - capacity : slot;
+  KnownNotReady = false;
+  return (FirstReady + ready) & mask;
 }
 
 // The oldest ready sample leaves the queue (after it was emitted: a routine downstream may
 // have queued more meanwhile).
 inline void SamplingRateConversion::PopReady() {
-  --NoOfSamplesReady;
-  FirstReady = FirstReady + 1 == QueueCapacity ? 0 : FirstReady + 1;
+  KnownNotReady = --NoOfSamplesReady == 0;
+  FirstReady = (FirstReady + 1) & RingMask;
 }
 
 // Real coefficients: phases CurrentFilterIndex, +M, +2M, ... below L; the index then moves back
@@ -211,19 +218,29 @@ inline void SamplingRateConversion::RunRealCoefPhases(Compute compute) {
   CurrentFilterIndex = static_cast<uint32_t>(index - L);
 }
 
-template <typename Compute, typename ComputePair>
-inline void SamplingRateConversion::RunRealCoefPhases(Compute compute, ComputePair compute_pair) {
-  uint64_t index = CurrentFilterIndex;
-  while (index < L) {
-    if (index + M < L) {
-      compute_pair(static_cast<uint32_t>(index), static_cast<uint32_t>(index + M));
-      index += 2 * static_cast<uint64_t>(M);
-    } else {
-      compute(static_cast<uint32_t>(index));
-      index += M;
-    }
+// Real samples and taps: phase `index` alone, or with index + M where that is below L too (both
+// sums first, then their slots).
+inline void SamplingRateConversion::RealPhaseStep(const kit::RealPhaseWindow& w, uint64_t& index) {
+  Sgl::Float* out = OutputBuffer_real.data();
+  if (index + M < L) {
+    Sgl::Float ya, yb;
+    w.SumPair(static_cast<uint32_t>(index), ya, yb);
+    out[ReserveOutputSlot()] = ya;
+    out[ReserveOutputSlot()] = yb;
+    index += 2 * static_cast<uint64_t>(M);
+  } else {
+    out[ReserveOutputSlot()] = w.Sum(static_cast<uint32_t>(index));
+    index += M;
   }
-  CurrentFilterIndex = static_cast<uint32_t>(index - L);
+}
+
+// With L up to 2M an input takes one step: the others go on here, out of line, so that the
+// common step does not pay for what a loop keeps in registers.
+uint64_t SamplingRateConversion::RealPhaseStepsFrom(uint64_t index) {
+  const kit::RealPhaseWindow w = Kernel->RealWindow();
+  do RealPhaseStep(w, index);
+  while (index < L);
+  return index;
 }
 
 // Complex coefficients: the same phases, counted with the inputs still to come (dn).
@@ -249,15 +266,12 @@ void SamplingRateConversion::InputExecute(INPUT_EXECUTE_ARGS) {
   std::vector<Out>& out = self->Buffer<Out>(self->OutputBuffer_real, self->OutputBuffer_cplx);
   if constexpr (real_samples && real_coefs) {
     const kit::RealPhaseWindow w = self->Kernel->template Push<Coef>(value);
-    auto compute = [&](uint32_t k) { out[self->ReserveOutputSlot()] = w.Sum(k); };
-    // Phase ka and ka + M; both sums first, then their slots.
-    auto compute_pair = [&](uint32_t ka, uint32_t) {
-      Sgl::Float ya, yb;
-      w.SumPair(ka, ya, yb);
-      out[self->ReserveOutputSlot()] = ya;
-      out[self->ReserveOutputSlot()] = yb;
-    };
-    self->RunRealCoefPhases(compute, compute_pair);
+    uint64_t index = self->CurrentFilterIndex;
+    if (index < self->L) {
+      self->RealPhaseStep(w, index);
+      if (index < self->L) index = self->RealPhaseStepsFrom(index);
+    }
+    self->CurrentFilterIndex = static_cast<uint32_t>(index - self->L);
   } else {
     if constexpr (!real_samples) {
       if (!self->TakeComplexInput(InputNo, value)) return;
@@ -303,7 +317,8 @@ template <Sgl::vec::Variant V>
 }
 
 bool SamplingRateConversion::OutputExecute_real_out(OUTPUT_EXECUTE_ARGS) {
-  SamplingRateConversion* self = static_cast<SamplingRateConversion*>(source);
+  // The scheduler never polls a null source: a reference spares the null check of the cast.
+  SamplingRateConversion* self = &static_cast<SamplingRateConversion&>(*source);
   if (self->NoOfSamplesReady == 0) return false;
   self->EmitSample(0, self->OutputBuffer_real[self->FirstReady]);
   self->PopReady();
@@ -311,7 +326,7 @@ bool SamplingRateConversion::OutputExecute_real_out(OUTPUT_EXECUTE_ARGS) {
 }
 
 bool SamplingRateConversion::OutputExecute_cplx_out(OUTPUT_EXECUTE_ARGS) {
-  SamplingRateConversion* self = static_cast<SamplingRateConversion*>(source);
+  SamplingRateConversion* self = &static_cast<SamplingRateConversion&>(*source);
   if (self->NoOfSamplesReady == 0) return false;
   self->EmitPair(self->OutputBuffer_cplx[self->FirstReady]);
   self->PopReady();

@@ -29,9 +29,11 @@ struct Clock::Domain {
   // step reads one entry instead of walking the clocks. Built at the first step after the
   // divisions; NextCycleStarts is not kept up meanwhile.
   struct Instant {
-    uint64_t step;
+    // In the order of current_discrete_time and global_discrete_time_to_next_step, which a step
+    // copies them to.
     uint64_t next_time;  // time of the following instant
-    Clock_ptr clock;     // the first due clock
+    uint64_t step;
+    Clock_ptr clock;  // the first due clock
     uint32_t first;
     uint32_t count;
     uint32_t next;  // entry of the following instant

@@ -4,7 +4,9 @@
 // the end of a pass (EndPass), the step (StepOrFinish). Beside it there is one fast path for
 // domains whose clocks all have one source and nothing to notify, with no queue of
 // signal-activated clocks: it runs the same passes and steps with the bookkeeping that such a
-// domain does not need folded away, and hands over to the loop where the loop would stand.
+// domain does not need folded away, and hands over to the loop where the loop would stand. It
+// leaves out the polls of sources known not to be ready (Source::KnownNotReady): such a refusal
+// changes nothing but the place of its clock in the active list, which the fast path moves.
 //
 // The per-instant loop allocates nothing, calls nothing virtual but Notify and divides only when
 // the domain's cycle lengths, clock list or time were changed from outside since the last step.
@@ -159,9 +161,9 @@ inline void Clock::Domain::StepBySchedule() {
 }
 
 inline void Clock::Domain::AdvanceSchedule(const Instant& e) {
+  current_discrete_time = e.next_time;
   global_discrete_time_to_next_step = e.step;
   NextInstant = e.next;
-  current_discrete_time = e.next_time;
 }
 
 // The step from the time as it stands (it may lie beyond a period that shrank since): the due
@@ -551,35 +553,74 @@ Clock::Domain::FastEnd Clock::Domain::RunFast(uint64_t ticks) {
   // stay as they are.
   auto poll = [seen](Clock_ptr c, int32_t& processed) {
     if (TablesVersion != seen) return ProcessSources(c, processed);
-    const bool ok = OUTPUT_EXECUTE_PTR(c->SourcesTable[0], c);
+    Source_ptr source = c->SourcesTable[0];
+    // Its refusal would change nothing: the poll is left out, the pass goes on as after it.
+    if (source->KnownNotReady) {
+      processed = 0;
+      return false;
+    }
+    const bool ok = OUTPUT_EXECUTE_PTR(source, c);
     if (TablesVersion != seen) return ProcessSourcesAfterFirst(c, ok, processed);
     processed = ok ? 1 : 0;
     if (ok) c->CurrentSource = 1;
     return ok;
   };
+  // Pass for a list whose last clock c is the only one left to poll; false when the fast path
+  // hands over with that poll (`end` says where it stands).
+  FastEnd end{ticks, Stand::after_pass, false};
+  auto poll_last = [&](Clock_ptr c) {
+    const bool ok = OUTPUT_EXECUTE_PTR(c->SourcesTable[0], c);
+    if (TablesVersion != seen) {
+      end = EndPassOfOne(c, ok, ticks);
+      return false;
+    }
+    if (!ok) {
+      end = {ticks, Stand::after_pass, false};
+      return false;
+    }
+    c->CurrentSource = 1;
+    ++c->n;
+    return true;
+  };
   uint32_t at = NextInstant;
   for (;;) {
     if (ActiveClocksListLength == 1) {
-      // Instants of one due clock: Pass for a list of one, the end of the pass and the step, while
-      // the next instant has one due clock again (the list keeps its length of 1).
+      // Instants polled one clock at a time: Pass for a list of one, the end of the pass and the
+      // step, while the next instant has one due clock, or two of which the one Pass polls first
+      // is known not to be ready. Pass leaves that one's poll without effect and swaps the two;
+      // the other clock, last in the list, is then polled as a list of one, and the known one in
+      // the next pass.
       Clock_ptr c = active[0];
       for (;;) {
-        const bool ok = OUTPUT_EXECUTE_PTR(c->SourcesTable[0], c);
-        if (TablesVersion != seen) return EndPassOfOne(c, ok, ticks);
-        if (!ok) return {ticks, Stand::after_pass, false};
-        c->CurrentSource = 1;
-        ++c->n;
+        if (!poll_last(c)) return end;
         if (!TicksRemain(ticks)) {
           ActiveClocksListLength = 0;
           return {ticks, Stand::run_done, true};
         }
         const Instant& e = table[at];
-        if (e.count != 1) break;
-        c = e.clock;
-        active[0] = c;
+        if (e.count == 1) {
+          c = e.clock;
+          active[0] = c;
+          c->CurrentSource = 0;
+          at = e.next;
+          AdvanceSchedule(e);
+          continue;
+        }
+        if (e.count != 2 || !due[e.first + 1]->SourcesTable[0]->KnownNotReady) break;
+        // StartInstant, and the list as Pass leaves it after the poll left out.
+        Clock_ptr other = due[e.first];
+        c = due[e.first + 1];
+        other->CurrentSource = 0;
         c->CurrentSource = 0;
+        active[0] = c;
+        active[1] = other;
+        ActiveClocksListLength = 2;
         at = e.next;
         AdvanceSchedule(e);
+        if (!poll_last(other)) return end;
+        // The end of the pass, with one clock left.
+        ActiveClocksListLength = 1;
+        EndEmittingPass();
       }
       ++ExecuteProgress;  // EndEmittingPass for the emptied list
     } else {

@@ -72,24 +72,28 @@ class Polyphase {
   template <typename Coef>
   auto Push(Float v) {
     if constexpr (std::is_same<Coef, Float>::value) {
-      const Float* S = ShiftIn(history_real_, v);
-      Float* pairs = pairs_.data();
+      ShiftIn(history_real_, v);
       if (!pairs_.empty()) {
         const size_t K = K_;
-        pairs += 2 * static_cast<size_t>(newest_);
+        Float* pairs = pairs_.data() + 2 * static_cast<size_t>(newest_);
         pairs[0] = pairs[1] = v;
         pairs[2 * K] = pairs[2 * K + 1] = v;
       }
-      RealPhaseWindow w;
-      w.S = S;
-      w.taps = taps_real_.data();
-      w.K = K_;
-      w.pairs = pairs;
-      w.pair_taps = pair_taps_.data();
-      return w;
+      return RealWindow();
     } else {
       return PhaseWindow<Float, Coef>{ShiftIn(history_real_, v), taps_cplx_.data(), K_};
     }
+  }
+
+  // The view of the newest input again (real samples and taps).
+  RealPhaseWindow RealWindow() const {
+    RealPhaseWindow w;
+    w.S = history_real_.data() + newest_;
+    w.taps = taps_real_.data();
+    w.K = K_;
+    w.pairs = pairs_.data() + (pairs_.empty() ? 0 : 2 * static_cast<size_t>(newest_));
+    w.pair_taps = pair_taps_.data();
+    return w;
   }
 
   // Lanes: the phases c, c+M, ... below L of an input whose first phase is c < min(L, M), in

@@ -11,6 +11,7 @@
 namespace Sgl {
 namespace kit {
 class Polyphase;
+struct RealPhaseWindow;
 }  // namespace kit
 
 namespace u {
@@ -87,7 +88,8 @@ class SamplingRateConversion final : public Sgl::Block, public Sgl::Source {
   uint32_t M;
   uint32_t NoOfSamplesReady;
   uint32_t FirstReady;     // ring entry of the oldest ready sample
-  uint32_t QueueCapacity;  // entries of the output ring
+  uint32_t QueueCapacity;  // most samples the queue holds
+  uint32_t RingMask;       // entries of the output ring (a power of two) less one
   Sgl::Float_vector OutputBuffer_real;
   Sgl::Complex_vector OutputBuffer_cplx;
   Sgl::Complex in_value;
@@ -105,9 +107,10 @@ class SamplingRateConversion final : public Sgl::Block, public Sgl::Source {
   // Output phases due after the newest input, in either of the two phase bookkeepings.
   template <typename Compute>
   void RunRealCoefPhases(Compute compute);
-  // The same, two phases at a time where the input yields two or more outputs.
-  template <typename Compute, typename ComputePair>
-  void RunRealCoefPhases(Compute compute, ComputePair compute_pair);
+  // Real samples and taps: one step of those phases from `index` (one phase, or two at a time),
+  // and the steps after an input's first.
+  void RealPhaseStep(const Sgl::kit::RealPhaseWindow& w, uint64_t& index);
+  [[gnu::noinline]] uint64_t RealPhaseStepsFrom(uint64_t index);
   template <typename Compute>
   void RunCplxCoefPhases(Compute compute);
 

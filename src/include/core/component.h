@@ -548,6 +548,11 @@ class Source : public virtual Component {
 
  public:
   Source_Execute_ptr OutputExecute_ptr;  // output routine
+
+ protected:
+  // Held by a source only while its output routine would return false and change nothing (the
+  // rate converter with its queue empty), so that the scheduler's fast path may skip the poll.
+  bool KnownNotReady = false;
 };
 
 inline void Component::RefreshHop(unsigned line) {
