@@ -124,6 +124,8 @@ struct Clock::Domain {
   [[gnu::noinline]] FastEnd RunFast(uint64_t ticks);
   [[gnu::noinline]] FastEnd RunLone(uint64_t ticks);
   FastEnd EndPassOfOne(Clock_ptr c, bool ok, uint64_t ticks);
+  static bool PollOneSource(Clock_ptr c, uint64_t seen, int32_t& processed);
+  void StartPlainInstant(const Instant& e, const Clock_ptr* due, Clock_ptr* active);
   void WriteStuckInstant() const;
   class ExecuteScope;
 };

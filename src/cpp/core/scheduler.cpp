@@ -539,6 +539,38 @@ Clock::Domain::FastEnd Clock::Domain::RunLone(uint64_t ticks) {
   return {ticks, Stand::run_done, true};
 }
 
+// ProcessSources of a clock whose one source has not emitted in this instant, while the tables
+// stay as they were (`seen`) before the poll.
+inline bool Clock::Domain::PollOneSource(Clock_ptr c, uint64_t seen, int32_t& processed) {
+  if (TablesVersion != seen) return ProcessSources(c, processed);
+  Source_ptr source = c->SourcesTable[0];
+  // Its refusal would change nothing: the poll is left out, the pass goes on as after it.
+  if (source->KnownNotReady) {
+    processed = 0;
+    return false;
+  }
+  const bool ok = OUTPUT_EXECUTE_PTR(source, c);
+  if (TablesVersion != seen) return ProcessSourcesAfterFirst(c, ok, processed);
+  processed = ok ? 1 : 0;
+  if (ok) c->CurrentSource = 1;
+  return ok;
+}
+
+// StepBySchedule and StartInstant, for clocks with nothing to notify.
+inline void Clock::Domain::StartPlainInstant(const Instant& e, const Clock_ptr* due,
+                                             Clock_ptr* active) {
+  const Clock_ptr* const d = due + e.first;
+  const uint32_t count = e.count;
+  uint32_t i = 0;
+  do {
+    Clock_ptr c = d[i];
+    active[i] = c;
+    c->CurrentSource = 0;
+  } while (++i < count);
+  ActiveClocksListLength = static_cast<int32_t>(count);
+  AdvanceSchedule(e);
+}
+
 // Instants from the table: the general pass, with ProcessSources for clocks of one source (and,
 // for a list of one clock, Pass for one), the end of a pass that emitted, and the step by the
 // table, which the loop knows to be built.
@@ -549,22 +581,7 @@ Clock::Domain::FastEnd Clock::Domain::RunFast(uint64_t ticks) {
   const Instant* const table = Instants.data();
   const Clock_ptr* const due = Due.data();
   Clock_ptr* const active = ActiveClocksList.data();
-  // ProcessSources of a clock whose one source has not emitted in this instant, while the tables
-  // stay as they are.
-  auto poll = [seen](Clock_ptr c, int32_t& processed) {
-    if (TablesVersion != seen) return ProcessSources(c, processed);
-    Source_ptr source = c->SourcesTable[0];
-    // Its refusal would change nothing: the poll is left out, the pass goes on as after it.
-    if (source->KnownNotReady) {
-      processed = 0;
-      return false;
-    }
-    const bool ok = OUTPUT_EXECUTE_PTR(source, c);
-    if (TablesVersion != seen) return ProcessSourcesAfterFirst(c, ok, processed);
-    processed = ok ? 1 : 0;
-    if (ok) c->CurrentSource = 1;
-    return ok;
-  };
+  auto poll = [seen](Clock_ptr c, int32_t& processed) { return PollOneSource(c, seen, processed); };
   // Pass for a list whose last clock c is the only one left to poll; false when the fast path
   // hands over with that poll (`end` says where it stands).
   FastEnd end{ticks, Stand::after_pass, false};
@@ -629,19 +646,9 @@ Clock::Domain::FastEnd Clock::Domain::RunFast(uint64_t ticks) {
       if (EndEmittingPass() == PassEnd::again) continue;
       if (!TicksRemain(ticks)) return {ticks, Stand::run_done, true};
     }
-    // StepBySchedule and StartInstant, for clocks with nothing to notify.
     const Instant& e = table[at];
-    const Clock_ptr* const d = due + e.first;
-    const uint32_t count = e.count;
-    uint32_t i = 0;
-    do {
-      Clock_ptr c = d[i];
-      active[i] = c;
-      c->CurrentSource = 0;
-    } while (++i < count);
-    ActiveClocksListLength = static_cast<int32_t>(count);
+    StartPlainInstant(e, due, active);
     at = e.next;
-    AdvanceSchedule(e);
   }
 }
 
