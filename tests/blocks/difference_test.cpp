@@ -166,6 +166,31 @@ TEST_F(BlocksTest, DiffAccInitialStateMessages) {
   EXPECT_EQ(RunThrough(acc, 1, Floats({1})), Floats({5}));
 }
 
+// Three lines are past the state the blocks hold in themselves: the preset still reaches every
+// line, and the lines stay apart.
+TEST_F(BlocksTest, DiffAccPresetPastInBlockState) {
+  Sgl::u::Differator diff(3, false);
+  Sgl::u::Accumulator acc(3, false);
+  diff.SetInitialState(Floats({1, 2, 3}));
+  acc.SetInitialState(Floats({1, 2, 3}));
+  const std::vector<unsigned> all{0, 1, 2};
+  for (Sgl::Block* block : {static_cast<Sgl::Block*>(&diff), static_cast<Sgl::Block*>(&acc)}) {
+    block->DefineInput("test_all", all);
+    block->DefineOutput("test_all", all);
+  }
+  Sgl::Clock_ptr master = Sgl::Clock::CreateMasterClock();
+  PlaybackSource source(master, 3, Floats({10, 20, 30, 40, 50, 60}));
+  RecordingSink diff_out(3), acc_out(3);
+  ASSERT_TRUE(source.Output("out") >> diff.Input("test_all"));
+  ASSERT_TRUE(source.Output("out") >> acc.Input("test_all"));
+  ASSERT_TRUE(diff.Output("test_all") >> diff_out.Input("in"));
+  ASSERT_TRUE(acc.Output("test_all") >> acc_out.Input("in"));
+  Sgl::Clock::Execute(master, 2);
+  EXPECT_EQ(diff_out.All(), Floats({9, 18, 27, 30, 30, 30}));
+  EXPECT_EQ(acc_out.All(), Floats({11, 22, 33, 51, 72, 93}));
+  EXPECT_EQ(log_.ErrorCount(), 0u) << log_.Dump();
+}
+
 TEST_F(BlocksTest, DiffAccPorts) {
   Sgl::u::Differator diff(3, true);
   Sgl::u::Accumulator acc(2, false);

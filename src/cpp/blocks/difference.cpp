@@ -6,12 +6,11 @@ namespace Sgl {
 namespace blocks_detail {
 namespace {
 
-// The channels asked for, bounded like every block's line count (one when refused).
-unsigned DiffAccChannels(const std::string& name, int NoOfInputs_in, bool IsInputComplex) {
+// The channels asked for, bounded like every block's line count (one when refused); `where` is
+// a literal, so a plain block builds no string for it.
+unsigned DiffAccChannels(const char* where, int NoOfInputs_in, bool IsInputComplex) {
   const unsigned channels = NoOfInputs_in > 0 ? static_cast<unsigned>(NoOfInputs_in) : 0;
-  const std::string where = "Sgl::u::" + name;
-  if (!kit::LinesFit(where.c_str(), uint64_t{channels} * (IsInputComplex ? 2 : 1),
-                     IsInputComplex ? 2 : 1))
+  if (!kit::LinesFit(where, uint64_t{channels} * (IsInputComplex ? 2 : 1), IsInputComplex ? 2 : 1))
     return 1;
   return channels;
 }
@@ -58,7 +57,7 @@ Differator::Differator(int NoOfInputs_in, bool IsInputComplex) {
 // Lines, ports, the one clock group and a zero state per line.
 void Differator::DefineLayout(int NoOfInputs_in, bool IsInputComplex) {
   const unsigned channels =
-      blocks_detail::DiffAccChannels(GetName(), NoOfInputs_in, IsInputComplex);
+      blocks_detail::DiffAccChannels("Sgl::u::Differator", NoOfInputs_in, IsInputComplex);
   const unsigned lines = IsInputComplex ? 2 * channels : channels;
   SetNoOfInputs(lines, false);
   Sgl::Component::SetNoOfOutputs(lines, true);
@@ -90,9 +89,10 @@ void Differator::SetInitialState(const Sgl::Float_vector& State_init) {
 
 void Differator::InputExecute(INPUT_EXECUTE_ARGS) {
   Differator* self = static_cast<Differator*>(block);
-  const Sgl::Float result = value - self->State[InputNo];
+  Sgl::Float* state = self->State.data();
+  const Sgl::Float result = value - state[InputNo];
   self->EmitSample(InputNo, result);
-  self->State[InputNo] = value;
+  state[InputNo] = value;
   if (++self->NoOfInputsProcessed >= self->NoOfInputs) self->NoOfInputsProcessed = 0;
 }
 
@@ -119,7 +119,7 @@ void Accumulator::Init(int NoOfInputs_in, Sgl::Float lambda_in, bool IsInputComp
 // As the differentiator's.
 void Accumulator::DefineLayout(int NoOfInputs_in, bool IsInputComplex) {
   const unsigned channels =
-      blocks_detail::DiffAccChannels(GetName(), NoOfInputs_in, IsInputComplex);
+      blocks_detail::DiffAccChannels("Sgl::u::Accumulator", NoOfInputs_in, IsInputComplex);
   const unsigned lines = IsInputComplex ? 2 * channels : channels;
   SetNoOfInputs(lines, false);
   Sgl::Component::SetNoOfOutputs(lines, true);
@@ -150,15 +150,17 @@ void Accumulator::SetInitialState(const Sgl::Float_vector& State_init) {
 
 void Accumulator::InputExecute_classic(INPUT_EXECUTE_ARGS) {
   Accumulator* self = static_cast<Accumulator*>(block);
-  self->State[InputNo] = self->State[InputNo] + value;
-  self->EmitSample(InputNo, self->State[InputNo]);
+  Sgl::Float* state = self->State.data();
+  state[InputNo] = state[InputNo] + value;
+  self->EmitSample(InputNo, state[InputNo]);
   if (++self->NoOfInputsProcessed >= self->NoOfInputs) self->NoOfInputsProcessed = 0;
 }
 
 void Accumulator::InputExecute_leakage(INPUT_EXECUTE_ARGS) {
   Accumulator* self = static_cast<Accumulator*>(block);
-  self->State[InputNo] = self->State[InputNo] * self->lambda + value;
-  self->EmitSample(InputNo, self->State[InputNo] * self->one_minus_lambda);
+  Sgl::Float* state = self->State.data();
+  state[InputNo] = state[InputNo] * self->lambda + value;
+  self->EmitSample(InputNo, state[InputNo] * self->one_minus_lambda);
   if (++self->NoOfInputsProcessed >= self->NoOfInputs) self->NoOfInputsProcessed = 0;
 }
 

@@ -114,7 +114,8 @@ class Differator final : public Sgl::Block {
   void SetInitialState(const Sgl::Float_vector& State_init);
 
  private:
-  Sgl::Float_vector State;
+  // One value per line; a real or a complex channel keeps it in the block.
+  Sgl::SmallTable<Sgl::Float, 2> State;
 
   void DefineLayout(int NoOfInputs_in, bool IsInputComplex);
   static void InputExecute(INPUT_EXECUTE_ARGS);
@@ -135,7 +136,7 @@ class Accumulator final : public Sgl::Block {
  private:
   Sgl::Float lambda;
   Sgl::Float one_minus_lambda;
-  Sgl::Float_vector State;
+  Sgl::SmallTable<Sgl::Float, 2> State;  // as the differentiator's
 
   void Init(int NoOfInputs_in, Sgl::Float lambda_in, bool IsInputComplex);
   void DefineLayout(int NoOfInputs_in, bool IsInputComplex);
