@@ -46,15 +46,7 @@ SamplingRateConversion::SamplingRateConversion(Sgl::Clock_ptr ParentClock, unsig
 SamplingRateConversion::SamplingRateConversion(bool IsInputComplex, Sgl::Clock_ptr ParentClock,
                                                unsigned int L_in, unsigned int M_in,
                                                const Sgl::Complex_vector& h_in)
-    : Kernel(new kit::Polyphase),
-      CurrentFilterIndex(0),
-      dn(1),
-      L(1),
-      M(1),
-      NoOfSamplesReady(0),
-      FirstReady(0),
-      QueueCapacity(1),
-      RingMask(0) {
+    : Kernel(new kit::Polyphase) {
   Init(IsInputComplex, L_in, M_in, h_in, ParentClock);
 }
 
@@ -65,15 +57,7 @@ SamplingRateConversion::SamplingRateConversion(Sgl::Clock_ptr ParentClock, unsig
 SamplingRateConversion::SamplingRateConversion(bool IsInputComplex, Sgl::Clock_ptr ParentClock,
                                                unsigned int L_in, unsigned int M_in,
                                                const Sgl::Float_vector& h_in)
-    : Kernel(new kit::Polyphase),
-      CurrentFilterIndex(0),
-      dn(1),
-      L(1),
-      M(1),
-      NoOfSamplesReady(0),
-      FirstReady(0),
-      QueueCapacity(1),
-      RingMask(0) {
+    : Kernel(new kit::Polyphase) {
   Init(IsInputComplex, L_in, M_in, h_in, ParentClock);
 }
 

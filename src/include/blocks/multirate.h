@@ -82,14 +82,14 @@ class SamplingRateConversion final : public Sgl::Block, public Sgl::Source {
  private:
   // Taps, history and phase sums (src/cpp/kit/polyphase.h).
   std::unique_ptr<Sgl::kit::Polyphase> Kernel;
-  uint32_t CurrentFilterIndex;
-  uint32_t dn;
-  uint32_t L;
-  uint32_t M;
-  uint32_t NoOfSamplesReady;
-  uint32_t FirstReady;     // ring entry of the oldest ready sample
-  uint32_t QueueCapacity;  // most samples the queue holds
-  uint32_t RingMask;       // entries of the output ring (a power of two) less one
+  uint32_t CurrentFilterIndex = 0;
+  uint32_t dn = 1;
+  uint32_t L = 1;
+  uint32_t M = 1;
+  uint32_t NoOfSamplesReady = 0;
+  uint32_t FirstReady = 0;     // ring entry of the oldest ready sample
+  uint32_t QueueCapacity = 1;  // most samples the queue holds
+  uint32_t RingMask = 0;       // entries of the output ring (a power of two) less one
   Sgl::Float_vector OutputBuffer_real;
   Sgl::Complex_vector OutputBuffer_cplx;
   Sgl::Complex in_value;

@@ -18,26 +18,7 @@ class GroupLines {
  public:
   using value_type = int32_t;
   using size_type = size_t;
-  class const_iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = int32_t;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const int32_t*;
-    using reference = int32_t;
-    const_iterator(const GroupLines* lines, size_t k) : lines_(lines), k_(k) {}
-    int32_t operator*() const { return (*lines_)[k_]; }
-    const_iterator& operator++() {
-      ++k_;
-      return *this;
-    }
-    bool operator==(const const_iterator& other) const { return k_ == other.k_; }
-    bool operator!=(const const_iterator& other) const { return k_ != other.k_; }
-
-   private:
-    const GroupLines* lines_;
-    size_t k_;
-  };
+  using const_iterator = IndexedIterator<GroupLines, int32_t>;
   using iterator = const_iterator;
 
   GroupLines() = default;

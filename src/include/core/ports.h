@@ -13,37 +13,42 @@
 
 namespace Sgl {
 
+// Forward iterator over a container that answers `lines[k]` by value (a range kept as its first
+// element and count): the element at position k, computed when read.
+template <typename Lines, typename Value>
+class IndexedIterator {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = Value;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const Value*;
+  using reference = Value;
+  IndexedIterator(const Lines* lines, size_t k) : lines_(lines), k_(k) {}
+  Value operator*() const { return (*lines_)[k_]; }
+  IndexedIterator& operator++() {
+    ++k_;
+    return *this;
+  }
+  IndexedIterator operator++(int) {
+    IndexedIterator before = *this;
+    ++k_;
+    return before;
+  }
+  bool operator==(const IndexedIterator& other) const { return k_ == other.k_; }
+  bool operator!=(const IndexedIterator& other) const { return k_ != other.k_; }
+
+ private:
+  const Lines* lines_;
+  size_t k_;
+};
+
 // The line numbers of a port, read like a std::vector<unsigned>. Nearly every port spans
 // consecutive lines, kept as the first line and the count; any other order goes on the heap.
 class PortLines {
  public:
   using value_type = unsigned;
   using size_type = size_t;
-  class const_iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = unsigned;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const unsigned*;
-    using reference = unsigned;
-    const_iterator(const PortLines* lines, size_t k) : lines_(lines), k_(k) {}
-    unsigned operator*() const { return (*lines_)[k_]; }
-    const_iterator& operator++() {
-      ++k_;
-      return *this;
-    }
-    const_iterator operator++(int) {
-      const_iterator before = *this;
-      ++k_;
-      return before;
-    }
-    bool operator==(const const_iterator& other) const { return k_ == other.k_; }
-    bool operator!=(const const_iterator& other) const { return k_ != other.k_; }
-
-   private:
-    const PortLines* lines_;
-    size_t k_;
-  };
+  using const_iterator = IndexedIterator<PortLines, unsigned>;
   using iterator = const_iterator;
 
   PortLines() = default;
